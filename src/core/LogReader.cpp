@@ -1,0 +1,168 @@
+#include "LogReader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "BlockAverage.h"
+#include "Conversions.h"
+#include "Formats.h"
+#include "IoError.h"
+
+namespace trevolo {
+namespace {
+
+// A text file read in one pass through a fixed buffer: nothing but the current line is
+// kept, whatever the size of the file.
+class LineSource {
+ public:
+  explicit LineSource(const std::string& name) {
+    do {
+      fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) throw IoErrorFromErrno(errno);
+    buffer_.resize(kBufferSize);
+  }
+  LineSource(const LineSource&) = delete;
+  LineSource& operator=(const LineSource&) = delete;
+  ~LineSource() {
+    if (fd_ >= 0) ::close(fd_);  // on the error path; the error already on its way wins
+  }
+
+  // Closes the file; a failing close is an error of the reading.
+  void Close() {
+    if (fd_ >= 0) {
+      const int fd = fd_;
+      fd_ = -1;
+      if (::close(fd) != 0 && errno != EINTR) throw IoErrorFromErrno(errno);
+    }
+  }
+
+  // True when no character is left to read.
+  bool AtEnd() { return !Fill(); }
+
+  // Reads one line into `line`, keeping at most kMaxLogLine characters of it; the line
+  // end (LF, CR or CR LF) is consumed and not kept. Returns false at the end of the file.
+  bool ReadLine(std::string& line) {
+    line.clear();
+    if (!Fill()) return false;
+    for (;;) {
+      const char* start = buffer_.data() + pos_;
+      const std::size_t avail = end_ - pos_;
+      const char* stop = FindLineEnd(start, avail);
+      const std::size_t take = stop ? static_cast<std::size_t>(stop - start) : avail;
+      if (line.size() < kMaxLogLine) line.append(start, std::min(take, kMaxLogLine - line.size()));
+      pos_ += take;
+      if (stop) {
+        const char ending = *stop;
+        ++pos_;
+        if (ending == '\r' && Fill() && buffer_[pos_] == '\n') ++pos_;
+        return true;
+      }
+      if (!Fill()) return true;  // the last line has no line end
+    }
+  }
+
+ private:
+  static constexpr std::size_t kBufferSize = 1 << 16;
+
+  static const char* FindLineEnd(const char* p, std::size_t n) {
+    const void* lf = std::memchr(p, '\n', n);
+    const std::size_t scan = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : n;
+    const void* cr = std::memchr(p, '\r', scan);
+    if (cr) return static_cast<const char*>(cr);
+    return static_cast<const char*>(lf);
+  }
+
+  // Makes sure at least one unread character is in the buffer; false at the end.
+  bool Fill() {
+    if (pos_ < end_) return true;
+    pos_ = end_ = 0;
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+      if (n > 0) {
+        end_ = static_cast<std::size_t>(n);
+        return true;
+      }
+      if (n == 0) return false;
+      if (errno != EINTR) throw IoErrorFromErrno(errno);
+    }
+  }
+
+  int fd_ = -1;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+};
+
+bool IsMarkerLine(std::string_view line) { return line.size() >= 22 && line[21] == '*'; }
+
+}  // namespace
+
+void HandleDataLine(std::string_view line, LogState& state, ReaderHost& host) {
+  LineValues& v = state.line;
+  const std::string_view timeStamp = line.substr(0, 21);
+  host.ShowTimeStamp(timeStamp);
+  // Characters 10 and 11 of the time stamp, as far as it has them.
+  const std::string_view hourText = timeStamp.size() > 9 ? timeStamp.substr(9, 2) : std::string_view();
+  v.Hour = static_cast<uint16_t>(FiVal(hourText));
+
+  std::string_view rest = line.size() > 23 ? line.substr(23) : std::string_view();
+  auto field = [&rest]() { return static_cast<uint64_t>(Int64UntilComma(rest)); };
+  v.Status = static_cast<uint16_t>(field());
+  v.TPassCenter = static_cast<double>(static_cast<int64_t>(field()));
+  field();  // TPassCenterDiff: read past, not used
+  v.APeakCenter = static_cast<uint8_t>(field());
+  v.TPassRim_1 = static_cast<double>(static_cast<int64_t>(field()));
+  v.APeakRim_1 = static_cast<uint8_t>(field());
+  v.TPassRim_2 = static_cast<double>(static_cast<int64_t>(field()));
+  v.APeakRim_2 = static_cast<uint8_t>(field());
+  field();  // AmplitudeFromRim_mm: read past, not used
+  v.EllipseShortAxis_mm = static_cast<double>(static_cast<int64_t>(field()));
+  v.PrecessionAngle_Degrees = static_cast<double>(static_cast<int64_t>(field()));
+
+  v.DrivePulseWidth = 0;
+  if (v.Status & 0x100) v.DrivePulseWidth += 10;
+  if (v.Status & 0x200) v.DrivePulseWidth += 20;
+  if (v.Status & 0x1000) v.DrivePulseWidth += 40;
+
+  host.ShowStatus(FormatInt(v.Status, 6));
+  host.ProcessEvents();
+  BlockStep(state, host);
+}
+
+void ReadLogFile(const std::string& InFileName, LogState& state, ReaderHost& host) {
+  ReaderState& r = state.reader;
+  if (r.Processing) return;
+  r.Processing = true;
+  // Whatever ends the reading, the flag is clear afterwards so that a run can go on.
+  struct ClearProcessing {
+    ReaderState& r;
+    ~ClearProcessing() { r.Processing = false; }
+  } clearProcessing{r};
+
+  host.UncheckForceEnd();
+  LineSource source(InFileName);
+  r.LineCount = 0;
+  std::string line;
+  line.reserve(kMaxLogLine);
+  while (!source.AtEnd() && !r.ForceEnd) {
+    source.ReadLine(line);
+    ++r.LineCount;
+    bool gotLine = true;
+    while (IsMarkerLine(line)) {
+      gotLine = source.ReadLine(line);
+      if (!gotLine) break;  // a marker line at the very end: no data line follows
+      ++r.LineCount;
+    }
+    if (!gotLine) break;
+    HandleDataLine(line, state, host);
+  }
+  source.Close();
+  host.ShowTotalLines(FormatInt(r.LineCount, 10));
+}
+
+}  // namespace trevolo

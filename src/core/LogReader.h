@@ -1,0 +1,50 @@
+#pragma once
+// The log reader: one file, line by line, into the line values and the block step.
+//
+// A log line is a 21-character time stamp (hour in characters 10 and 11), a marker
+// character (22nd, "*" makes the line a marker line that is skipped), one unread
+// character, and eleven comma-separated integer fields. A character is one byte; LF, CR
+// and CR LF end a line; only the first 255 characters of a line count.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "LogState.h"
+
+namespace trevolo {
+
+inline constexpr std::size_t kMaxLogLine = 255;
+
+// What the reader needs from the window. Tests implement it to watch and steer a reading.
+class ReaderHost {
+ public:
+  virtual ~ReaderHost() = default;
+  // The time stamp of the data line being handled (its first 21 characters).
+  virtual void ShowTimeStamp(std::string_view text) = 0;
+  // The status word of that line, already formatted.
+  virtual void ShowStatus(const std::string& text) = 0;
+  // The line count at the end of a file, already formatted.
+  virtual void ShowTotalLines(const std::string& text) = 0;
+  // Uncheck the Force end box; its change handler clears ForceEnd when it was checked.
+  virtual void UncheckForceEnd() = 0;
+  // Let the window handle pending events between two data lines.
+  virtual void ProcessEvents() = 0;
+  // A block has closed: the averages and both speeds are formed and not yet reset.
+  virtual void BlockClosed() = 0;
+  // The eleven numeral texts of a closed block, in trace order (hour first); only called
+  // while ShowNumerals is set.
+  virtual void ShowNumerals(const std::array<std::string, 11>& texts) = 0;
+};
+
+// Reads `InFileName` to its end, or until ForceEnd is seen between two data lines.
+// Returns at once when a reading is already going on (Processing set). A failing file
+// operation throws IoError, after the file is closed and Processing cleared; the lines
+// handled before the failure keep their effect.
+void ReadLogFile(const std::string& InFileName, LogState& state, ReaderHost& host);
+
+// The handling of one data line (the line already cut to 255 characters): time stamp,
+// hour, fields, status, event processing and the block step. Exposed for tests and the
+// headless replay.
+void HandleDataLine(std::string_view line, LogState& state, ReaderHost& host);
+
+}  // namespace trevolo

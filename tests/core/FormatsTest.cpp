@@ -1,0 +1,2 @@
+#include "Formats.h"
+#include <gtest/gtest.h>
