@@ -65,15 +65,32 @@ int64_t Fi64Val(std::string_view text, bool* ok) {
 
   // Decimal values are limited to the int64 range (the negative bound included);
   // prefixed ones may fill all 64 bits.
-  const uint64_t limit =
-      base != 10 ? std::numeric_limits<uint64_t>::max()
-                 : (negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1);
+  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
   uint64_t value = 0;
-  for (; i < text.size(); ++i) {
-    const unsigned d = static_cast<unsigned>(DigitValue(text[i]));
-    if (d >= base) return 0;
-    if (value > (limit - d) / base) return 0;
-    value = value * base + d;
+  if (base == 10) {
+    // Every field of every log line passes here. Up to 18 significant digits cannot
+    // overflow, so the common case needs no overflow test at all.
+    while (i + 1 < text.size() && text[i] == '0') ++i;
+    const bool mayOverflow = text.size() - i > 18;
+    for (; i < text.size(); ++i) {
+      const unsigned d = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+      if (d > 9) return 0;
+      if (!mayOverflow) {
+        value = value * 10 + d;
+      } else if (__builtin_mul_overflow(value, uint64_t{10}, &value) ||
+                 __builtin_add_overflow(value, uint64_t{d}, &value) || value > limit) {
+        return 0;
+      }
+    }
+  } else {
+    for (; i < text.size(); ++i) {
+      const unsigned d = static_cast<unsigned>(DigitValue(text[i]));
+      if (d >= base) return 0;
+      if (__builtin_mul_overflow(value, uint64_t{base}, &value) ||
+          __builtin_add_overflow(value, uint64_t{d}, &value)) {
+        return 0;
+      }
+    }
   }
   if (negative) value = uint64_t{0} - value;
   if (ok) *ok = true;

@@ -44,22 +44,40 @@ class LineSource {
   // True when no character is left to read.
   bool AtEnd() { return !Fill(); }
 
-  // Reads one line into `line`, keeping at most kMaxLogLine characters of it; the line
-  // end (LF, CR or CR LF) is consumed and not kept. Returns false at the end of the file.
-  bool ReadLine(std::string& line) {
-    line.clear();
+  // Reads one line, of which at most kMaxLogLine characters are kept; the line end (LF,
+  // CR or CR LF) is consumed and not kept. The view stays valid until the next call.
+  // Returns false at the end of the file.
+  bool ReadLine(std::string_view& line) {
+    line = {};
     if (!Fill()) return false;
+    bool spanning = false;  // the line began in an earlier buffer: it is collected in carry_
+    carry_.clear();
     for (;;) {
       const char* start = buffer_.data() + pos_;
-      const std::size_t avail = end_ - pos_;
-      const char* stop = FindLineEnd(start, avail);
-      const std::size_t take = stop ? static_cast<std::size_t>(stop - start) : avail;
-      if (line.size() < kMaxLogLine) line.append(start, std::min(take, kMaxLogLine - line.size()));
+      const char* stop = FindLineEnd(start, end_ - pos_);
+      const std::size_t take = stop ? static_cast<std::size_t>(stop - start) : end_ - pos_;
+      if (stop && !spanning) {
+        // The usual case: the whole line lies in the buffer and is not copied.
+        line = std::string_view(start, std::min(take, kMaxLogLine));
+        pos_ += take + 1;
+        if (*stop == '\r') {
+          if (pos_ == end_) {
+            // The refill below would overwrite the line: keep a copy.
+            carry_.assign(line);
+            line = carry_;
+          }
+          if (Fill() && buffer_[pos_] == '\n') ++pos_;
+        }
+        return true;
+      }
+      spanning = true;
+      if (carry_.size() < kMaxLogLine) carry_.append(start, std::min(take, kMaxLogLine - carry_.size()));
       pos_ += take;
+      line = carry_;
       if (stop) {
-        const char ending = *stop;
+        const bool cr = *stop == '\r';
         ++pos_;
-        if (ending == '\r' && Fill() && buffer_[pos_] == '\n') ++pos_;
+        if (cr && Fill() && buffer_[pos_] == '\n') ++pos_;
         return true;
       }
       if (!Fill()) return true;  // the last line has no line end
@@ -96,11 +114,14 @@ class LineSource {
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  std::string carry_;
 };
 
 bool IsMarkerLine(std::string_view line) { return line.size() >= 22 && line[21] == '*'; }
 
 }  // namespace
+
+std::string StatusText(uint16_t Status) { return FormatInt(Status, 6); }
 
 void HandleDataLine(std::string_view line, LogState& state, ReaderHost& host) {
   LineValues& v = state.line;
@@ -129,7 +150,7 @@ void HandleDataLine(std::string_view line, LogState& state, ReaderHost& host) {
   if (v.Status & 0x200) v.DrivePulseWidth += 20;
   if (v.Status & 0x1000) v.DrivePulseWidth += 40;
 
-  host.ShowStatus(FormatInt(v.Status, 6));
+  host.ShowStatus(v.Status);
   host.ProcessEvents();
   BlockStep(state, host);
 }
@@ -147,8 +168,7 @@ void ReadLogFile(const std::string& InFileName, LogState& state, ReaderHost& hos
   host.UncheckForceEnd();
   LineSource source(InFileName);
   r.LineCount = 0;
-  std::string line;
-  line.reserve(kMaxLogLine);
+  std::string_view line;
   while (!source.AtEnd() && !r.ForceEnd) {
     source.ReadLine(line);
     ++r.LineCount;

@@ -6,6 +6,7 @@
 // character, and eleven comma-separated integer fields. A character is one byte; LF, CR
 // and CR LF end a line; only the first 255 characters of a line count.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,8 @@ class ReaderHost {
   virtual ~ReaderHost() = default;
   // The time stamp of the data line being handled (its first 21 characters).
   virtual void ShowTimeStamp(std::string_view text) = 0;
-  // The status word of that line, already formatted.
-  virtual void ShowStatus(const std::string& text) = 0;
+  // The status word of that line; the window shows it as StatusText gives it.
+  virtual void ShowStatus(uint16_t Status) = 0;
   // The line count at the end of a file, already formatted.
   virtual void ShowTotalLines(const std::string& text) = 0;
   // Uncheck the Force end box; its change handler clears ForceEnd when it was checked.
@@ -35,6 +36,9 @@ class ReaderHost {
   // while ShowNumerals is set.
   virtual void ShowNumerals(const std::array<std::string, 11>& texts) = 0;
 };
+
+// How the status word is shown: "%6d".
+std::string StatusText(uint16_t Status);
 
 // Reads `InFileName` to its end, or until ForceEnd is seen between two data lines.
 // Returns at once when a reading is already going on (Processing set). A failing file

@@ -1,0 +1,68 @@
+#pragma once
+// The file handling shared by the two small settings files in the working folder
+// ("Parameters.txt" and "LastPath"): reading one that may or may not be there, and saving
+// one so that a failed save never costs the user what the file held before.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace trevolo {
+
+// Saves `fileName` in one step. The new text goes into a fresh file beside it, which is
+// flushed to the disk and closed, and only then renamed over the old one; so a full disk or
+// any other failure while writing or closing leaves the previous file whole, and the fresh
+// file is removed again.
+//
+// Creating the fresh file is the save's "create" step: when that fails (or the existing
+// file may not be written), nothing else happens and `contents` is not called. Otherwise
+// `contents` gives the text to write; it runs after the create and before anything is
+// written. A new file gets the usual 0666 less the umask; an existing one keeps its mode.
+// A symbolic link stays a link: its target receives the new text.
+//
+// Failures throw IoError with the system's message. Every descriptor is closed either way.
+void SaveFileInOneStep(const std::string& fileName, const std::function<std::string()>& contents);
+
+// The system calls a save makes once its fresh file is open. Tests swap them to make the
+// disk fail on cue; the program itself never touches them.
+struct SaveSystemCalls {
+  ssize_t (*write)(int fd, const void* data, std::size_t count);
+  int (*fsync)(int fd);
+  int (*close)(int fd);
+};
+SaveSystemCalls& SaveSystemCallsForTesting();
+
+// A settings file read byte by byte through a small buffer.
+class SettingsFileReader {
+ public:
+  SettingsFileReader() = default;
+  SettingsFileReader(const SettingsFileReader&) = delete;
+  SettingsFileReader& operator=(const SettingsFileReader&) = delete;
+  ~SettingsFileReader();
+
+  // Opens `fileName` for reading when a regular file of that name exists (a symbolic link
+  // that leads to one counts, a folder does not). Returns false when there is no such file.
+  // A file that exists but cannot be opened throws IoError ("Access denied", ...).
+  bool OpenIfExists(const std::string& fileName);
+
+  // The next byte (0..255) without taking it, or -1 at the end of the file.
+  int Peek();
+  // Takes the next byte (0..255), or returns -1 at the end of the file.
+  int Get();
+
+  // Closes the file; a failing close is an error of the reading. On an error path the
+  // destructor closes instead, and the error already on its way wins.
+  void Close();
+
+ private:
+  bool Fill();
+
+  static constexpr std::size_t kBufferSize = 4096;
+  int fd_ = -1;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  unsigned char buffer_[kBufferSize];
+};
+
+}  // namespace trevolo
