@@ -157,7 +157,7 @@ double FrVal(std::string_view text, bool* ok) {
   return static_cast<double>(extended);
 }
 
-int64_t Int64UntilComma(std::string_view& InpStr) {
+int64_t Int64UntilCommaCareful(std::string_view& InpStr) {
   const std::size_t comma = InpStr.find(',');
   const std::string_view field = InpStr.substr(0, comma);
   InpStr.remove_prefix(comma == std::string_view::npos ? InpStr.size() : comma + 1);

@@ -10,6 +10,7 @@
 // Real rule (FrVal): leading blanks (not tabs), one optional sign, then either a decimal
 // number with "." as the point and an optional exponent, or "Inf" / "Nan" in any case.
 // The value is formed in extended precision and rounded to double once.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,7 +34,30 @@ inline double FrVal(std::string_view text) { return FrVal(text, nullptr); }
 // Takes the leading field (everything before the first comma, or all that is left) off
 // `InpStr`, together with the comma that ends it, and returns its integer value.
 int64_t Int64UntilComma(std::string& InpStr);
-// The same on a view, for the log reader's hot loop: the view is advanced past the field.
-int64_t Int64UntilComma(std::string_view& InpStr);
+// The same on a view: the view is advanced past the field and its comma.
+int64_t Int64UntilCommaCareful(std::string_view& InpStr);
+
+// The log reader's hot loop takes eleven fields per line through here. What a station
+// writes (an optional minus and at most 18 decimal digits up to the comma or the end)
+// is converted on the spot, giving exactly what Fi64Val gives; everything else goes
+// the careful way.
+inline int64_t Int64UntilComma(std::string_view& InpStr) {
+  const char* p = InpStr.data();
+  const char* const end = p + InpStr.size();
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  const char* const digits = p;
+  uint64_t value = 0;
+  // More than 18 digits may wrap `value`; such a field takes the careful path.
+  for (unsigned d; p != end && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p) {
+    value = value * 10 + d;
+  }
+  const std::ptrdiff_t count = p - digits;
+  if (count > 0 && count <= 18 && (p == end || *p == ',')) {
+    InpStr.remove_prefix(static_cast<std::size_t>(p - InpStr.data()) + (p != end ? 1 : 0));
+    return static_cast<int64_t>(negative ? uint64_t{0} - value : value);
+  }
+  return Int64UntilCommaCareful(InpStr);
+}
 
 }  // namespace trevolo
