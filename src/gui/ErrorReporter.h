@@ -1,0 +1,25 @@
+#pragma once
+// Errors that escape an event handler end that handler and are shown to the user in a
+// message box, where the user may go on or end the program. Every handler of the window
+// is connected through Guarded(), which catches the program's IoError (and anything
+// else that would otherwise take the whole program down) and hands its message here.
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace trevolo {
+
+enum class ErrorChoice { GoOn, EndProgram };
+
+// Shows a message and returns what the user chose. Tests replace it to collect messages.
+using ErrorReporter = std::function<ErrorChoice(const QString& message)>;
+
+// The message box: the message, with "OK" to go on and "Abort" to end the program.
+ErrorChoice ShowErrorBox(QWidget* parent, const QString& message);
+
+// Runs `handler`; an error leaving it goes to `report`. Returns false when there was one.
+bool RunGuarded(const std::function<void()>& handler, const ErrorReporter& report,
+                ErrorChoice* choice = nullptr);
+
+}  // namespace trevolo

@@ -1,0 +1,194 @@
+#include "MainWindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+#include "ParameterFile.h"
+
+namespace trevolo {
+
+TFrmMain::TFrmMain() : TFrmMain(Options{}) {}
+
+TFrmMain::TFrmMain(Options options) : options_(std::move(options)) {
+  if (!options_.reporter) {
+    options_.reporter = [this](const QString& message) { return ShowErrorBox(this, message); };
+  }
+  BuildControls();
+  ConnectHandlers();
+  // An error in a start-up step skips the steps after it; the window opens all the same.
+  Guard([this] { FormCreate(); });
+  if (options_.runTimer) Timer->start();
+}
+
+TFrmMain::~TFrmMain() {
+  // The parameter file is written each time the window goes, changed or not; a failure
+  // is shown and the program still ends.
+  RunGuarded([this] { FormDestroy(); }, options_.reporter);
+}
+
+void TFrmMain::ConnectHandlers() {
+  auto bind = [this](auto* sender, auto signal, void (TFrmMain::*handler)()) {
+    connect(sender, signal, this, [this, handler] { Guard([this, handler] { (this->*handler)(); }); });
+  };
+  bind(CbxWideScreen, &QCheckBox::toggled, &TFrmMain::CbxWideScreenChange);
+  bind(CbxForceEnd, &QCheckBox::toggled, &TFrmMain::CbxForceEndChange);
+  bind(CbxShowNumerals, &QCheckBox::toggled, &TFrmMain::CbxShowNumeralsChange);
+  bind(CbxTrace[1], &QCheckBox::toggled, &TFrmMain::CbxTrace1Change);
+  bind(CbxTrace[2], &QCheckBox::toggled, &TFrmMain::CbxTrace2Change);
+  bind(CbxTrace[3], &QCheckBox::toggled, &TFrmMain::CbxTrace3Change);
+  bind(CbxTrace[4], &QCheckBox::toggled, &TFrmMain::CbxTrace4Change);
+  bind(CbxTrace[5], &QCheckBox::toggled, &TFrmMain::CbxTrace5Change);
+  bind(CbxTrace[6], &QCheckBox::toggled, &TFrmMain::CbxTrace6Change);
+  bind(CbxTrace[7], &QCheckBox::toggled, &TFrmMain::CbxTrace8Change);
+  bind(CbxTrace[8], &QCheckBox::toggled, &TFrmMain::CbxTrace8Change);
+  bind(CbxTrace[9], &QCheckBox::toggled, &TFrmMain::CbxTrace9Change);
+  bind(CbxTrace[10], &QCheckBox::toggled, &TFrmMain::CbxTrace10Change);
+  bind(CbxTrace[11], &QCheckBox::toggled, &TFrmMain::CbxTrace10Change);
+  bind(ButtRefresh, &QPushButton::clicked, &TFrmMain::ButtRefreshClick);
+  bind(ButtClearLinGraph, &QPushButton::clicked, &TFrmMain::ButtClearLinGraphClick);
+  bind(ButtWriteParameters, &QPushButton::clicked, &TFrmMain::ButtWriteParametersClick);
+  bind(ButtReadParameters, &QPushButton::clicked, &TFrmMain::ButtReadParametersClick);
+  bind(ButtOpen, &QPushButton::clicked, &TFrmMain::ButtOpenClick);
+  bind(ButtProcess, &QPushButton::clicked, &TFrmMain::ButtProcessClick);
+  bind(Timer, &QTimer::timeout, &TFrmMain::TimerTimer);
+}
+
+void TFrmMain::Guard(const std::function<void()>& handler) {
+  ErrorChoice choice = ErrorChoice::GoOn;
+  if (!RunGuarded(handler, options_.reporter, &choice) && choice == ErrorChoice::EndProgram) {
+    close();
+  }
+}
+
+// ---- life cycle ----
+
+void TFrmMain::FormCreate() {
+  Title = VersionString;
+  setWindowTitle(QString::fromStdString(Title) + QStringLiteral(" (no file)"));
+  const QString OSType = QStringLiteral("Linux");
+  Slash = "/";
+  TbxOS->setText(OSType);
+  ParameterFileName = kParameterFileName;
+  ReadParametersFromFile();
+  CbxWideScreen->setChecked(true);  // unchecked in the layout: its change handler runs
+}
+
+void TFrmMain::FormDestroy() { WriteParametersToFile(); }
+
+void TFrmMain::closeEvent(QCloseEvent* event) {
+  if (log.reader.Processing) {
+    // The file being read runs to its end first; the close follows from the timer tick.
+    closeRequested_ = true;
+    event->ignore();
+    return;
+  }
+  closed_ = true;
+  Timer->stop();
+  event->accept();
+}
+
+// ---- the handlers of the window that are not part of a run ----
+
+void TFrmMain::CbxWideScreenChange() {
+  const bool wide = CbxWideScreen->isChecked();
+  SetWidth(store, wide);
+  resize(wide ? 1820 : 1020, height());
+}
+
+void TFrmMain::CbxForceEndChange() { log.reader.ForceEnd = CbxForceEnd->isChecked(); }
+void TFrmMain::CbxShowNumeralsChange() { log.block.ShowNumerals = CbxShowNumerals->isChecked(); }
+void TFrmMain::CbxTrace1Change() { Redraw(); }
+void TFrmMain::CbxTrace2Change() { Redraw(); }
+void TFrmMain::CbxTrace3Change() { Redraw(); }
+void TFrmMain::CbxTrace4Change() { Redraw(); }
+void TFrmMain::CbxTrace5Change() { Redraw(); }
+void TFrmMain::CbxTrace6Change() { Redraw(); }
+void TFrmMain::CbxTrace8Change() { Redraw(); }
+void TFrmMain::CbxTrace9Change() { Redraw(); }
+void TFrmMain::CbxTrace10Change() { Redraw(); }
+void TFrmMain::ButtRefreshClick() { Redraw(); }
+void TFrmMain::ButtClearLinGraphClick() { ClearAndRedraw(); }
+void TFrmMain::ButtWriteParametersClick() { WriteParametersToFile(); }
+void TFrmMain::ButtReadParametersClick() { ReadParametersFromFile(); }
+
+void TFrmMain::Redraw() {
+  ReadParametersFromTextBoxes();
+  LinGraph_Init(store, LinGraph->canvas());
+  LinGraph_Refresh(store, Visibility(), LinGraph->canvas());
+  LinGraph->afterDraw();
+}
+
+void TFrmMain::ClearAndRedraw() {
+  ReadParametersFromTextBoxes();
+  LinGraph_Clear(store);
+  LinGraph_Init(store, LinGraph->canvas());
+  LinGraph_Refresh(store, Visibility(), LinGraph->canvas());
+  LinGraph->afterDraw();
+}
+
+TraceVisibility TFrmMain::Visibility() const {
+  TraceVisibility visible{};
+  for (int k = 1; k <= kTraceCount; ++k) visible[k] = CbxTrace[k]->isChecked();
+  return visible;
+}
+
+// ---- display parameters ----
+
+void TFrmMain::ReadParametersFromTextBoxes() {
+  ParameterTexts scales, offsets;
+  for (int k = kFirstParameterTrace; k <= kLastParameterTrace; ++k) {
+    scales[k] = TbxScale[k]->text().toStdString();
+    offsets[k] = TbxOffset[k]->text().toStdString();
+  }
+  ParametersFromTexts(scales, offsets, store.Scale, store.Offset);
+}
+
+void TFrmMain::WriteParametersToTextBoxes() {
+  ParameterTexts scales, offsets;
+  TextsFromParameters(store.Scale, store.Offset, scales, offsets);
+  for (int k = kFirstParameterTrace; k <= kLastParameterTrace; ++k) {
+    TbxScale[k]->setText(QString::fromStdString(scales[k]));
+    TbxOffset[k]->setText(QString::fromStdString(offsets[k]));
+  }
+}
+
+void TFrmMain::WriteParametersToFile() {
+  trevolo::WriteParametersToFile(
+      ParameterFileName, [this] { ReadParametersFromTextBoxes(); }, store.Scale, store.Offset);
+}
+
+void TFrmMain::ReadParametersFromFile() {
+  if (trevolo::ReadParametersFromFile(ParameterFileName, store.Scale, store.Offset)) {
+    WriteParametersToTextBoxes();
+  }
+}
+
+// ---- the reader's host ----
+
+void TFrmMain::ShowTimeStamp(std::string_view text) {
+  // A character of a log is a byte; Latin-1 shows every byte as one character.
+  TbxTimeStamp->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void TFrmMain::ShowStatus(uint16_t Status) {
+  TbxStatus->setText(QString::fromStdString(StatusText(Status)));
+}
+
+void TFrmMain::ShowTotalLines(const std::string& text) {
+  TbxTotalLines->setText(QString::fromStdString(text));
+}
+
+void TFrmMain::UncheckForceEnd() { CbxForceEnd->setChecked(false); }
+
+void TFrmMain::ProcessEvents() { QCoreApplication::processEvents(); }
+
+void TFrmMain::BlockClosed() {
+  LinGraph_Update(store, log, Visibility(), LinGraph->canvas());
+  LinGraph->afterDraw();
+}
+
+void TFrmMain::ShowNumerals(const std::array<std::string, 11>& texts) {
+  for (int k = 1; k <= kTraceCount; ++k) NumeralBox[k]->setText(QString::fromStdString(texts[k - 1]));
+}
+
+}  // namespace trevolo

@@ -1,0 +1,169 @@
+#pragma once
+// The main window TFrmMain: every control of the program, and the handlers that tie
+// them to the log processing. How the data flows:
+//
+//   log file --ReadLogFile--> line values --BlockStep--> block averages
+//      (TimerTimer starts each file)            |
+//                                               v  (a block closes: BlockClosed)
+//   Parameters.txt <--> scale/offset boxes --> TraceStore --LinGraph_Update--> PaintBox
+//
+// The window is the reader's host: the reader shows time stamp and status through it,
+// lets it process events between two data lines, and hands it every closed block.
+// All program state lives here, in plain structs, for the life of the window.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "ErrorReporter.h"
+#include "LineGraph.h"
+#include "LogReader.h"
+#include "MemoBox.h"
+#include "PaintBox.h"
+#include "TraceStore.h"
+
+namespace trevolo {
+
+inline constexpr char VersionString[] = "Trevolo_2212: 2023-01-10";
+
+// The states of the batch run, driven by the 200 ms timer.
+enum T_State { tIdle = 0, tStartProcessing = 1, tProcessing = 2, tStopped = 3 };
+
+struct BatchState {
+  T_State TimerState = tIdle;
+  int32_t FileCount = 0;  // the file of the run being read, also its memo line
+  int32_t NSelected = 0;  // index of the last file chosen in the last Open
+};
+
+// The file dialog: given the folder to start in and the filter list, returns the chosen
+// full names in the dialog's order, or nothing when the user cancels.
+using OpenDialogFunction =
+    std::function<std::optional<QStringList>(const QString& initialFolder, const QString& filter)>;
+
+class TFrmMain : public QWidget, public ReaderHost {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    ErrorReporter reporter;         // default: the message box
+    OpenDialogFunction openDialog;  // default: Qt's own file dialog
+    bool runTimer = true;           // tests drive TimerTimer by hand
+  };
+
+  TFrmMain();
+  explicit TFrmMain(Options options);
+  ~TFrmMain() override;
+
+  // ---- the controls, under their names (also their objectName()) ----
+  PaintBox* LinGraph = nullptr;
+  QPushButton* ButtWriteParameters = nullptr;
+  QPushButton* ButtReadParameters = nullptr;
+  QPushButton* ButtOpen = nullptr;
+  QPushButton* ButtProcess = nullptr;
+  QPushButton* ButtRefresh = nullptr;
+  QPushButton* ButtClearLinGraph = nullptr;
+  MemoBox* Memo = nullptr;
+  QLineEdit* TbxTimeStamp = nullptr;
+  QLineEdit* TbxTotalLines = nullptr;
+  QLineEdit* TbxTest = nullptr;
+  QLineEdit* TbxProcessing = nullptr;
+  QLineEdit* TbxCompression = nullptr;
+  QLineEdit* TbxStatus = nullptr;
+  QLineEdit* TbxOS = nullptr;
+  QLineEdit* TbxPath = nullptr;
+  QLineEdit* TbxHour = nullptr;
+  QLineEdit* TbxTPassCenter = nullptr;
+  QLineEdit* TbxAPeakCenter = nullptr;
+  QLineEdit* TbxTPassRim_1 = nullptr;
+  QLineEdit* TbxAPeakRim_1 = nullptr;
+  QLineEdit* TbxTPassRim_2 = nullptr;
+  QLineEdit* TbxAPeakRim_2 = nullptr;
+  QLineEdit* TbxEllipseShortAxis_mm = nullptr;
+  QLineEdit* TbxPrecessionAngle_Degrees = nullptr;
+  QLineEdit* TbxPrecessionSpeed = nullptr;
+  QLineEdit* TbxDrivePulseWidth = nullptr;
+  QCheckBox* CbxForceEnd = nullptr;
+  QCheckBox* CbxShowNumerals = nullptr;
+  QCheckBox* CbxWideScreen = nullptr;
+  QTimer* Timer = nullptr;
+  // The numbered families, indexed by trace number.
+  std::array<QLineEdit*, 12> TbxScale{};     // [2..11]
+  std::array<QLineEdit*, 12> TbxOffset{};    // [2..11]
+  std::array<QCheckBox*, 12> CbxTrace{};     // [1..11]
+  std::array<QLineEdit*, 12> NumeralBox{};   // [1..11]: TbxHour ... TbxDrivePulseWidth
+
+  // ---- program state ----
+  LogState log;
+  TraceStore store;
+  BatchState batch;
+  std::string Title;
+  std::string Slash;
+  std::string ParameterFileName;
+
+  // ---- handlers ----
+  void FormCreate();
+  void FormDestroy();
+  void CbxWideScreenChange();
+  void CbxForceEndChange();
+  void CbxShowNumeralsChange();
+  void CbxTrace1Change();
+  void CbxTrace2Change();
+  void CbxTrace3Change();
+  void CbxTrace4Change();
+  void CbxTrace5Change();
+  void CbxTrace6Change();
+  void CbxTrace8Change();  // CbxTrace7 and CbxTrace8
+  void CbxTrace9Change();
+  void CbxTrace10Change();  // CbxTrace10 and CbxTrace11
+  void ButtRefreshClick();
+  void ButtClearLinGraphClick();
+  void ButtWriteParametersClick();
+  void ButtReadParametersClick();
+  void ButtOpenClick();
+  void ButtProcessClick();
+  void TimerTimer();
+
+  // ---- the display parameters between the boxes, the store and the file ----
+  void ReadParametersFromTextBoxes();
+  void WriteParametersToTextBoxes();
+  void WriteParametersToFile();
+  void ReadParametersFromFile();
+
+  // The checked state of the eleven trace boxes.
+  TraceVisibility Visibility() const;
+  // The graph's image as it stands (what the screen shows once painted).
+  const QImage& GraphImage() const { return LinGraph->canvas().image; }
+
+  // ---- ReaderHost ----
+  void ShowTimeStamp(std::string_view text) override;
+  void ShowStatus(uint16_t Status) override;
+  void ShowTotalLines(const std::string& text) override;
+  void UncheckForceEnd() override;
+  void ProcessEvents() override;
+  void BlockClosed() override;
+  void ShowNumerals(const std::array<std::string, 11>& texts) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();  // the layout table (MainWindowLayout.cpp)
+  void ConnectHandlers();
+  // Runs a handler; an escaping error is reported, and the user may end the program.
+  void Guard(const std::function<void()>& handler);
+  void Redraw();
+  void ClearAndRedraw();
+
+  Options options_;
+  bool closeRequested_ = false;  // a close that waits for the file being read
+  bool closed_ = false;
+};
+
+}  // namespace trevolo
