@@ -1,0 +1,56 @@
+#pragma once
+// Drawing of the line graph onto the paint box's image: the black plotting area with its
+// white frame, the grid with the labels 0 to 360, and the visible traces in their
+// colours. A redraw is always LinGraph_Init followed by LinGraph_Refresh; everything is
+// painted again each time, nothing incrementally.
+//
+// Pixel rules, with P = NPoints:
+//   - the plotting area (0,0)-(P+10,370) is a half-open box: P+10 columns by 370 rows,
+//     so its frame lies on x = 0 and P+9, y = 0 and 369 and all four sides show;
+//   - lines paint both their end points, so the grid is closed at every corner and the
+//     last trace point at x = P+4 is painted;
+//   - a trace value v lands on row 370 - v; row 370 is just below the image, which is
+//     where a value of 0 (and every trace's first point) goes unseen.
+#include <QFont>
+#include <QImage>
+#include <QRgb>
+#include <array>
+#include <cstdint>
+
+#include "LogState.h"
+#include "TraceStore.h"
+
+namespace trevolo {
+
+inline constexpr int kGraphWidth = 1810;
+inline constexpr int kGraphHeight = 370;
+
+// [1..11]: whether the box of trace k is checked.
+using TraceVisibility = std::array<bool, 12>;
+
+// The drawing surface of the paint box. The image keeps the last drawing, so the widget
+// can show it again whenever the screen needs it.
+struct GraphCanvas {
+  QImage image;        // 1810 x 370 once drawn; null before
+  bool drawn = false;  // nothing may be shown before the first LinGraph_Init
+  QFont font = DefaultGraphFont();
+
+  static QFont DefaultGraphFont();
+};
+
+void LinGraph_Init(const TraceStore& store, GraphCanvas& canvas);
+// Trace is taken by value on purpose: drawing works on its own copy of the samples.
+void LinGraph_DispTrace(TTrace Trace, QRgb Color, int32_t NPoints, GraphCanvas& canvas);
+void LinGraph_Refresh(const TraceStore& store, const TraceVisibility& visible, GraphCanvas& canvas);
+// One closed block: scroll, background and grid, the new samples, the traces.
+void LinGraph_Update(TraceStore& store, const LogState& state, const TraceVisibility& visible,
+                     GraphCanvas& canvas);
+
+// The pen colour of trace k (1..11), the same as its check box caption.
+QRgb TraceColor(int k);
+
+// The pixel row of a trace value: rounded half to even, clamped to 0..360, not-a-number
+// taken as 0; the result is 370 minus that, so 10..370.
+int TraceRow(double v);
+
+}  // namespace trevolo

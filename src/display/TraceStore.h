@@ -1,0 +1,61 @@
+#pragma once
+// The eleven traces of the line graph and the numbers that shape them: the drawn width
+// (NPoints, Divs) and the scale and offset that turn a block average into a graph value.
+//
+// Index rules, for the current NPoints:
+//   0              never written; every trace starts its polyline there at value 0
+//   1 .. NPoints-1 the scrolling window, oldest sample at 1
+//   NPoints        the incoming slot: the newest sample, drawn only after the next scroll
+//   above NPoints  (narrow width only) left alone, so widening again shows them
+//
+// Readers go through Value() and Copy() only, so the storage can change shape later
+// without touching any caller.
+#include <array>
+#include <cstdint>
+
+#include "LogState.h"
+
+namespace trevolo {
+
+inline constexpr int kTraceCount = 11;
+inline constexpr int kTraceLength = 1801;
+
+using TTrace = std::array<double, kTraceLength>;
+
+struct TraceStore {
+  int32_t NPoints = 1000;
+  int32_t Divs = 10;
+  std::array<double, 12> Scale{};    // Scale[2..11]
+  std::array<int32_t, 12> Offset{};  // Offset[2..11]
+
+  // Trace k (1..11) at index i (0..1800); 0 outside those ranges.
+  double Value(int k, int i) const;
+  // Writes one sample; index 0 and anything out of range are ignored, so no caller can
+  // break the rule that every trace starts at 0.
+  void SetValue(int k, int i, double v);
+  // The whole trace k in index order; all zeros for a k outside 1..11.
+  TTrace Copy(int k) const;
+
+  // The three writers of the update and the clear.
+  void ScrollLeft();                  // index i+1 into i, for i = 1 .. NPoints-1
+  void SetIncoming(int k, double v);  // index NPoints of trace k
+  void ClearWindow();                 // indices 1 .. NPoints-1 to 0
+
+ private:
+  std::array<TTrace, 12> Trace{};  // Trace[1..11]
+};
+
+// Step 1 of the update: every trace moves one place to the left.
+void ScrollTraces(TraceStore& store);
+// Step 3 of the update: the block's samples into the incoming slot.
+void StoreNewSamples(TraceStore& store, const LogState& state);
+// Both steps together, for callers that draw separately (or not at all).
+void StoreSamples(TraceStore& store, const LogState& state);
+
+void LinGraph_Clear(TraceStore& store);
+
+// The two widths of the graph: 1800 points in 18 divisions, or 1000 in 10. Nothing is
+// moved or cleared; the next drawing just looks at the arrays through the new window.
+void SetWidth(TraceStore& store, bool wide);
+
+}  // namespace trevolo

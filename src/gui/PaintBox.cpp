@@ -1,0 +1,27 @@
+#include "PaintBox.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace trevolo {
+
+PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
+  // Not opaque: before the first drawing, and right of a narrow plotting area, the
+  // parent's background has to show.
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  setAttribute(Qt::WA_StaticContents, true);
+}
+
+void PaintBox::afterDraw() {
+  if (!canvas_.drawn) return;
+  if (size() != canvas_.image.size()) resize(canvas_.image.size());
+  update();
+}
+
+void PaintBox::paintEvent(QPaintEvent* event) {
+  if (!canvas_.drawn) return;
+  QPainter painter(this);
+  painter.drawImage(event->rect(), canvas_.image, event->rect());
+}
+
+}  // namespace trevolo
