@@ -76,14 +76,19 @@ std::string ScaleFileText(double v) {
                      exponent < 0 ? '-' : '+', std::abs(exponent));
 }
 
-std::string ScaleBoxText(double v) { return FormatFixed(v, 5, 2); }
+std::string ScaleBoxText(double v) {
+  return FormatFixed(v, 5, 2);
+}
 
-std::string OffsetBoxText(int32_t v) { return FormatInt(v, 6); }
+std::string OffsetBoxText(int32_t v) {
+  return FormatInt(v, 6);
+}
 
 void ParametersFromTexts(const ParameterTexts& scaleTexts, const ParameterTexts& offsetTexts,
                          ScaleArray& Scale, OffsetArray& Offset) {
   for (int n = kFirstParameterTrace; n <= kLastParameterTrace; ++n) Scale[n] = FrVal(scaleTexts[n]);
-  for (int n = kFirstParameterTrace; n <= kLastParameterTrace; ++n) Offset[n] = FiVal(offsetTexts[n]);
+  for (int n = kFirstParameterTrace; n <= kLastParameterTrace; ++n)
+    Offset[n] = FiVal(offsetTexts[n]);
 }
 
 void TextsFromParameters(const ScaleArray& Scale, const OffsetArray& Offset,

@@ -106,22 +106,24 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-SaveSystemCalls& SaveSystemCallsForTesting() { return g_saveCalls; }
+SaveSystemCalls& SaveSystemCallsForTesting() {
+  return g_saveCalls;
+}
 
-void SaveFileInOneStep(const std::string& fileName,
-                       const std::function<std::string()>& contents) {
+void SaveFileInOneStep(const std::string& fileName, const std::function<std::string()>& contents) {
   const std::string target = SaveTarget(fileName);
 
-  // A plain create would open the existing file for writing; if that is refused (a file
-  // made read-only, a folder of that name), the user's file must not be replaced either.
+  // A plain create would open the existing file for writing; where that would be refused
+  // (a file made read-only, a read-only disk, a folder of that name), the user's file must
+  // not be replaced either. Asked without opening it, so no one watching the file sees a
+  // write that never happened.
   mode_t mode = NewFileMode();
-  bool existing = false;
   struct stat old {};
-  const int probe = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (probe >= 0) {
-    existing = ::fstat(probe, &old) == 0;
-    ::close(probe);
-    if (existing) mode = old.st_mode & 07777;
+  const bool existing = ::stat(target.c_str(), &old) == 0;
+  if (existing) {
+    if (S_ISDIR(old.st_mode)) throw IoErrorFromErrno(EISDIR);
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) throw IoErrorFromErrno(errno);
+    mode = old.st_mode & 07777;
   } else if (errno != ENOENT) {
     throw IoErrorFromErrno(errno);
   }
@@ -175,9 +177,13 @@ bool SettingsFileReader::Fill() {
   }
 }
 
-int SettingsFileReader::Peek() { return Fill() ? buffer_[pos_] : -1; }
+int SettingsFileReader::Peek() {
+  return Fill() ? buffer_[pos_] : -1;
+}
 
-int SettingsFileReader::Get() { return Fill() ? buffer_[pos_++] : -1; }
+int SettingsFileReader::Get() {
+  return Fill() ? buffer_[pos_++] : -1;
+}
 
 void SettingsFileReader::Close() {
   if (fd_ < 0) return;

@@ -163,7 +163,8 @@ inline ChildOutcome RunInChild(const std::function<std::string()>& body) {
 inline constexpr uid_t kNobody = 65534;
 
 // In a child: gives up root for the user "nobody", so file modes hold again. A process
-// that is no root already keeps its user; the modes hold for it as they are.
+// that is no root already keeps its user; the modes hold for it as they are, which is why
+// the cases deny their access to the owner as well (a folder 0555, a file 0200).
 inline void BecomeUnprivileged() {
   if (::geteuid() != 0) return;
   if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
@@ -216,26 +217,42 @@ inline int FillDisk(const std::string& folder) {
 // Records every write of a save and what the system answered, through the save's seam.
 class WriteRecorder {
  public:
+  struct Call {
+    std::size_t requested;
+    ssize_t answer;
+    int err;  // errno when the answer is -1
+  };
+
   WriteRecorder() : saved_(SaveSystemCallsForTesting()) {
-    Log().clear();
+    Calls().clear();
     SaveSystemCallsForTesting().write = &Record;
   }
   WriteRecorder(const WriteRecorder&) = delete;
   WriteRecorder& operator=(const WriteRecorder&) = delete;
   ~WriteRecorder() { SaveSystemCallsForTesting() = saved_; }
 
-  // "requested->answer" for every call, the answer being a count or an errno name.
-  static std::vector<std::string>& Log() {
-    static std::vector<std::string> log;
-    return log;
+  static std::vector<Call>& Calls() {
+    static std::vector<Call> calls;
+    return calls;
+  }
+
+  // "requested->answer" for every call, the answer being a count or the errno's name.
+  static std::string Text() {
+    std::vector<std::string> parts;
+    for (const Call& c : Calls()) {
+      parts.push_back(std::to_string(c.requested) + "->" +
+                      (c.answer >= 0     ? std::to_string(c.answer)
+                       : c.err == ENOSPC ? "ENOSPC"
+                                         : std::to_string(c.err)));
+    }
+    return Joined(parts);
   }
 
  private:
   static ssize_t Record(int fd, const void* data, std::size_t count) {
     const ssize_t n = ::write(fd, data, count);
     const int err = errno;
-    Log().push_back(std::to_string(count) + "->" +
-                    (n >= 0 ? std::to_string(n) : (err == ENOSPC ? "ENOSPC" : std::to_string(err))));
+    Calls().push_back({count, n, n < 0 ? err : 0});
     errno = err;
     return n;
   }
