@@ -34,13 +34,15 @@ void PrepareImage(GraphCanvas& canvas) {
   canvas.image.fill(Qt::transparent);
 }
 
-// Rounds half to even without relying on the current rounding mode of the FPU.
-double RoundHalfEven(double v) {
+// Rounds half to even without relying on the current rounding mode of the FPU. Only
+// used for 0 < v < 360, so the integer part fits an int.
+int RoundHalfEven(double v) {
   const double down = std::floor(v);
   const double fraction = v - down;
-  if (fraction > 0.5) return down + 1;
-  if (fraction < 0.5) return down;
-  return std::fmod(down, 2.0) == 0 ? down : down + 1;
+  const int whole = static_cast<int>(down);
+  if (fraction > 0.5) return whole + 1;
+  if (fraction < 0.5) return whole;
+  return whole + (whole & 1);
 }
 
 }  // namespace
@@ -61,7 +63,7 @@ int TraceRow(double v) {
   } else if (v >= 360) {
     value = 360;  // also +infinity; everything from 360 on rounds to 360 or is clamped
   } else {
-    value = static_cast<int>(RoundHalfEven(v));
+    value = RoundHalfEven(v);
   }
   return kGraphHeight - value;
 }

@@ -13,45 +13,81 @@ bool ValidIndex(int i) {
   return i >= 0 && i < kTraceLength;
 }
 
-// The incoming slot must lie inside the arrays whatever a caller put into NPoints.
-int IncomingSlot(const TraceStore& store) {
-  return std::clamp<int32_t>(store.NPoints, 1, kTraceLength - 1);
-}
-
 }  // namespace
 
+int TraceStore::Window() const { return std::clamp<int32_t>(NPoints, 1, kTraceLength - 1); }
+
+void TraceStore::FollowWidth() const {
+  if (ring_[1].empty()) {
+    for (int k = 1; k <= kTraceCount; ++k) ring_[k].assign(kRingCapacity, 0.0);
+    layoutWindow_ = Window();
+    base_ = 0;
+    return;
+  }
+  const int window = Window();
+  if (window == layoutWindow_) return;
+  // The width changed (rarely): lay every trace out again in index order.
+  for (int k = 1; k <= kTraceCount; ++k) {
+    TTrace whole = parked_[k];
+    std::copy_n(ring_[k].begin() + base_ + 1, layoutWindow_, whole.begin() + 1);
+    std::fill(ring_[k].begin(), ring_[k].end(), 0.0);
+    std::copy_n(whole.begin() + 1, window, ring_[k].begin() + 1);
+    parked_[k] = whole;
+  }
+  base_ = 0;
+  layoutWindow_ = window;
+}
+
+double& TraceStore::Slot(int k, int i) const {
+  return i <= layoutWindow_ ? ring_[k][base_ + i] : parked_[k][i];
+}
+
 double TraceStore::Value(int k, int i) const {
-  if (!ValidTrace(k) || !ValidIndex(i)) return 0;
-  return Trace[k][i];
+  if (!ValidTrace(k) || !ValidIndex(i) || i == 0) return 0;
+  FollowWidth();
+  return Slot(k, i);
 }
 
 void TraceStore::SetValue(int k, int i, double v) {
   if (!ValidTrace(k) || !ValidIndex(i) || i == 0) return;
-  Trace[k][i] = v;
+  FollowWidth();
+  Slot(k, i) = v;
 }
 
 TTrace TraceStore::Copy(int k) const {
   if (!ValidTrace(k)) return TTrace{};
-  return Trace[k];
+  FollowWidth();
+  TTrace out = parked_[k];
+  out[0] = 0;
+  std::copy_n(ring_[k].begin() + base_ + 1, layoutWindow_, out.begin() + 1);
+  return out;
 }
 
 void TraceStore::ScrollLeft() {
-  const int last = IncomingSlot(*this);
-  for (int k = 1; k <= kTraceCount; ++k) {
-    TTrace& t = Trace[k];
-    std::copy(t.begin() + 2, t.begin() + last + 1, t.begin() + 1);
+  FollowWidth();
+  const int window = layoutWindow_;
+  if (base_ + window + 1 >= kRingCapacity) {
+    for (int k = 1; k <= kTraceCount; ++k) {
+      std::copy_n(ring_[k].begin() + base_ + 1, window, ring_[k].begin() + 1);
+    }
+    base_ = 0;
   }
+  // Moving the window start by one is the scroll of indices 2..NPoints into 1..NPoints-1;
+  // the incoming slot NPoints keeps its sample, as a copying scroll leaves it.
+  ++base_;
+  for (int k = 1; k <= kTraceCount; ++k) ring_[k][base_ + window] = ring_[k][base_ + window - 1];
 }
 
 void TraceStore::SetIncoming(int k, double v) {
   if (!ValidTrace(k)) return;
-  Trace[k][IncomingSlot(*this)] = v;
+  FollowWidth();
+  ring_[k][base_ + layoutWindow_] = v;
 }
 
 void TraceStore::ClearWindow() {
-  const int last = IncomingSlot(*this);
+  FollowWidth();
   for (int k = 1; k <= kTraceCount; ++k) {
-    std::fill(Trace[k].begin() + 1, Trace[k].begin() + last, 0.0);
+    std::fill_n(ring_[k].begin() + base_ + 1, layoutWindow_ - 1, 0.0);
   }
 }
 

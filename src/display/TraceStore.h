@@ -8,10 +8,11 @@
 //   NPoints        the incoming slot: the newest sample, drawn only after the next scroll
 //   above NPoints  (narrow width only) left alone, so widening again shows them
 //
-// Readers go through Value() and Copy() only, so the storage can change shape later
-// without touching any caller.
+// Readers go through Value() and Copy() only: the storage is a ring (see below), and
+// every index rule above holds through these accessors exactly as for plain arrays.
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "LogState.h"
 
@@ -37,12 +38,24 @@ struct TraceStore {
   TTrace Copy(int k) const;
 
   // The three writers of the update and the clear.
-  void ScrollLeft();                  // index i+1 into i, for i = 1 .. NPoints-1
+  void ScrollLeft();                   // index i+1 into i, for i = 1 .. NPoints-1
   void SetIncoming(int k, double v);  // index NPoints of trace k
-  void ClearWindow();                 // indices 1 .. NPoints-1 to 0
+  void ClearWindow();                  // indices 1 .. NPoints-1 to 0
 
  private:
-  std::array<TTrace, 12> Trace{};  // Trace[1..11]
+  // The scrolling window 1..NPoints of trace k lives at ring_[k][base_ + 1 .. base_ + NPoints]
+  // in a buffer with room to spare, so a scroll moves base_ by one instead of copying
+  // every sample; when the room is used up the window is moved back to the front once.
+  // Indices above NPoints (narrow width only) wait in parked_ until the width grows again.
+  static constexpr int kRingCapacity = 8 * kTraceLength;
+  void FollowWidth() const;  // re-lays the storage when NPoints has changed
+  int Window() const;        // NPoints, kept inside 1..1800
+  double& Slot(int k, int i) const;
+
+  mutable int layoutWindow_ = 1000;
+  mutable int base_ = 0;
+  mutable std::array<std::vector<double>, 12> ring_;
+  mutable std::array<TTrace, 12> parked_{};
 };
 
 // Step 1 of the update: every trace moves one place to the left.

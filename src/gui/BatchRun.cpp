@@ -69,6 +69,7 @@ void TFrmMain::TimerTimer() {
       // A file that cannot be read is reported and skipped: the reader is free again
       // afterwards, so the run goes on with the next file.
       Guard([&] { ReadLogFile(InFileName, log, *this); });
+      FlushDisplay();  // also after a file that failed part of the way
       TbxProcessing->setText(QStringLiteral("Processing"));
       batch.TimerState = tProcessing;
       if (closeRequested_) close();  // the close waited for this file; no further file starts

@@ -14,6 +14,14 @@ TFrmMain::TFrmMain(Options options) : options_(std::move(options)) {
     options_.reporter = [this](const QString& message) { return ShowErrorBox(this, message); };
   }
   BuildControls();
+  LinGraph->setRenderer([this](GraphCanvas& canvas) {
+    LinGraph_Init(store, canvas);
+    LinGraph_Refresh(store, Visibility(), canvas);
+  });
+  // About sixty pictures a second: more would be work that no screen shows.
+  frameTimer_.setSingleShot(true);
+  frameTimer_.setInterval(16);
+  connect(&frameTimer_, &QTimer::timeout, this, [this] { ShowFrame(); });
   ConnectHandlers();
   // An error in a start-up step skips the steps after it; the window opens all the same.
   Guard([this] { FormCreate(); });
@@ -90,6 +98,9 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
 // ---- the handlers of the window that are not part of a run ----
 
 void TFrmMain::CbxWideScreenChange() {
+  // A redraw still due was asked for under the old width: it has to land first, because
+  // a narrower drawing leaves the image right of its plotting area as it was.
+  LinGraph->flush();
   const bool wide = CbxWideScreen->isChecked();
   SetWidth(store, wide);
   resize(wide ? 1820 : 1020, height());
@@ -111,19 +122,18 @@ void TFrmMain::ButtClearLinGraphClick() { ClearAndRedraw(); }
 void TFrmMain::ButtWriteParametersClick() { WriteParametersToFile(); }
 void TFrmMain::ButtReadParametersClick() { ReadParametersFromFile(); }
 
+// LinGraph_Init and LinGraph_Refresh run when the paint box next needs its picture.
 void TFrmMain::Redraw() {
   ReadParametersFromTextBoxes();
-  LinGraph_Init(store, LinGraph->canvas());
-  LinGraph_Refresh(store, Visibility(), LinGraph->canvas());
-  LinGraph->afterDraw();
+  LinGraph->requestRedraw();
+  ScheduleFrame();
 }
 
 void TFrmMain::ClearAndRedraw() {
   ReadParametersFromTextBoxes();
   LinGraph_Clear(store);
-  LinGraph_Init(store, LinGraph->canvas());
-  LinGraph_Refresh(store, Visibility(), LinGraph->canvas());
-  LinGraph->afterDraw();
+  LinGraph->requestRedraw();
+  ScheduleFrame();
 }
 
 TraceVisibility TFrmMain::Visibility() const {
@@ -166,16 +176,19 @@ void TFrmMain::ReadParametersFromFile() {
 // ---- the reader's host ----
 
 void TFrmMain::ShowTimeStamp(std::string_view text) {
-  // A character of a log is a byte; Latin-1 shows every byte as one character.
-  TbxTimeStamp->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+  pendingTimeStamp_.assign(text);
+  timeStampPending_ = true;
+  ScheduleFrame();
 }
 
 void TFrmMain::ShowStatus(uint16_t Status) {
-  TbxStatus->setText(QString::fromStdString(StatusText(Status)));
+  pendingStatus_ = Status;
+  statusPending_ = true;
 }
 
 void TFrmMain::ShowTotalLines(const std::string& text) {
   TbxTotalLines->setText(QString::fromStdString(text));
+  FlushDisplay();  // the end of a file: everything shows its final state
 }
 
 void TFrmMain::UncheckForceEnd() { CbxForceEnd->setChecked(false); }
@@ -183,12 +196,56 @@ void TFrmMain::UncheckForceEnd() { CbxForceEnd->setChecked(false); }
 void TFrmMain::ProcessEvents() { QCoreApplication::processEvents(); }
 
 void TFrmMain::BlockClosed() {
-  LinGraph_Update(store, log, Visibility(), LinGraph->canvas());
-  LinGraph->afterDraw();
+  // The scroll and the new samples happen now; the drawing waits for the next frame.
+  StoreSamples(store, log);
+  LinGraph->requestRedraw();
+  ScheduleFrame();
 }
 
 void TFrmMain::ShowNumerals(const std::array<std::string, 11>& texts) {
-  for (int k = 1; k <= kTraceCount; ++k) NumeralBox[k]->setText(QString::fromStdString(texts[k - 1]));
+  pendingNumerals_ = texts;
+  numeralsPending_ = true;
+  ScheduleFrame();
+}
+
+void TFrmMain::ShowFrame() {
+  ShowPendingTexts();
+  // The graph is drawn when the paint box is painted, right before the screen shows it.
+  if (LinGraph->redrawDue()) LinGraph->update();
+}
+
+void TFrmMain::FlushDisplay() {
+  ShowPendingTexts();
+  LinGraph->flush();
+}
+
+void TFrmMain::ShowPendingTexts() {
+  frameTimer_.stop();
+  frameScheduled_ = false;
+  if (timeStampPending_) {
+    timeStampPending_ = false;
+    // A character of a log is a byte; Latin-1 shows every byte as one character.
+    TbxTimeStamp->setText(QString::fromLatin1(pendingTimeStamp_.data(),
+                                              static_cast<qsizetype>(pendingTimeStamp_.size())));
+  }
+  if (statusPending_) {
+    statusPending_ = false;
+    TbxStatus->setText(QString::fromStdString(StatusText(pendingStatus_)));
+  }
+  if (numeralsPending_) {
+    numeralsPending_ = false;
+    for (int k = 1; k <= kTraceCount; ++k) {
+      NumeralBox[k]->setText(QString::fromStdString(pendingNumerals_[k - 1]));
+    }
+  }
+}
+
+bool TFrmMain::event(QEvent* event) {
+  // The window is about to be painted: what waits for a frame comes first, so the screen
+  // never shows an older state than the program has. The graph is drawn in the paint
+  // box's own paint event, which this painting now includes.
+  if (event->type() == QEvent::UpdateRequest) ShowFrame();
+  return QWidget::event(event);
 }
 
 }  // namespace trevolo

@@ -10,6 +10,12 @@
 // The window is the reader's host: the reader shows time stamp and status through it,
 // lets it process events between two data lines, and hands it every closed block.
 // All program state lives here, in plain structs, for the life of the window.
+//
+// A replay can close hundreds of thousands of blocks a second, far more than a screen
+// shows. So the display boxes and the graph take their newest content at most once a
+// frame (about every 16 ms) and always at the end of every file; whenever the window is
+// painted, or the graph's image is read, everything first catches up, so nobody can see
+// a difference to updating at every line.
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,6 +146,8 @@ class TFrmMain : public QWidget, public ReaderHost {
   TraceVisibility Visibility() const;
   // The graph's image as it stands (what the screen shows once painted).
   const QImage& GraphImage() const { return LinGraph->canvas().image; }
+  // Brings the display boxes and the graph up to date at once.
+  void FlushDisplay();
 
   // ---- ReaderHost ----
   void ShowTimeStamp(std::string_view text) override;
@@ -152,6 +160,7 @@ class TFrmMain : public QWidget, public ReaderHost {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void BuildControls();  // the layout table (MainWindowLayout.cpp)
@@ -161,7 +170,27 @@ class TFrmMain : public QWidget, public ReaderHost {
   void Redraw();
   void ClearAndRedraw();
 
+  // Asks for a frame: the display catches up when the frame timer fires.
+  void ScheduleFrame() {
+    if (!frameScheduled_) {
+      frameScheduled_ = true;
+      frameTimer_.start();
+    }
+  }
+
+  void ShowFrame();         // the frame timer: texts now, the graph at its next painting
+  void ShowPendingTexts();  // the display box texts that wait for a frame
+
   Options options_;
+  // Display box texts that wait for the next frame.
+  QTimer frameTimer_;
+  bool frameScheduled_ = false;  // frameTimer_ runs; asked for every line, so kept at hand
+  std::string pendingTimeStamp_;
+  uint16_t pendingStatus_ = 0;
+  std::array<std::string, 11> pendingNumerals_;
+  bool timeStampPending_ = false;
+  bool statusPending_ = false;
+  bool numeralsPending_ = false;
   bool closeRequested_ = false;  // a close that waits for the file being read
   bool closed_ = false;
 };

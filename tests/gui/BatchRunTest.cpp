@@ -140,11 +140,17 @@ TEST_F(BatchRunTest, ForceEndCutsOnlyTheFileBeingRead) {
   TFrmMain& w = Start();
   Open({"a.log", "b.log", "c.log"});
   w.TbxCompression->setText("1");
-  int lines = 0;
-  // The user's click arrives while the fourth line of a.log is being handled.
-  QObject::connect(w.TbxStatus, &QLineEdit::textChanged, [&] {
-    if (++lines == 4) QTimer::singleShot(0, w.CbxForceEnd, [&] { w.CbxForceEnd->setChecked(true); });
-  });
+  // The user's click arrives while the fourth data line processes its events: a posted
+  // call is delivered once per round of event processing, and one round runs per line.
+  int rounds = 0;
+  std::function<void()> countRound = [&] {
+    if (++rounds == 4) {
+      w.CbxForceEnd->setChecked(true);
+    } else if (rounds < 4) {
+      QMetaObject::invokeMethod(&w, countRound, Qt::QueuedConnection);
+    }
+  };
+  QMetaObject::invokeMethod(&w, countRound, Qt::QueuedConnection);
   w.ButtProcess->click();
   w.TimerTimer();
   EXPECT_EQ(w.store.Value(2, 1800), 103);  // the fourth line was the last one read
