@@ -20,10 +20,19 @@ namespace {
 class LineSource {
  public:
   explicit LineSource(const std::string& name) {
+    // Opened without waiting: a named pipe that nobody writes to would otherwise block
+    // the open, and with it the whole window. Reads wait as usual afterwards.
     do {
-      fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+      fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) throw IoErrorFromErrno(errno);
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+      const int err = errno;
+      ::close(fd_);
+      fd_ = -1;
+      throw IoErrorFromErrno(err);
+    }
     buffer_.resize(kBufferSize);
   }
   LineSource(const LineSource&) = delete;

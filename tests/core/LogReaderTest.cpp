@@ -1,6 +1,7 @@
 #include "LogReader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "Formats.h"
 #include "IoError.h"
@@ -224,6 +225,17 @@ TEST(LogReader, ForceEndDuringEventsEndsTheFileAfterThatLine) {
   r.host.duringEvents = nullptr;
   r.Read(log);
   EXPECT_EQ(r.host.timeStamps.size(), 15u);
+}
+
+// A named pipe chosen as a log must not hang the window in the open: with nobody
+// writing to it, it reads as an empty file.
+TEST(LogReader, NamedPipeWithoutWriterReadsAsEmpty) {
+  Reading r;
+  const std::string fifo = r.dir.path() + "/pipe.log";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ReadLogFile(fifo, r.state, r.host);
+  EXPECT_EQ(r.host.totalLines, std::vector<std::string>{"         0"});
+  EXPECT_FALSE(r.state.reader.Processing);
 }
 
 TEST(LogReader, SecondCallWhileProcessingChangesNothing) {
