@@ -1,0 +1,261 @@
+#include "CommandLine.h"
+
+#include <array>
+#include <string_view>
+
+namespace trevolo {
+namespace {
+
+enum class Option { Compression, Parameters, Narrow, Hide, Csv, Png, Help, Version };
+
+struct OptionName {
+  std::string_view longName;
+  char shortName;  // 0: long form only
+  bool takesValue;
+  Option option;
+};
+
+constexpr std::array<OptionName, 8> kOptions = {{
+    {"compression", 'c', true, Option::Compression},
+    {"parameters", 'p', true, Option::Parameters},
+    {"narrow", 0, false, Option::Narrow},
+    {"hide", 0, true, Option::Hide},
+    {"csv", 0, true, Option::Csv},
+    {"png", 0, true, Option::Png},
+    {"help", 'h', false, Option::Help},
+    {"version", 0, false, Option::Version},
+}};
+
+// "3,7": trace numbers from 1 to 11, in decimal, separated by commas.
+bool HideTraces(std::string_view list, TraceVisibility& visible) {
+  if (list.empty()) return false;
+  TraceVisibility result = visible;
+  for (;;) {
+    const std::size_t comma = list.find(',');
+    const std::string_view item = list.substr(0, comma);
+    if (item.empty() || item.size() > 2) return false;
+    int k = 0;
+    for (char c : item) {
+      if (c < '0' || c > '9') return false;
+      k = k * 10 + (c - '0');
+    }
+    if (k < 1 || k > kTraceCount) return false;
+    result[k] = false;
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  visible = result;
+  return true;
+}
+
+// Like GNU getopt: the full name, or an abbreviation that fits one option only.
+const OptionName* FindLong(std::string_view name, std::string& error) {
+  const OptionName* found = nullptr;
+  int candidates = 0;
+  for (const OptionName& o : kOptions) {
+    if (o.longName == name) return &o;
+    if (o.longName.substr(0, name.size()) == name) {
+      found = &o;
+      ++candidates;
+    }
+  }
+  if (candidates == 1) return found;
+  error = candidates == 0 ? "unrecognized option '--" + std::string(name) + "'"
+                          : "option '--" + std::string(name) + "' is ambiguous";
+  return nullptr;
+}
+
+const OptionName* FindShort(char c) {
+  for (const OptionName& o : kOptions) {
+    if (o.shortName != 0 && o.shortName == c) return &o;
+  }
+  return nullptr;
+}
+
+// Applies one option; false (with `error` set) for a value that makes no sense.
+bool Apply(const OptionName& o, const std::string& value, CommandLine& line, std::string& error) {
+  switch (o.option) {
+    case Option::Compression:
+      line.compressionText = value;
+      break;
+    case Option::Parameters:
+      line.parameterFile = value;
+      break;
+    case Option::Narrow:
+      line.narrow = true;
+      break;
+    case Option::Hide:
+      if (!HideTraces(value, line.visible)) {
+        error =
+            "invalid trace list '" + value + "' for --hide (trace numbers 1 to 11, such as 3,7)";
+        return false;
+      }
+      break;
+    case Option::Csv:
+      line.csvFile = value;
+      break;
+    case Option::Png:
+      line.pngFile = value;
+      break;
+    case Option::Help:
+      line.help = true;
+      break;
+    case Option::Version:
+      line.version = true;
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
+TraceVisibility CommandLine::AllTracesVisible() {
+  TraceVisibility visible{};
+  for (int k = 1; k <= kTraceCount; ++k) visible[k] = true;
+  return visible;
+}
+
+std::optional<std::string> CommandLine::CsvDestination() const {
+  if (csvFile) return csvFile;
+  if (pngFile) return std::nullopt;
+  return std::string("-");
+}
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  ParsedCommandLine parsed;
+  CommandLine& line = parsed.line;
+  std::string& error = parsed.error;
+  bool optionsEnded = false;
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (optionsEnded || word == "-" || word.size() < 2 || word[0] != '-') {
+      line.logs.push_back(word);
+      continue;
+    }
+    if (word == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (word[1] == '-') {
+      const std::size_t equals = word.find('=');
+      const std::string_view name = std::string_view(word).substr(
+          2, equals == std::string::npos ? std::string::npos : equals - 2);
+      const OptionName* o = FindLong(name, error);
+      if (!o) return parsed;
+      std::string value;
+      if (equals != std::string::npos) {
+        if (!o->takesValue) {
+          error = "option '--" + std::string(o->longName) + "' doesn't allow an argument";
+          return parsed;
+        }
+        value = word.substr(equals + 1);
+      } else if (o->takesValue) {
+        if (i + 1 == args.size()) {
+          error = "option '--" + std::string(o->longName) + "' requires an argument";
+          return parsed;
+        }
+        value = args[++i];
+      }
+      if (!Apply(*o, value, line, error)) return parsed;
+      continue;
+    }
+    // Short options, possibly bundled ("-hc5"); a value is the rest of the word or the next.
+    for (std::size_t j = 1; j < word.size(); ++j) {
+      const OptionName* o = FindShort(word[j]);
+      if (!o) {
+        error = std::string("invalid option -- '") + word[j] + "'";
+        return parsed;
+      }
+      std::string value;
+      if (o->takesValue) {
+        if (j + 1 < word.size()) {
+          value = word.substr(j + 1);
+        } else if (i + 1 < args.size()) {
+          value = args[++i];
+        } else {
+          error = std::string("option requires an argument -- '") + word[j] + "'";
+          return parsed;
+        }
+        j = word.size();
+      }
+      if (!Apply(*o, value, line, error)) return parsed;
+    }
+  }
+
+  if (line.help || line.version) return parsed;
+  if (line.logs.empty()) {
+    error = "missing log file operand";
+  } else if (line.csvFile && line.pngFile && *line.csvFile == "-" && *line.pngFile == "-") {
+    error = "--csv and --png cannot both write to standard output";
+  }
+  return parsed;
+}
+
+std::string UsageText() {
+  return std::string("Usage: ") + kReplayCommandName +
+         " [-c N] [-p FILE] [--narrow] [--hide LIST] [--csv FILE] [--png FILE] LOG...\n"
+         "Try '" +
+         kReplayCommandName + " --help' for more information.\n";
+}
+
+std::string HelpText() {
+  return std::string("Usage: ") + kReplayCommandName + " [OPTION]... LOG...\n" +
+         R"(Replay pendulum logs without a window, exactly as one run of the Trevolo_2212
+window would replay them, and write the block averages as CSV and the line graph
+as a PNG image.
+
+The logs are read in the order given, starting from the state of a freshly
+started program: marker lines ("*" in column 22) are skipped, only the first 255
+characters of a line count, and a block still open at the end of a log goes on
+with the next one. A LOG of "-" is standard input.
+
+Options:
+  -c, --compression N    lines averaged into one block (default 100). N is read
+                         like the window's Compression box: a text that is no
+                         integer gives 0, and then every line closes a block whose
+                         averages are infinite or not a number.
+  -p, --parameters FILE  scales and offsets of traces 2 to 11 (default:
+                         Parameters.txt in the current folder if there is one,
+                         else scales 1 and offsets 0). As in the window, a scale
+                         takes effect as its box shows it, rounded to two
+                         decimals: 0.126 from the file works as 0.13.
+      --narrow           1000 points and 10 grid divisions instead of the
+                         window's 1800 and 18
+      --hide LIST        traces not to draw, by number (1 to 11), such as 3,7;
+                         the CSV keeps all of them
+      --csv FILE         write one row per closed block to FILE ("-": standard
+                         output)
+      --png FILE         write the graph after the last block to FILE ("-":
+                         standard output)
+  -h, --help             show this help and exit
+      --version          show the version and exit
+
+Without --csv and --png the rows go to standard output.
+
+The CSV starts with a header row. Each row holds: File (the log as named on the
+command line), Line (the number within that log of the line that closed the
+block, marker lines counted), Hour (of that line), the nine block averages
+AvTPassCenter, AvAPeakCenter, AvTPassRim_1, AvAPeakRim_1, AvTPassRim_2,
+AvAPeakRim_2, AvEllipseShortAxis_mm, AvPrecessionAngle_Degrees,
+AvDrivePulseWidth, then PrecessionSpeed, AvPrecessionSpeed, and the samples the
+graph stored for the block, Trace_1 to Trace_11. Numbers always use "." as the
+decimal point and carry enough digits to read back to exactly the same double;
+"inf", "-inf" and "nan" stand for infinite and not-a-number values.
+
+The image is 1810 x 370 pixels (1010 x 370 with --narrow), pixel for pixel the
+window's graph after the same replay. If no block closed, it shows the empty
+grid.
+
+While the logs are read, a progress line (logs done, lines per second) is shown
+on standard error when that is a terminal.
+
+Exit status:
+  0  every log was replayed and every output written
+  1  a log could not be read (it is reported with its name, and the other logs
+     are still replayed), or the parameter file or an output file failed
+  2  wrong usage
+)";
+}
+
+}  // namespace trevolo

@@ -1,0 +1,49 @@
+#pragma once
+// The command line of trevolo2212-replay: what to replay, how, and where the results go.
+// Parsing only looks at the words; files are opened later, by the caller.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LineGraph.h"
+
+namespace trevolo {
+
+inline constexpr char kReplayCommandName[] = "trevolo2212-replay";
+
+// The window shows the same text in its title; a test keeps the two equal.
+inline constexpr char kReplayVersionText[] = "Trevolo_2212: 2023-01-10";
+
+struct CommandLine {
+  // Taken as the window takes its Compression box: by the integer rule, so a text that is
+  // no integer gives 0.
+  std::string compressionText = "100";
+  std::optional<std::string> parameterFile;  // none: Parameters.txt here, if there is one
+  bool narrow = false;                       // 1000 points and 10 divisions
+  TraceVisibility visible = AllTracesVisible();
+  std::optional<std::string> csvFile;  // "-": standard output
+  std::optional<std::string> pngFile;  // "-": standard output
+  std::vector<std::string> logs;       // in replay order; "-" is standard input
+  bool help = false;
+  bool version = false;
+
+  static TraceVisibility AllTracesVisible();
+  // Where the rows go: the --csv file, or standard output when neither output was asked for.
+  std::optional<std::string> CsvDestination() const;
+};
+
+struct ParsedCommandLine {
+  CommandLine line;
+  std::string error;  // empty when the words made sense
+};
+
+// `args` without the program name. Options may stand before, between and after the logs;
+// "--" ends the options.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The short reminder shown with a usage error.
+std::string UsageText();
+// The whole description, for --help; it doubles as the manual.
+std::string HelpText();
+
+}  // namespace trevolo

@@ -1,0 +1,19 @@
+#pragma once
+// The graph of a replay as an image, drawn by the window's own drawing code.
+#include <QByteArray>
+#include <QImage>
+
+#include "LineGraph.h"
+#include "TraceStore.h"
+
+namespace trevolo {
+
+// The graph as the window shows it with this store and these visibility boxes: one whole
+// drawing (LinGraph_Init, then LinGraph_Refresh), cut to the plotting area, so 1810 x 370,
+// or 1010 x 370 at the narrow width. Needs a QGuiApplication for the label font.
+QImage GraphPicture(const TraceStore& store, const TraceVisibility& visible);
+
+// The image as a PNG file's bytes; empty if it could not be encoded.
+QByteArray PngBytes(const QImage& image);
+
+}  // namespace trevolo

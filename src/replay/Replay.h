@@ -1,0 +1,85 @@
+#pragma once
+// A headless replay: the logs go through the same reader, block step and trace store as in
+// the window, with this object as the reader's host instead of the window.
+//
+//   log file --ReadLogFile--> line values --BlockStep--> block averages
+//                                                 |
+//                                                 v  (a block closes: BlockClosed)
+//                   settings (Compression, scales) --> TraceStore --> onBlock (CSV row)
+//
+// The graph is drawn once, after the last log (GraphPicture.h): every drawing of the window
+// paints the whole graph from the store, so the last one depends on nothing but the store.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "CommandLine.h"
+#include "LogReader.h"
+#include "ParameterFile.h"
+#include "TraceStore.h"
+
+namespace trevolo {
+
+// What a run of the window takes when Process is clicked, and the width it draws at.
+struct ReplaySettings {
+  int32_t Compression = 100;
+  ScaleArray Scale{};
+  OffsetArray Offset{};
+  bool wide = true;
+};
+
+// The scales and offsets in effect during a run: the window shows what it read in its
+// boxes ("%5.2f", "%6d") and takes the boxes back at Process, so a scale of 0.126 from the
+// file works as 0.13. This is that round trip.
+void TakeParametersAsTheBoxesShowThem(ScaleArray& Scale, OffsetArray& Offset);
+
+// The display parameters of a replay. Without `fileName`, "Parameters.txt" in the current
+// folder when there is one, else the values the window's boxes start with (scales 1,
+// offsets 0). A named file must exist. Throws IoError with the window's messages.
+void LoadReplayParameters(const std::optional<std::string>& fileName, ScaleArray& Scale,
+                          OffsetArray& Offset);
+
+// Everything a command line asks for before the first log is read. Throws IoError when
+// the parameter file cannot be read.
+ReplaySettings SettingsFromCommandLine(const CommandLine& line);
+
+class Replay : public ReaderHost {
+ public:
+  // The state of a freshly started program, with the settings of a Process click.
+  explicit Replay(const ReplaySettings& settings);
+
+  // Reads one log into the running state, as a tick of the window's run does. A log that
+  // cannot be read throws IoError; the lines handled before the failure keep their effect
+  // and the next log can be read.
+  void ReadLog(const std::string& InFileName);
+
+  const LogState& log() const { return log_; }
+  const TraceStore& store() const { return store_; }
+  // The number within its log of the line that closed the last block (marker lines count).
+  int32_t LineNumber() const { return log_.reader.LineCount; }
+  // Data lines handled since the replay started.
+  int64_t DataLines() const { return dataLines_; }
+
+  // Called once per closed block, after its samples went into the store and before the
+  // sums start again: log().block holds the averages and store() the new samples.
+  std::function<void(const Replay&)> onBlock;
+  // Called every few thousand data lines, for a progress display.
+  std::function<void(const Replay&)> onProgress;
+
+  // ---- ReaderHost: nothing to show, nothing to wait for ----
+  void ShowTimeStamp(std::string_view) override {}
+  void ShowStatus(uint16_t) override {}
+  void ShowTotalLines(const std::string&) override {}
+  void UncheckForceEnd() override { log_.reader.ForceEnd = false; }
+  void ProcessEvents() override;
+  void BlockClosed() override;
+  void ShowNumerals(const std::array<std::string, 11>&) override {}
+
+ private:
+  LogState log_;
+  TraceStore store_;
+  int64_t dataLines_ = 0;
+};
+
+}  // namespace trevolo

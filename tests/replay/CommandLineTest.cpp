@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "CommandLine.h"
+#include "MainWindow.h"
+
+namespace trevolo {
+namespace {
+
+using Words = std::vector<std::string>;
+
+struct Accepted {
+  const char* name;
+  Words args;
+  std::string compressionText;
+  std::optional<std::string> parameterFile;
+  bool narrow;
+  std::vector<int> hidden;
+  std::optional<std::string> csv, png;
+  Words logs;
+};
+
+// clang-format off
+const Accepted kAccepted[] = {
+  // name, words, compression text, parameter file, narrow, hidden, csv, png, logs
+  {"LogsOnly", {"a.log", "b.log"}, "100", {}, false, {}, {}, {}, {"a.log", "b.log"}},
+  {"ShortWithSeparateValues", {"-c", "5", "-p", "P.txt", "x.log"},
+   "5", "P.txt", false, {}, {}, {}, {"x.log"}},
+  {"ShortWithAttachedValues", {"-c7", "-pP.txt", "x.log"}, "7", "P.txt", false, {}, {}, {}, {"x.log"}},
+  {"LongWithEquals", {"--compression=12", "--csv=o.csv", "--png=o.png", "x.log"},
+   "12", {}, false, {}, "o.csv", "o.png", {"x.log"}},
+  {"OptionsAfterAndBetweenLogs", {"a.log", "--narrow", "b.log", "--hide", "3,7", "--hide=11"},
+   "100", {}, true, {3, 7, 11}, {}, {}, {"a.log", "b.log"}},
+  {"UniqueAbbreviation", {"--comp", "3", "--nar", "a.log"}, "3", {}, true, {}, {}, {}, {"a.log"}},
+  // The compression is taken as text: the window's integer rule decides later.
+  {"CompressionIsNotJudgedHere", {"-c", "abc", "a.log"}, "abc", {}, false, {}, {}, {}, {"a.log"}},
+  {"NegativeCompressionAsValue", {"-c", "-5", "a.log"}, "-5", {}, false, {}, {}, {}, {"a.log"}},
+  {"DashIsALog", {"--csv", "-", "-"}, "100", {}, false, {}, "-", {}, {"-"}},
+  {"DoubleDashEndsOptions", {"--", "-c", "--narrow"},
+   "100", {}, false, {}, {}, {}, {"-c", "--narrow"}},
+  {"LastOfARepeatedOptionWins", {"--csv", "a", "--csv", "b", "x"}, "100", {}, false, {}, "b", {}, {"x"}},
+};
+// clang-format on
+
+void PrintTo(const Accepted& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class AcceptedTest : public ::testing::TestWithParam<Accepted> {};
+
+TEST_P(AcceptedTest, Parses) {
+  const Accepted& c = GetParam();
+  const ParsedCommandLine parsed = ParseCommandLine(c.args);
+  ASSERT_EQ(parsed.error, "");
+  const CommandLine& line = parsed.line;
+  EXPECT_EQ(line.compressionText, c.compressionText);
+  EXPECT_EQ(line.parameterFile, c.parameterFile);
+  EXPECT_EQ(line.narrow, c.narrow);
+  for (int k = 1; k <= kTraceCount; ++k) {
+    const bool hidden = std::find(c.hidden.begin(), c.hidden.end(), k) != c.hidden.end();
+    EXPECT_EQ(line.visible[k], !hidden) << "trace " << k;
+  }
+  EXPECT_EQ(line.csvFile, c.csv);
+  EXPECT_EQ(line.pngFile, c.png);
+  EXPECT_EQ(line.logs, c.logs);
+  EXPECT_FALSE(line.help);
+  EXPECT_FALSE(line.version);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, AcceptedTest, ::testing::ValuesIn(kAccepted),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct Refused {
+  const char* name;
+  Words args;
+  const char* error;
+};
+
+const Refused kRefused[] = {
+    {"NoLog", {}, "missing log file operand"},
+    {"OptionsButNoLog", {"-c", "5", "--narrow"}, "missing log file operand"},
+    {"UnknownLong", {"--bogus", "a.log"}, "unrecognized option '--bogus'"},
+    {"UnknownShort", {"-x", "a.log"}, "invalid option -- 'x'"},
+    {"AmbiguousAbbreviation", {"--c", "5", "a.log"}, "option '--c' is ambiguous"},
+    {"ShortValueMissing", {"a.log", "-c"}, "option requires an argument -- 'c'"},
+    {"LongValueMissing", {"a.log", "--png"}, "option '--png' requires an argument"},
+    {"FlagWithValue", {"--narrow=yes", "a.log"}, "option '--narrow' doesn't allow an argument"},
+    {"HideZero", {"--hide", "0", "a.log"}, "invalid trace list '0'"},
+    {"HideTwelve", {"--hide", "12", "a.log"}, "invalid trace list '12'"},
+    {"HideEmptyItem", {"--hide", "3,,7", "a.log"}, "invalid trace list '3,,7'"},
+    {"HideBlank", {"--hide", "3, 7", "a.log"}, "invalid trace list '3, 7'"},
+    {"HideNothing", {"--hide=", "a.log"}, "invalid trace list ''"},
+    {"BothToStandardOutput",
+     {"--csv", "-", "--png", "-", "a.log"},
+     "cannot both write to standard output"},
+};
+
+void PrintTo(const Refused& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RefusedTest : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(RefusedTest, SaysWhy) {
+  const ParsedCommandLine parsed = ParseCommandLine(GetParam().args);
+  EXPECT_NE(parsed.error.find(GetParam().error), std::string::npos) << parsed.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, RefusedTest, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, HelpAndVersionNeedNoLog) {
+  for (const Words& args : {Words{"--help"}, Words{"-h"}, Words{"-c", "3", "--help"}}) {
+    const ParsedCommandLine parsed = ParseCommandLine(args);
+    EXPECT_EQ(parsed.error, "");
+    EXPECT_TRUE(parsed.line.help);
+  }
+  const ParsedCommandLine parsed = ParseCommandLine({"--version"});
+  EXPECT_EQ(parsed.error, "");
+  EXPECT_TRUE(parsed.line.version);
+}
+
+TEST(CommandLine, RowsGoToStandardOutputWhenNoOutputIsNamed) {
+  EXPECT_EQ(ParseCommandLine({"a.log"}).line.CsvDestination(), "-");
+  EXPECT_EQ(ParseCommandLine({"--png", "g.png", "a.log"}).line.CsvDestination(), std::nullopt);
+  EXPECT_EQ(ParseCommandLine({"--csv", "r.csv", "a.log"}).line.CsvDestination(), "r.csv");
+}
+
+// The command's --version and the window's title start with the same text.
+TEST(CommandLine, VersionIsTheWindowsVersion) {
+  EXPECT_STREQ(kReplayVersionText, VersionString);
+}
+
+}  // namespace
+}  // namespace trevolo

@@ -1,0 +1,412 @@
+// The built command from the outside: exit status, usage, help and version, the rows it
+// writes, its messages, the decimal point, standard input, and the progress line.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <bit>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#include "Conversions.h"
+#include "GraphPicture.h"
+#include "RecordingHost.h"
+#include "Replay.h"
+#include "ReplayTestSupport.h"
+
+namespace trevolo {
+namespace {
+
+using testing::CommandResult;
+using testing::CsvCells;
+using testing::DataLine;
+using testing::GeneratedLog;
+using testing::RunReplayCommand;
+using testing::TempDir;
+
+using Words = std::vector<std::string>;
+
+// ---- usage, help, version ----
+
+struct UsageCase {
+  const char* name;
+  Words args;
+  const char* message;
+};
+
+const UsageCase kUsageCases[] = {
+    {"NoLog", {}, "missing log file operand"},
+    {"UnknownOption", {"--bogus", "a.log"}, "unrecognized option '--bogus'"},
+    {"ValueMissing", {"a.log", "-c"}, "option requires an argument -- 'c'"},
+    {"BadTraceList", {"--hide", "0", "a.log"}, "invalid trace list '0'"},
+    {"BothOutputsToStandardOutput",
+     {"--csv", "-", "--png", "-", "a.log"},
+     "--csv and --png cannot both write to standard output"},
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class UsageTest : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageTest, ShortUsageAndStatusTwo) {
+  TempDir dir;
+  dir.Write("a.log", DataLine(6, "1,2,3,4,5,6,7,8,9,10,11") + "\n");
+  const CommandResult r = RunReplayCommand(GetParam().args, dir.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind(std::string("trevolo2212-replay: ") + GetParam().message, 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("\nUsage: trevolo2212-replay "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Try 'trevolo2212-replay --help'"), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Command, UsageTest, ::testing::ValuesIn(kUsageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Command, HelpDescribesEveryOption) {
+  TempDir dir;
+  const CommandResult r = RunReplayCommand({"--help"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("Usage: trevolo2212-replay [OPTION]... LOG...\n", 0), 0u);
+  for (const char* option :
+       {"-c, --compression N", "-p, --parameters FILE", "--narrow", "--hide LIST", "--csv FILE",
+        "--png FILE", "-h, --help", "--version", "Exit status"}) {
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  }
+}
+
+TEST(Command, VersionIsTheWindowTitlesVersion) {
+  TempDir dir;
+  const CommandResult r = RunReplayCommand({"--version"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Trevolo_2212: 2023-01-10\n");
+  EXPECT_EQ(r.err, "");
+}
+
+// ---- the rows ----
+
+// Two small logs worked out by hand, compression 3: a marker line, a status with drive
+// bits, a block that carries over from a.log into the second log, and a line left open.
+void WriteHandLogs(const TempDir& dir) {
+  dir.Write("a.log", DataLine(6, "256,10,0,1,20,2,30,3,0,4,5") + "\n" +  // drive 10
+                         DataLine(6, "0,11,0,1,20,2,30,3,0,4,6") + "\n" +
+                         "10.01.23 06:15:00.000* drive change\n" +
+                         DataLine(7, "512,12,0,1,20,2,30,3,0,4,7") + "\n" +  // drive 20
+                         DataLine(7, "0,13,0,1,20,2,30,3,0,4,8") + "\n");
+  dir.Write("b,2.log", DataLine(8, "0,14,0,1,20,2,30,3,0,4,9") + "\n" +
+                           DataLine(8, "0,15,0,1,20,2,30,3,0,4,10") + "\n" +
+                           DataLine(9, "0,16,0,1,20,2,30,3,0,4,11") + "\n");
+}
+
+TEST(Command, RowsWorkedOutByHand) {
+  TempDir dir;
+  WriteHandLogs(dir);
+  const CommandResult r = RunReplayCommand({"-c", "3", "a.log", "b,2.log"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const auto rows = CsvCells(r.out);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].size(), 25u);
+  // Block 1: lines 1, 2 and 4 of a.log (3 is the marker). Averages 11, ..., angle 6, drive
+  // (10 + 0 + 20) / 3; the first speed is the angle itself, smoothed 0.3 x 6.
+  EXPECT_EQ(rows[1],
+            (Words{"a.log", "4",   "7",  "11", "1",  "20", "2",  "30", "3", "4", "6",   "10", "6",
+                   "1.8",   "110", "11", "1",  "20", "2",  "30", "3",  "4", "6", "1.8", "10"}));
+  // Block 2: line 5 of a.log and lines 1 and 2 of the second log; angle 9, speed 3.
+  Words second = rows[2];
+  const double smoothed = std::strtod(second.at(13).c_str(), nullptr);
+  EXPECT_NEAR(smoothed, 0.7 * 1.8 + 0.3 * 3, 1e-12);
+  EXPECT_EQ(second.at(23), second.at(13));  // Trace_10 is the smoothed speed at scale 1
+  second[13] = second[23] = "*";
+  EXPECT_EQ(second,
+            (Words{"b,2.log", "2",   "8",  "14", "1",  "20", "2",  "30", "3", "4", "9", "0", "3",
+                   "*",       "125", "14", "1",  "20", "2",  "30", "3",  "4", "9", "*", "0"}));
+  EXPECT_NE(r.out.find("\n\"b,2.log\",2,8,"), std::string::npos);  // quoted in the file
+}
+
+struct RoundTripCase {
+  const char* name;
+  const char* compression;
+  long lines;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RoundTripTest : public ::testing::TestWithParam<RoundTripCase> {};
+
+// Every number of every row reads back to exactly the double the window's own code
+// computes: the reader and block step through a recording host, samples through the
+// trace store.
+TEST_P(RoundTripTest, EveryNumberReadsBackExactly) {
+  const RoundTripCase& c = GetParam();
+  TempDir dir;
+  dir.Write("a.log", GeneratedLog(c.lines, 21, 7));
+  dir.Write("b.log", GeneratedLog(c.lines / 2, 22, 23));
+  // Two decimals at most, so that the values the boxes show are the values read.
+  const double scale[12] = {0, 0, 0.04, 0.5, 0.01, 0.5, 0.01, 0.5, 2, 1, 50, 0.5};
+  const int32_t offset[12] = {0, 0, -55760, 200, -3255, 140, -10345, 60, 60, 0, 40, 0};
+  std::string parameters;
+  for (int k = 2; k <= 11; ++k) parameters += ScaleFileText(scale[k]) + "\n";
+  for (int k = 2; k <= 11; ++k) parameters += std::to_string(offset[k]) + "\n";
+  dir.Write("P.txt", parameters);
+
+  const CommandResult r = RunReplayCommand(
+      {"-p", "P.txt", "-c", c.compression, "--csv", "-", "a.log", "b.log"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const auto rows = CsvCells(r.out);
+
+  LogState state;
+  state.block.Compression = FiVal(c.compression);
+  testing::RecordingHost host(state);
+  std::vector<std::string> files;
+  for (const char* name : {"a.log", "b.log"}) {
+    ReadLogFile(dir.path() + "/" + name, state, host);
+    files.resize(host.blocks.size(), name);
+  }
+  ASSERT_GT(host.blocks.size(), 10u);
+  ASSERT_EQ(rows.size(), host.blocks.size() + 1);
+
+  TraceStore store;
+  SetWidth(store, true);
+  for (int k = 2; k <= 11; ++k) store.Scale[k] = scale[k], store.Offset[k] = offset[k];
+  int nonFiniteCells = 0;
+  for (std::size_t b = 0; b < host.blocks.size(); ++b) {
+    const LogState& s = host.blocks[b].state;
+    StoreSamples(store, s);
+    const Words& row = rows[b + 1];
+    ASSERT_EQ(row.size(), 25u);
+    EXPECT_EQ(row[0], files[b]);
+    EXPECT_EQ(row[1], std::to_string(s.reader.LineCount));
+    EXPECT_EQ(row[2], std::to_string(s.line.Hour));
+    std::vector<double> expected = {
+        s.block.AvTPassCenter,         s.block.AvAPeakCenter,
+        s.block.AvTPassRim_1,          s.block.AvAPeakRim_1,
+        s.block.AvTPassRim_2,          s.block.AvAPeakRim_2,
+        s.block.AvEllipseShortAxis_mm, s.block.AvPrecessionAngle_Degrees,
+        s.block.AvDrivePulseWidth,     s.block.PrecessionSpeed,
+        s.block.AvPrecessionSpeed};
+    for (int k = 1; k <= 11; ++k) expected.push_back(store.Value(k, store.NPoints));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const std::string& cell = row[3 + i];
+      char* end = nullptr;
+      const double read = std::strtod(cell.c_str(), &end);
+      ASSERT_EQ(*end, '\0') << cell;
+      if (std::isnan(expected[i])) {
+        EXPECT_TRUE(std::isnan(read)) << "row " << b + 1 << " column " << 3 + i << ": " << cell;
+      } else {
+        EXPECT_EQ(std::bit_cast<uint64_t>(read), std::bit_cast<uint64_t>(expected[i]))
+            << "row " << b + 1 << " column " << 3 + i << ": " << cell;
+      }
+      nonFiniteCells += !std::isfinite(expected[i]);
+    }
+  }
+  if (FiVal(c.compression) == 0) {
+    EXPECT_GT(nonFiniteCells, 0);
+  }
+}
+
+const RoundTripCase kRoundTrips[] = {
+    {"Compression7", "7", 6000},
+    {"CompressionZeroGivesInfinitiesAndNan", "0", 40},
+};
+
+INSTANTIATE_TEST_SUITE_P(Command, RoundTripTest, ::testing::ValuesIn(kRoundTrips),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Command, DecimalPointUnderACommaLocale) {
+  locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
+  if (!german) {
+    GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (scripts/install-deps generates it)";
+  }
+  char text[16];
+  const locale_t previous = uselocale(german);
+  std::snprintf(text, sizeof text, "%.1f", 1.5);
+  uselocale(previous);
+  freelocale(german);
+  ASSERT_STREQ(text, "1,5");  // the locale really writes a comma
+
+  TempDir dir;
+  WriteHandLogs(dir);
+  const Words args = {"-c", "3", "--png", "graph.png", "--csv", "-", "a.log", "b,2.log"};
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LC_ALL", "C");
+  const CommandResult plain = RunReplayCommand(args, dir.path(), env);
+  env.insert("LC_ALL", "de_DE.UTF-8");
+  env.insert("LANG", "de_DE.UTF-8");
+  const CommandResult inGerman = RunReplayCommand(args, dir.path(), env);
+  EXPECT_EQ(inGerman.status, 0);
+  EXPECT_EQ(inGerman.err, "");
+  EXPECT_NE(inGerman.out.find(",1.8,"), std::string::npos);
+  EXPECT_EQ(inGerman.out, plain.out);
+}
+
+TEST(Command, StandardInputIsALogLikeAnyOther) {
+  TempDir dir;
+  const std::string log = GeneratedLog(3000, 31, 4);
+  dir.Write("day.log", log);
+  const CommandResult fromFile = RunReplayCommand({"-c", "30", "day.log"}, dir.path());
+  const CommandResult fromInput = RunReplayCommand({"-c", "30", "-"}, dir.path(),
+                                                   QProcessEnvironment::systemEnvironment(), log);
+  EXPECT_EQ(fromInput.status, 0);
+  EXPECT_EQ(fromInput.err, "");
+  auto fileRows = CsvCells(fromFile.out);
+  auto inputRows = CsvCells(fromInput.out);
+  ASSERT_GT(fileRows.size(), 90u);
+  ASSERT_EQ(inputRows.size(), fileRows.size());
+  for (std::size_t i = 1; i < fileRows.size(); ++i) {
+    EXPECT_EQ(inputRows[i][0], "-");
+    inputRows[i][0] = fileRows[i][0];
+    EXPECT_EQ(inputRows[i], fileRows[i]);
+  }
+}
+
+// ---- failures ----
+
+struct FailureCase {
+  const char* name;
+  Words args;
+  const char* parametersHere;      // Parameters.txt in the working folder, if not null
+  bool outputToFullDisk;           // standard output on /dev/full
+  const char* err;                 // all of standard error
+  std::set<std::string> replayed;  // the logs whose rows reach standard output
+};
+
+// clang-format off
+const FailureCase kFailures[] = {
+  // name, words, Parameters.txt here, output on a full disk, standard error, logs replayed
+  {"MissingLogIsSkipped", {"a.log", "missing.log", "b.log"}, nullptr, false,
+   "trevolo2212-replay: missing.log: File not found\n", {"a.log", "b.log"}},
+  {"FolderAsLog", {"folder", "b.log"}, nullptr, false,
+   "trevolo2212-replay: folder: Access denied\n", {"b.log"}},
+  {"NamedParameterFileMissing", {"-p", "none.txt", "a.log"}, nullptr, false,
+   "trevolo2212-replay: none.txt: File not found\n", {}},
+  {"NamedParameterFileIsAFolder", {"-p", "folder", "a.log"}, nullptr, false,
+   "trevolo2212-replay: folder: Access denied\n", {}},
+  {"NamedParameterFileUnreadable", {"--parameters=letters.txt", "a.log"}, nullptr, false,
+   "trevolo2212-replay: letters.txt: Invalid input\n", {}},
+  {"ParameterFileHereUnreadable", {"a.log"}, "1\n2\nthree\n", false,
+   "trevolo2212-replay: Parameters.txt: Invalid input\n", {}},
+  {"ParameterFileHereEmpty", {"a.log"}, "", false,
+   "trevolo2212-replay: Parameters.txt: Invalid input\n", {}},
+  {"CsvInAMissingFolder", {"--csv", "no/such/rows.csv", "a.log"}, nullptr, false,
+   "trevolo2212-replay: no/such/rows.csv: File not found\n", {}},
+  {"CsvOnAFullDisk", {"--csv", "/dev/full", "a.log"}, nullptr, false,
+   "trevolo2212-replay: /dev/full: Disk Full\n", {}},
+  {"PngOnAFullDisk", {"--png", "/dev/full", "a.log"}, nullptr, false,
+   "trevolo2212-replay: /dev/full: Disk Full\n", {}},
+  {"RowsOnAFullDisk", {"a.log"}, nullptr, true,
+   "trevolo2212-replay: standard output: Disk Full\n", {}},
+  {"HelpOnAFullDisk", {"--help"}, nullptr, true,
+   "trevolo2212-replay: standard output: Disk Full\n", {}},
+};
+// clang-format on
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailureTest, NamesTheFileAndEndsWithStatusOne) {
+  const FailureCase& c = GetParam();
+  TempDir dir;
+  dir.Write("a.log", GeneratedLog(500, 41, 8));
+  dir.Write("b.log", GeneratedLog(500, 42, 9));
+  dir.Write("letters.txt", "scale\n");
+  std::filesystem::create_directory(dir.path() + "/folder");
+  if (c.parametersHere) dir.Write("Parameters.txt", c.parametersHere);
+
+  const CommandResult r =
+      RunReplayCommand(c.args, dir.path(), QProcessEnvironment::systemEnvironment(), {},
+                       c.outputToFullDisk ? "/dev/full" : "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, c.err);
+  std::set<std::string> replayed;
+  const auto rows = CsvCells(r.out);
+  for (std::size_t i = 1; i < rows.size(); ++i) replayed.insert(rows[i].at(0));
+  EXPECT_EQ(replayed, c.replayed);
+  if (c.replayed.empty()) {
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Command, FailureTest, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- no display, and the progress line ----
+
+// A nightly job has no screen: the command draws offscreen by itself, with the same
+// pixels as in the tests' own offscreen application.
+TEST(Command, PictureWithoutAnyDisplay) {
+  TempDir dir;
+  dir.Write("a.log", GeneratedLog(2000, 51, 22));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+  const CommandResult r =
+      RunReplayCommand({"-c", "4", "--png", "graph.png", "a.log"}, dir.path(), env);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");  // --png alone: no rows
+
+  // The layout values, as the command takes them without a parameter file.
+  ReplaySettings settings;
+  settings.Compression = 4;
+  LoadReplayParameters(std::nullopt, settings.Scale, settings.Offset);
+  Replay expected(settings);
+  expected.ReadLog(dir.path() + "/a.log");
+  const QImage picture(QString::fromStdString(dir.path() + "/graph.png"));
+  EXPECT_EQ(testing::ImageDifference(
+                GraphPicture(expected.store(), CommandLine::AllTracesVisible()), picture),
+            "");
+}
+
+// Reads everything the child writes to the terminal until it ends; returns its status.
+int RunOnATerminal(const std::string& folder, const Words& args, std::string& output) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(REPLAY_COMMAND));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    if (::chdir(folder.c_str()) == 0) ::execv(REPLAY_COMMAND, argv.data());
+    ::_exit(127);
+  }
+  if (pid < 0) return -1;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) output.append(buffer, n);
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Command, ProgressLineOnATerminalIsTakenAwayAtTheEnd) {
+  TempDir dir;
+  dir.Write("a.log", GeneratedLog(3000, 61, 1));
+  dir.Write("b.log", GeneratedLog(3000, 62, 2));
+  std::string output;
+  EXPECT_EQ(RunOnATerminal(dir.path(), {"--csv", "rows.csv", "a.log", "b.log"}, output), 0);
+  EXPECT_NE(output.find("\r1/2 logs, "), std::string::npos) << output;
+  EXPECT_NE(output.find("\r2/2 logs, "), std::string::npos) << output;
+  EXPECT_NE(output.find(" lines/s"), std::string::npos) << output;
+  const std::string erase = "\r\x1b[K";
+  ASSERT_GE(output.size(), erase.size());
+  EXPECT_EQ(output.substr(output.size() - erase.size()), erase);
+  EXPECT_EQ(output.find("File,Line"), std::string::npos);
+  EXPECT_GT(CsvCells(testing::FileText(dir.path() + "/rows.csv")).size(), 50u)
+      << "the rows still go to their file";
+}
+
+}  // namespace
+}  // namespace trevolo
