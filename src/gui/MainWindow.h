@@ -34,10 +34,9 @@
 #include "MemoBox.h"
 #include "PaintBox.h"
 #include "TraceStore.h"
+#include "Version.h"
 
 namespace trevolo {
-
-inline constexpr char VersionString[] = "Trevolo_2212: 2023-01-10";
 
 // The states of the batch run, driven by the 200 ms timer.
 enum T_State { tIdle = 0, tStartProcessing = 1, tProcessing = 2, tStopped = 3 };

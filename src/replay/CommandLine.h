@@ -6,13 +6,11 @@
 #include <vector>
 
 #include "LineGraph.h"
+#include "Version.h"
 
 namespace trevolo {
 
 inline constexpr char kReplayCommandName[] = "trevolo2212-replay";
-
-// The window shows the same text in its title; a test keeps the two equal.
-inline constexpr char kReplayVersionText[] = "Trevolo_2212: 2023-01-10";
 
 struct CommandLine {
   // Taken as the window takes its Compression box: by the integer rule, so a text that is

@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
   }
   const CommandLine& line = parsed.line;
   if (line.help) return PrintAndExit(HelpText());
-  if (line.version) return PrintAndExit(std::string(kReplayVersionText) + "\n");
+  if (line.version) return PrintAndExit(std::string(VersionString) + "\n");
   if (line.pngFile) {
     if (const std::optional<std::string> failure = HandOverToDrawingBuild(argv)) {
       fmt::print(stderr, "{}: {}\n", kReplayCommandName, *failure);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "CommandLine.h"
-#include "MainWindow.h"
 
 namespace trevolo {
 namespace {
@@ -126,9 +125,6 @@ TEST(CommandLine, RowsGoToStandardOutputWhenNoOutputIsNamed) {
 }
 
 // The command's --version and the window's title start with the same text.
-TEST(CommandLine, VersionIsTheWindowsVersion) {
-  EXPECT_STREQ(kReplayVersionText, VersionString);
-}
 
 }  // namespace
 }  // namespace trevolo
