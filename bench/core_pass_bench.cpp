@@ -14,20 +14,11 @@
 #include <vector>
 
 #include "LogReader.h"
+#include "NullHost.h"
 
 namespace {
 
-class NullHost : public trevolo::ReaderHost {
- public:
-  void ShowTimeStamp(std::string_view) override {}
-  void ShowStatus(uint16_t) override {}
-  void ShowTotalLines(const std::string&) override {}
-  void UncheckForceEnd() override {}
-  void ProcessEvents() override {}
-  void BlockClosed() override { ++blocks; }
-  void ShowNumerals(const std::array<std::string, 11>&) override {}
-  long blocks = 0;
-};
+using trevolo::bench::NullHost;
 
 long CountLines(const std::string& name) {
   const int fd = ::open(name.c_str(), O_RDONLY);

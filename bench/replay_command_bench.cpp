@@ -21,22 +21,13 @@
 #include <vector>
 
 #include "LogReader.h"
+#include "NullHost.h"
 
 extern char** environ;
 
 namespace {
 
-class NullHost : public trevolo::ReaderHost {
- public:
-  void ShowTimeStamp(std::string_view) override {}
-  void ShowStatus(uint16_t) override {}
-  void ShowTotalLines(const std::string&) override {}
-  void UncheckForceEnd() override {}
-  void ProcessEvents() override {}
-  void BlockClosed() override { ++blocks; }
-  void ShowNumerals(const std::array<std::string, 11>&) override {}
-  long blocks = 0;
-};
+using trevolo::bench::NullHost;
 
 using Clock = std::chrono::steady_clock;
 
