@@ -180,6 +180,22 @@ TEST_F(BatchRunTest, ProcessBeforeOpenReadsPathMemo) {
   EXPECT_EQ(w.store.Value(2, 1800), 40.5);
 }
 
+// Full names are not cut to 255 bytes: a log deep in a folder tree is read as named.
+TEST_F(BatchRunTest, ALogInADeepFolderIsReadAsNamed) {
+  std::string folder;
+  for (int i = 0; i < 12; ++i) folder += "a-rather-long-folder-name-" + std::to_string(i) + "/";
+  std::filesystem::create_directories(Path(folder));
+  ASSERT_GT(Path(folder + "day.log").size(), 300u);
+  dir.Write(folder + "day.log", Log(2, 500));
+  TFrmMain& w = Start();
+  Open({folder + "day.log"});
+  w.TbxCompression->setText("2");
+  w.ButtProcess->click();
+  RunToIdle();
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_EQ(w.store.Value(2, 1800), 500.5);
+}
+
 TEST_F(BatchRunTest, AMissingMiddleFileIsReportedOnceAndSkipped) {
   dir.Write("a.log", Log(1, 1));
   dir.Write("c.log", Log(1, 3));

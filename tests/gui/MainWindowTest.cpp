@@ -323,6 +323,16 @@ TEST_F(WindowTest, SaveAndReadGoThroughTheBoxesAndReportFailures) {
   EXPECT_EQ(w.TbxScale[4]->text(), " 0.50");
 }
 
+TEST_F(WindowTest, EndingTheProgramFromTheErrorBoxClosesTheWindow) {
+  TFrmMain& w = Start();
+  w.show();
+  dir.Write("Parameters.txt", "letters\n");
+  choice = ErrorChoice::EndProgram;
+  w.ButtReadParameters->click();
+  EXPECT_EQ(messages, QStringList{"Invalid input"});
+  EXPECT_FALSE(w.isVisible());
+}
+
 TEST_F(WindowTest, MemoTakesAtMost5000TypedCharacters) {
   TFrmMain& w = Start();
   w.Memo->clear();

@@ -31,7 +31,7 @@ class WindowTest : public ::testing::Test {
     TFrmMain::Options options;
     options.reporter = [this](const QString& message) {
       messages << message;
-      return ErrorChoice::GoOn;
+      return choice;
     };
     options.openDialog = [this](const QString& folder, const QString& filter) {
       dialogFolders << folder;
@@ -51,6 +51,7 @@ class WindowTest : public ::testing::Test {
   TempDir dir;
   std::unique_ptr<TFrmMain> window;
   QStringList messages;
+  ErrorChoice choice = ErrorChoice::GoOn;  // what the user answers in the error box
   QStringList dialogFolders, dialogFilters;
   std::optional<QStringList> dialogAnswer;  // what the open dialog returns; nothing = cancel
 
