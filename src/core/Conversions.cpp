@@ -97,9 +97,7 @@ int64_t Fi64Val(std::string_view text, bool* ok) {
   return static_cast<int64_t>(value);
 }
 
-int32_t FiVal(std::string_view text) {
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Fi64Val(text))));
-}
+int32_t FiVal(std::string_view text) { return LowWord32(Fi64Val(text)); }
 
 double FrVal(std::string_view text, bool* ok) {
   if (ok) *ok = false;

@@ -24,6 +24,12 @@ inline constexpr std::size_t kMaxNumberText = 255;
 int64_t Fi64Val(std::string_view text, bool* ok);
 inline int64_t Fi64Val(std::string_view text) { return Fi64Val(text, nullptr); }
 
+// The low 32 bits of a value, read as signed: how integers are narrowed, never with a
+// range error.
+inline int32_t LowWord32(int64_t value) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
+}
+
 // Fi64Val narrowed to its low 32 bits, read as signed.
 int32_t FiVal(std::string_view text);
 

@@ -128,10 +128,8 @@ class LineSource {
 
 bool IsMarkerLine(std::string_view line) { return line.size() >= 22 && line[21] == '*'; }
 
-}  // namespace
-
-std::string StatusText(uint16_t Status) { return FormatInt(Status, 6); }
-
+// One data line (already cut to 255 characters): time stamp, hour, fields, status, event
+// processing and the block step.
 void HandleDataLine(std::string_view line, LogState& state, ReaderHost& host) {
   LineValues& v = state.line;
   const std::string_view timeStamp = line.substr(0, 21);
@@ -163,6 +161,10 @@ void HandleDataLine(std::string_view line, LogState& state, ReaderHost& host) {
   host.ProcessEvents();
   BlockStep(state, host);
 }
+
+}  // namespace
+
+std::string StatusText(uint16_t Status) { return FormatInt(Status, 6); }
 
 void ReadLogFile(const std::string& InFileName, LogState& state, ReaderHost& host) {
   ReaderState& r = state.reader;

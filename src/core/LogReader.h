@@ -46,9 +46,4 @@ std::string StatusText(uint16_t Status);
 // handled before the failure keep their effect.
 void ReadLogFile(const std::string& InFileName, LogState& state, ReaderHost& host);
 
-// The handling of one data line (the line already cut to 255 characters): time stamp,
-// hour, fields, status, event processing and the block step. Exposed for tests and the
-// headless replay.
-void HandleDataLine(std::string_view line, LogState& state, ReaderHost& host);
-
 }  // namespace trevolo

@@ -59,7 +59,7 @@ int32_t ReadOffset(SettingsFileReader& in) {
   bool ok = false;
   const int64_t value = Fi64Val(text, &ok);
   if (!ok) throw InvalidInputError();
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
+  return LowWord32(value);
 }
 
 }  // namespace

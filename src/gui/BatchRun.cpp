@@ -12,6 +12,10 @@
 namespace trevolo {
 namespace {
 
+// File names are bytes on disk and text on screen; Qt converts between the two.
+std::string NameBytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
+QString NameText(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+
 std::optional<QStringList> QtOpenDialog(QWidget* parent, const QString& initialFolder,
                                         const QString& filter) {
   // Qt's own dialog behaves the same on every desktop.
@@ -27,7 +31,7 @@ std::optional<QStringList> QtOpenDialog(QWidget* parent, const QString& initialF
 }  // namespace
 
 void TFrmMain::ButtOpenClick() {
-  const QString initialFolder = QFile::decodeName(QByteArray::fromStdString(ReadLastPath(Slash)));
+  const QString initialFolder = NameText(ReadLastPath(Slash));
   // One filter entry: description "Log", pattern *.log.
   const QString filter = QStringLiteral("Log (*.log)");
   const std::optional<QStringList> chosen =
@@ -39,9 +43,9 @@ void TFrmMain::ButtOpenClick() {
   batch.NSelected = static_cast<int32_t>(chosen->size()) - 1;
   for (int32_t i = 0; i <= batch.NSelected; ++i) {
     std::string Path, FileName;
-    SplitPath(QFile::encodeName(chosen->at(i)).toStdString(), Path, FileName);
-    Memo->setLine(i, QFile::decodeName(QByteArray::fromStdString(FileName)));
-    TbxPath->setText(QFile::decodeName(QByteArray::fromStdString(Path)));
+    SplitPath(NameBytes(chosen->at(i)), Path, FileName);
+    Memo->setLine(i, NameText(FileName));
+    TbxPath->setText(NameText(Path));
     WriteLastPath(Path);
   }
   ButtProcess->setEnabled(true);
@@ -64,8 +68,7 @@ void TFrmMain::TimerTimer() {
       break;
     case tStartProcessing: {
       // The full name is not cut to any length: a log in a deep folder is read as named.
-      const std::string InFileName = QFile::encodeName(TbxPath->text()).toStdString() +
-                                     QFile::encodeName(Memo->line(batch.FileCount)).toStdString();
+      const std::string InFileName = NameBytes(TbxPath->text()) + NameBytes(Memo->line(batch.FileCount));
       // A file that cannot be read is reported and skipped: the reader is free again
       // afterwards, so the run goes on with the next file.
       Guard([&] { ReadLogFile(InFileName, log, *this); });

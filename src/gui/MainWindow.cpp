@@ -122,16 +122,19 @@ void TFrmMain::ButtClearLinGraphClick() { ClearAndRedraw(); }
 void TFrmMain::ButtWriteParametersClick() { WriteParametersToFile(); }
 void TFrmMain::ButtReadParametersClick() { ReadParametersFromFile(); }
 
-// LinGraph_Init and LinGraph_Refresh run when the paint box next needs its picture.
 void TFrmMain::Redraw() {
   ReadParametersFromTextBoxes();
-  LinGraph->requestRedraw();
-  ScheduleFrame();
+  RequestGraph();
 }
 
 void TFrmMain::ClearAndRedraw() {
   ReadParametersFromTextBoxes();
   LinGraph_Clear(store);
+  RequestGraph();
+}
+
+// LinGraph_Init and LinGraph_Refresh run when the paint box next needs its picture.
+void TFrmMain::RequestGraph() {
   LinGraph->requestRedraw();
   ScheduleFrame();
 }
@@ -198,8 +201,7 @@ void TFrmMain::ProcessEvents() { QCoreApplication::processEvents(); }
 void TFrmMain::BlockClosed() {
   // The scroll and the new samples happen now; the drawing waits for the next frame.
   StoreSamples(store, log);
-  LinGraph->requestRedraw();
-  ScheduleFrame();
+  RequestGraph();
 }
 
 void TFrmMain::ShowNumerals(const std::array<std::string, 11>& texts) {

@@ -5,7 +5,7 @@
 //   log file --ReadLogFile--> line values --BlockStep--> block averages
 //      (TimerTimer starts each file)            |
 //                                               v  (a block closes: BlockClosed)
-//   Parameters.txt <--> scale/offset boxes --> TraceStore --LinGraph_Update--> PaintBox
+//   Parameters.txt <--> scale/offset boxes --> TraceStore --LinGraph_Init/Refresh--> PaintBox
 //
 // The window is the reader's host: the reader shows time stamp and status through it,
 // lets it process events between two data lines, and hands it every closed block.
@@ -168,6 +168,7 @@ class TFrmMain : public QWidget, public ReaderHost {
   void Guard(const std::function<void()>& handler);
   void Redraw();
   void ClearAndRedraw();
+  void RequestGraph();  // the graph is due: drawn at the next frame or painting
 
   // Asks for a frame: the display catches up when the frame timer fires.
   void ScheduleFrame() {

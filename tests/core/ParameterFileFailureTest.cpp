@@ -109,6 +109,19 @@ TEST_F(ParameterFileFaultTest, FailureWhileWritingOrClosingLeavesThePreviousFile
 // ---------------------------------------------------------------------------------------
 // Failures on a real file system, staged in a child process
 
+// A save as the child sees it: "saved", or the message and how often the boxes were taken.
+std::string SaveAndDescribe(const std::string& fileName) {
+  ScaleArray Scale{};
+  OffsetArray Offset{};
+  int calls = 0;
+  try {
+    WriteParametersToFile(fileName, [&] { ++calls; }, Scale, Offset);
+    return "saved";
+  } catch (const IoError& e) {
+    return std::string(e.what()) + ", boxes taken " + std::to_string(calls) + " times";
+  }
+}
+
 TEST(ParameterFileOnDisk, SaveIntoAFolderThatMayNotBeWrittenIsDeniedAndKeepsTheOldFile) {
   TempFolder folder;
   const std::string previous = Lines(PlainLines());
@@ -119,17 +132,8 @@ TEST(ParameterFileOnDisk, SaveIntoAFolderThatMayNotBeWrittenIsDeniedAndKeepsTheO
     testing::BecomeUnprivileged();
     if (::chdir(folder.path().c_str()) != 0) throw testing::CannotStage("cannot enter the folder");
     testing::RequireWriteRefused(".");
-    ScaleArray Scale{};
-    OffsetArray Offset{};
-    int calls = 0;
-    try {
-      // The name as the program uses it: relative to the working folder.
-      WriteParametersToFile(
-          kParameterFileName, [&] { ++calls; }, Scale, Offset);
-      return std::string("saved");
-    } catch (const IoError& e) {
-      return std::string(e.what()) + ", boxes taken " + std::to_string(calls) + " times";
-    }
+    // The name as the program uses it: relative to the working folder.
+    return SaveAndDescribe(kParameterFileName);
   });
   if (outcome.kind == ChildOutcome::kSkipped) GTEST_SKIP() << outcome.text;
   ASSERT_EQ(outcome.kind, ChildOutcome::kRan) << outcome.text;
@@ -150,16 +154,7 @@ TEST(ParameterFileOnDisk, SaveOverAFileThatMayNotBeWrittenIsDeniedAndKeepsIt) {
     if (::access((folder / kParameterFileName).c_str(), W_OK) == 0) {
       throw testing::CannotStage("file modes are not enforced here");
     }
-    ScaleArray Scale{};
-    OffsetArray Offset{};
-    int calls = 0;
-    try {
-      WriteParametersToFile(
-          folder / kParameterFileName, [&] { ++calls; }, Scale, Offset);
-      return std::string("saved");
-    } catch (const IoError& e) {
-      return std::string(e.what()) + ", boxes taken " + std::to_string(calls) + " times";
-    }
+    return SaveAndDescribe(folder / kParameterFileName);
   });
   if (outcome.kind == ChildOutcome::kSkipped) GTEST_SKIP() << outcome.text;
   ASSERT_EQ(outcome.kind, ChildOutcome::kRan) << outcome.text;

@@ -233,12 +233,7 @@ TEST_P(BadLogsTest, TheRunEndsThroughStoppedAndKeepsWhatTheGoodLinesGave) {
   w.ButtProcess->click();
 
   // Two files: read, move on, read, to tStopped, "Stopped"; a run that stalls fails here.
-  int ticks = 0;
-  while (w.batch.TimerState != tIdle && ticks < 50) {
-    w.TimerTimer();
-    ++ticks;
-  }
-  EXPECT_EQ(ticks, 5);
+  EXPECT_EQ(TickUntilIdle(50), 5);
   EXPECT_EQ(w.TbxProcessing->text().toStdString(), "Stopped");
   EXPECT_TRUE(w.ButtOpen->isEnabled());
   EXPECT_TRUE(w.ButtProcess->isEnabled());
@@ -289,11 +284,7 @@ TEST_F(UnreadableLogTest, IsReportedAsAccessDeniedAndTheRunEnds) {
     }
     w.TbxCompression->setText("2");
     w.ButtProcess->click();
-    int ticks = 0;
-    while (w.batch.TimerState != tIdle && ticks < 50) {
-      w.TimerTimer();
-      ++ticks;
-    }
+    const int ticks = TickUntilIdle(50);
     return std::to_string(ticks) + " ticks|" + messages.join(",").toStdString() + "|" +
            w.TbxProcessing->text().toStdString() + "|" + w.TbxTimeStamp->text().toStdString() +
            "|" + w.TbxTotalLines->text().toStdString() + "|" +

@@ -30,12 +30,9 @@ class BatchRunTest : public WindowTest {
   }
   // Ticks until the run is back in tIdle after "Stopped"; returns the number of ticks.
   int RunToIdle(int limit = 100) {
-    for (int tick = 1; tick <= limit; ++tick) {
-      window->TimerTimer();
-      if (window->batch.TimerState == tIdle) return tick;
-    }
-    ADD_FAILURE() << "the run did not end";
-    return limit;
+    const int ticks = TickUntilIdle(limit);
+    if (window->batch.TimerState != tIdle) ADD_FAILURE() << "the run did not end";
+    return ticks;
   }
   // The newest m samples of trace k, oldest first (the last one is in the incoming slot).
   std::vector<double> Newest(int k, int m) const {

@@ -46,6 +46,17 @@ class WindowTest : public ::testing::Test {
   // Destroys the window as closing the program does (the parameter file is written).
   void Stop() { window.reset(); }
 
+  // Calls the tick handler until the run is back in tIdle (after "Stopped"), at most
+  // `limit` times; returns how many ticks it took.
+  int TickUntilIdle(int limit) {
+    int ticks = 0;
+    while (window->batch.TimerState != tIdle && ticks < limit) {
+      window->TimerTimer();
+      ++ticks;
+    }
+    return ticks;
+  }
+
   std::string Path(const std::string& name) const { return dir.path() + "/" + name; }
 
   TempDir dir;
