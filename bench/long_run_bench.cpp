@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   trevolo::TFrmMain::Options options;
   options.runTimer = false;
   int errors = 0;
-  options.reporter = [&errors](const QString& message) {
+  options.reporter = [&errors](const QString& message, const QString&) {
     std::fprintf(stderr, "error: %s\n", qPrintable(message));
     ++errors;
     return trevolo::ErrorChoice::GoOn;

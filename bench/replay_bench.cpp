@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   for (int compression : compressions) {
     trevolo::TFrmMain::Options options;
     options.runTimer = false;
-    options.reporter = [](const QString& message) {
+    options.reporter = [](const QString& message, const QString&) {
       std::fprintf(stderr, "error: %s\n", qPrintable(message));
       return trevolo::ErrorChoice::GoOn;
     };

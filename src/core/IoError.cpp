@@ -2,7 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 
 namespace trevolo {
 
@@ -29,6 +33,17 @@ std::string MessageForErrno(int err) {
     default:
       return fmt::format("Unknown Run-Time error : {:03d}", err);
   }
+}
+
+IoError& IoError::AboutFile(const std::string& fileName) {
+  if (!file_.empty() || fileName.empty()) return *this;
+  file_ = fileName;
+  if (fileName.front() != '/') {
+    // Settings files are named relative to the working folder; the box names them fully.
+    const std::unique_ptr<char, void (*)(void*)> cwd(::getcwd(nullptr, 0), std::free);
+    if (cwd) file_ = std::string(cwd.get()) + (cwd.get()[1] == '\0' ? "" : "/") + fileName;
+  }
+  return *this;
 }
 
 IoError IoErrorFromErrno(int err) { return IoError(MessageForErrno(err), err); }

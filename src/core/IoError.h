@@ -1,6 +1,7 @@
 #pragma once
 // The one error type of the program: a failing file operation, carrying the message the
 // user sees ("Access denied", "File not found", "Disk Full", "Invalid input", ...).
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -13,9 +14,34 @@ class IoError : public std::runtime_error {
   // The system error number behind the message, 0 when there is none.
   int code() const { return code_; }
 
+  // The file the error is about (its full name), and the line of that file for a value
+  // that cannot be read; empty and 0 when not known. The message stays as it is: these
+  // go beside it, so that a user with fifty files knows which one to look at.
+  const std::string& file() const { return file_; }
+  int64_t line() const { return line_; }
+  // Names the file, unless an inner step already did; a relative name is made full.
+  IoError& AboutFile(const std::string& fileName);
+  IoError& AtLine(int64_t line) {
+    line_ = line;
+    return *this;
+  }
+
  private:
   int code_;
+  std::string file_;
+  int64_t line_ = 0;
 };
+
+// Runs `step`; an IoError leaving it is given the name of `fileName` on its way out.
+template <typename Step>
+decltype(auto) NamingFile(const std::string& fileName, Step&& step) {
+  try {
+    return step();
+  } catch (IoError& e) {
+    e.AboutFile(fileName);
+    throw;
+  }
+}
 
 // The message for a system error number.
 std::string MessageForErrno(int err);

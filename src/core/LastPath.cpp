@@ -2,21 +2,24 @@
 
 #include <utility>
 
+#include "IoError.h"
 #include "SettingsFile.h"
 
 namespace trevolo {
 
 std::string ReadLastPath(const std::string& slash, const std::string& fileName) {
-  SettingsFileReader in;
-  if (!in.OpenIfExists(fileName)) return slash;
-  std::string path;
-  for (int c; (c = in.Get()) >= 0 && c != '\n' && c != '\r';) path.push_back(static_cast<char>(c));
-  in.Close();
-  return path;
+  return NamingFile(fileName, [&] {
+    SettingsFileReader in;
+    if (!in.OpenIfExists(fileName)) return slash;
+    std::string path;
+    for (int c; (c = in.Get()) >= 0 && c != '\n' && c != '\r';) path.push_back(static_cast<char>(c));
+    in.Close();
+    return path;
+  });
 }
 
 void WriteLastPath(const std::string& Path, const std::string& fileName) {
-  SaveFileInOneStep(fileName, [&] { return Path + '\n'; });
+  NamingFile(fileName, [&] { SaveFileInOneStep(fileName, [&] { return Path + '\n'; }); });
 }
 
 void SplitPath(const std::string& OrgPath, std::string& Path, std::string& FileName) {

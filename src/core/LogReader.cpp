@@ -1,10 +1,13 @@
 #include "LogReader.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "BlockAverage.h"
@@ -15,24 +18,30 @@
 namespace trevolo {
 namespace {
 
+// How long the reader may be busy with one line, or wait for input, before it lets the
+// window handle its events: the window has to answer Force end and closing even while a
+// line never ends (/dev/zero) or a pipe's writer stays silent.
+constexpr std::chrono::milliseconds kEventInterval{50};
+
 // A text file read in one pass through a fixed buffer: nothing but the current line is
 // kept, whatever the size of the file.
+//
+// A line is normally read without any look at the clock. Only a line that runs past the
+// end of the buffer, or a read that would wait for input, calls `stillWanted` at least
+// every kEventInterval; when it says no, the file ends there, and a line not yet finished
+// is dropped.
 class LineSource {
  public:
-  explicit LineSource(const std::string& name) {
-    // Opened without waiting: a named pipe that nobody writes to would otherwise block
-    // the open, and with it the whole window. Reads wait as usual afterwards.
+  LineSource(const std::string& name, std::function<bool()> stillWanted)
+      : stillWanted_(std::move(stillWanted)) {
+    // Opened without waiting, and read so: a named pipe that nobody writes to would
+    // otherwise block the open, and a silent writer every read, and with them the whole
+    // window. A pipe without a writer reads as empty; a read that would wait waits in
+    // AwaitInput. Regular files are not affected.
     do {
       fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) throw IoErrorFromErrno(errno);
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-      const int err = errno;
-      ::close(fd_);
-      fd_ = -1;
-      throw IoErrorFromErrno(err);
-    }
     buffer_.resize(kBufferSize);
   }
   LineSource(const LineSource&) = delete;
@@ -50,12 +59,9 @@ class LineSource {
     }
   }
 
-  // True when no character is left to read.
-  bool AtEnd() { return !Fill(); }
-
   // Reads one line, of which at most kMaxLogLine characters are kept; the line end (LF,
   // CR or CR LF) is consumed and not kept. The view stays valid until the next call.
-  // Returns false at the end of the file.
+  // Returns false at the end of the file, and when the reading was given up.
   bool ReadLine(std::string_view& line) {
     line = {};
     if (!Fill()) return false;
@@ -79,7 +85,13 @@ class LineSource {
         }
         return true;
       }
-      spanning = true;
+      if (!spanning) {
+        spanning = true;
+        busySince_ = Clock::now();
+      } else if (Clock::now() - busySince_ >= kEventInterval) {
+        if (!StillWanted()) return false;
+        busySince_ = Clock::now();
+      }
       if (carry_.size() < kMaxLogLine) carry_.append(start, std::min(take, kMaxLogLine - carry_.size()));
       pos_ += take;
       line = carry_;
@@ -89,7 +101,7 @@ class LineSource {
         if (cr && Fill() && buffer_[pos_] == '\n') ++pos_;
         return true;
       }
-      if (!Fill()) return true;  // the last line has no line end
+      if (!Fill()) return !givenUp_;  // the last line has no line end
     }
   }
 
@@ -104,10 +116,29 @@ class LineSource {
     return static_cast<const char*>(lf);
   }
 
+  using Clock = std::chrono::steady_clock;
+
+  bool StillWanted() {
+    if (!givenUp_ && stillWanted_ && !stillWanted_()) givenUp_ = true;
+    return !givenUp_;
+  }
+
+  // Waits until there is input to read, asking between waits whether it is still wanted.
+  bool AwaitInput() {
+    pollfd p{fd_, POLLIN, 0};
+    for (;;) {
+      const int ready = ::poll(&p, 1, static_cast<int>(kEventInterval.count()));
+      if (ready > 0) return true;
+      if (ready < 0 && errno != EINTR) return true;  // the read itself will tell
+      if (ready == 0 && !StillWanted()) return false;
+    }
+  }
+
   // Makes sure at least one unread character is in the buffer; false at the end.
   bool Fill() {
     if (pos_ < end_) return true;
     pos_ = end_ = 0;
+    if (givenUp_) return false;
     for (;;) {
       const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
       if (n > 0) {
@@ -115,11 +146,18 @@ class LineSource {
         return true;
       }
       if (n == 0) return false;
+      if (errno == EAGAIN) {
+        if (!AwaitInput()) return false;
+        continue;
+      }
       if (errno != EINTR) throw IoErrorFromErrno(errno);
     }
   }
 
   int fd_ = -1;
+  bool givenUp_ = false;
+  std::function<bool()> stillWanted_;
+  Clock::time_point busySince_;
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
@@ -162,6 +200,24 @@ void HandleDataLine(std::string_view line, LogState& state, ReaderHost& host) {
   BlockStep(state, host);
 }
 
+// The lines of one file, to its end or until ForceEnd is seen between two data lines.
+void ReadLines(LineSource& source, LogState& state, ReaderHost& host) {
+  ReaderState& r = state.reader;
+  r.LineCount = 0;
+  std::string_view line;
+  while (!r.ForceEnd && source.ReadLine(line)) {
+    ++r.LineCount;
+    bool gotLine = true;
+    while (IsMarkerLine(line)) {
+      gotLine = source.ReadLine(line);
+      if (!gotLine) break;  // a marker line at the very end: no data line follows
+      ++r.LineCount;
+    }
+    if (!gotLine) break;
+    HandleDataLine(line, state, host);
+  }
+}
+
 }  // namespace
 
 std::string StatusText(uint16_t Status) { return FormatInt(Status, 6); }
@@ -177,22 +233,14 @@ void ReadLogFile(const std::string& InFileName, LogState& state, ReaderHost& hos
   } clearProcessing{r};
 
   host.UncheckForceEnd();
-  LineSource source(InFileName);
-  r.LineCount = 0;
-  std::string_view line;
-  while (!source.AtEnd() && !r.ForceEnd) {
-    source.ReadLine(line);
-    ++r.LineCount;
-    bool gotLine = true;
-    while (IsMarkerLine(line)) {
-      gotLine = source.ReadLine(line);
-      if (!gotLine) break;  // a marker line at the very end: no data line follows
-      ++r.LineCount;
-    }
-    if (!gotLine) break;
-    HandleDataLine(line, state, host);
-  }
-  source.Close();
+  NamingFile(InFileName, [&] {
+    LineSource source(InFileName, [&] {
+      host.ProcessEvents();
+      return !r.ForceEnd && !host.CloseRequested();
+    });
+    ReadLines(source, state, host);
+    source.Close();
+  });
   host.ShowTotalLines(FormatInt(r.LineCount, 10));
 }
 

@@ -28,8 +28,12 @@ class ReaderHost {
   virtual void ShowTotalLines(const std::string& text) = 0;
   // Uncheck the Force end box; its change handler clears ForceEnd when it was checked.
   virtual void UncheckForceEnd() = 0;
-  // Let the window handle pending events between two data lines.
+  // Let the window handle pending events between two data lines, and while one line goes
+  // on for long or a read waits for input.
   virtual void ProcessEvents() = 0;
+  // Whether the window waits to close: asked only while a line goes on for long or a read
+  // waits, when the file then ends there instead of at an end that may never come.
+  virtual bool CloseRequested() { return false; }
   // A block has closed: the averages and both speeds are formed and not yet reset.
   virtual void BlockClosed() = 0;
   // The eleven numeral texts of a closed block, in trace order (hour first); only called
@@ -40,10 +44,12 @@ class ReaderHost {
 // How the status word is shown: "%6d".
 std::string StatusText(uint16_t Status);
 
-// Reads `InFileName` to its end, or until ForceEnd is seen between two data lines.
-// Returns at once when a reading is already going on (Processing set). A failing file
-// operation throws IoError, after the file is closed and Processing cleared; the lines
-// handled before the failure keep their effect.
+// Reads `InFileName` to its end, or until ForceEnd is seen between two data lines. While a
+// line goes on for long or a read waits for input, the host processes its events at least
+// every 50 ms, and ForceEnd or a close request end the file there (a line not yet finished
+// is no data line). Returns at once when a reading is already going on (Processing set).
+// A failing file operation throws IoError naming the file, after the file is closed and
+// Processing cleared; the lines handled before the failure keep their effect.
 void ReadLogFile(const std::string& InFileName, LogState& state, ReaderHost& host);
 
 }  // namespace trevolo

@@ -14,10 +14,26 @@ namespace {
 
 constexpr std::size_t kRealTextWidth = 24;
 
+// The parameter file as a run of bytes, with the number of the line being read, so that a
+// value that cannot be read can be pointed at.
+struct ParameterSource {
+  SettingsFileReader& in;
+  int64_t line = 1;
+
+  int Peek() { return in.Peek(); }
+  // LF, CR and CR LF each end one line.
+  int Get() {
+    const int c = in.Get();
+    if (c == '\n' || (c == '\r' && in.Peek() != '\n')) ++line;
+    return c;
+  }
+  IoError Invalid() const { return InvalidInputError().AtLine(line); }
+};
+
 // Reads the text of the next value: bytes of code 32 and below are skipped across lines,
 // then the run of bytes above 32 is taken, cut after its 255th byte. Returns false when not
 // a single byte was left; an empty text means the file ended among the skipped bytes.
-bool ReadValueText(SettingsFileReader& in, std::string& text) {
+bool ReadValueText(ParameterSource& in, std::string& text) {
   text.clear();
   if (in.Peek() < 0) return false;
   int c;
@@ -31,7 +47,7 @@ bool ReadValueText(SettingsFileReader& in, std::string& text) {
 
 // One value per line: whatever follows it on its line (a remark, or the part of an overlong
 // value beyond the cut) is passed over. LF, CR and CR LF end a line.
-void SkipRestOfLine(SettingsFileReader& in) {
+void SkipRestOfLine(ParameterSource& in) {
   for (int c; (c = in.Get()) >= 0;) {
     if (c == '\n') return;
     if (c == '\r') {
@@ -41,24 +57,24 @@ void SkipRestOfLine(SettingsFileReader& in) {
   }
 }
 
-double ReadScale(SettingsFileReader& in) {
+double ReadScale(ParameterSource& in) {
   std::string text;
   // A scale is owed by every file: running out of them makes the file unreadable.
-  if (!ReadValueText(in, text)) throw InvalidInputError();
+  if (!ReadValueText(in, text)) throw in.Invalid();
   if (text.empty()) return 0;
   bool ok = false;
   const double value = FrVal(text, &ok);
-  if (!ok) throw InvalidInputError();
+  if (!ok) throw in.Invalid();
   return value;
 }
 
-int32_t ReadOffset(SettingsFileReader& in) {
+int32_t ReadOffset(ParameterSource& in) {
   std::string text;
   // Files that hold only the scales are fine: their offsets are 0.
   if (!ReadValueText(in, text) || text.empty()) return 0;
   bool ok = false;
   const int64_t value = Fi64Val(text, &ok);
-  if (!ok) throw InvalidInputError();
+  if (!ok) throw in.Invalid();
   return LowWord32(value);
 }
 
@@ -115,25 +131,30 @@ std::string ParameterFileText(const ScaleArray& Scale, const OffsetArray& Offset
 
 void WriteParametersToFile(const std::string& fileName, const std::function<void()>& takeBoxes,
                            const ScaleArray& Scale, const OffsetArray& Offset) {
-  SaveFileInOneStep(fileName, [&] {
-    if (takeBoxes) takeBoxes();
-    return ParameterFileText(Scale, Offset);
+  NamingFile(fileName, [&] {
+    SaveFileInOneStep(fileName, [&] {
+      if (takeBoxes) takeBoxes();
+      return ParameterFileText(Scale, Offset);
+    });
   });
 }
 
 bool ReadParametersFromFile(const std::string& fileName, ScaleArray& Scale, OffsetArray& Offset) {
-  SettingsFileReader in;
-  if (!in.OpenIfExists(fileName)) return false;
-  for (int n = kFirstParameterTrace; n <= kLastParameterTrace; ++n) {
-    Scale[n] = ReadScale(in);
-    SkipRestOfLine(in);
-  }
-  for (int n = kFirstParameterTrace; n <= kLastParameterTrace; ++n) {
-    Offset[n] = ReadOffset(in);
-    SkipRestOfLine(in);
-  }
-  in.Close();
-  return true;
+  return NamingFile(fileName, [&] {
+    SettingsFileReader file;
+    if (!file.OpenIfExists(fileName)) return false;
+    ParameterSource in{file};
+    for (int n = kFirstParameterTrace; n <= kLastParameterTrace; ++n) {
+      Scale[n] = ReadScale(in);
+      SkipRestOfLine(in);
+    }
+    for (int n = kFirstParameterTrace; n <= kLastParameterTrace; ++n) {
+      Offset[n] = ReadOffset(in);
+      SkipRestOfLine(in);
+    }
+    file.Close();
+    return true;
+  });
 }
 
 }  // namespace trevolo

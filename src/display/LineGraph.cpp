@@ -98,6 +98,15 @@ void LinGraph_Init(const TraceStore& store, GraphCanvas& canvas) {
   painter.setPen(GraphPen(kWhite));
   painter.setFont(canvas.font);
 
+  // Right of a narrow plotting area the image may still hold an older, wider drawing. That
+  // is not part of this picture: cleared, it lets the window's background show there when
+  // the window is widened again, until the next wide drawing.
+  if (p + 10 < canvas.image.width()) {
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRect(p + 10, 0, canvas.image.width() - (p + 10), kGraphHeight), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
+
   // Qt strokes a QRect one pixel past its size, so the framed box of P+10 by 370 pixels
   // is the QRect one smaller.
   painter.drawRect(QRect(0, 0, p + 10 - 1, kGraphHeight - 1));

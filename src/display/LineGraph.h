@@ -2,7 +2,8 @@
 // Drawing of the line graph onto the paint box's image: the black plotting area with its
 // white frame, the grid with the labels 0 to 360, and the visible traces in their
 // colours. A redraw is always LinGraph_Init followed by LinGraph_Refresh; everything is
-// painted again each time, nothing incrementally.
+// painted again each time, nothing incrementally, and what lies right of a narrow plotting
+// area is cleared to transparent.
 //
 // Pixel rules, with P = NPoints:
 //   - the plotting area (0,0)-(P+10,370) is a half-open box: P+10 columns by 370 rows,

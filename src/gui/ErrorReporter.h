@@ -12,11 +12,13 @@ namespace trevolo {
 
 enum class ErrorChoice { GoOn, EndProgram };
 
-// Shows a message and returns what the user chose. Tests replace it to collect messages.
-using ErrorReporter = std::function<ErrorChoice(const QString& message)>;
+// Shows a message, and beside it the detail (the full name of the file, and the line for a
+// value that cannot be read; empty when there is none), and returns what the user chose.
+// Tests replace it to collect both.
+using ErrorReporter = std::function<ErrorChoice(const QString& message, const QString& detail)>;
 
-// The message box: the message, with "OK" to go on and "Abort" to end the program.
-ErrorChoice ShowErrorBox(QWidget* parent, const QString& message);
+// The message box: the message, the detail, "OK" to go on and "Abort" to end the program.
+ErrorChoice ShowErrorBox(QWidget* parent, const QString& message, const QString& detail);
 
 // Runs `handler`; an error leaving it goes to `report`. Returns false when there was one.
 bool RunGuarded(const std::function<void()>& handler, const ErrorReporter& report,

@@ -11,7 +11,9 @@ TFrmMain::TFrmMain() : TFrmMain(Options{}) {}
 
 TFrmMain::TFrmMain(Options options) : options_(std::move(options)) {
   if (!options_.reporter) {
-    options_.reporter = [this](const QString& message) { return ShowErrorBox(this, message); };
+    options_.reporter = [this](const QString& message, const QString& detail) {
+      return ShowErrorBox(this, message, detail);
+    };
   }
   BuildControls();
   LinGraph->setRenderer([this](GraphCanvas& canvas) {
@@ -23,9 +25,10 @@ TFrmMain::TFrmMain(Options options) : options_(std::move(options)) {
   frameTimer_.setInterval(16);
   connect(&frameTimer_, &QTimer::timeout, this, [this] { ShowFrame(); });
   ConnectHandlers();
-  // An error in a start-up step skips the steps after it; the window opens all the same.
+  // An error in a start-up step skips the steps after it; the window opens all the same,
+  // unless the user chose to end the program there.
   Guard([this] { FormCreate(); });
-  if (options_.runTimer) Timer->start();
+  if (options_.runTimer && !endRequested_) Timer->start();
 }
 
 TFrmMain::~TFrmMain() {
@@ -64,8 +67,20 @@ void TFrmMain::ConnectHandlers() {
 void TFrmMain::Guard(const std::function<void()>& handler) {
   ErrorChoice choice = ErrorChoice::GoOn;
   if (!RunGuarded(handler, options_.reporter, &choice) && choice == ErrorChoice::EndProgram) {
-    close();
+    EndProgram();
   }
+}
+
+void TFrmMain::EndProgram() {
+  endRequested_ = true;
+  if (log.reader.Processing) {
+    // The box came up between two lines of a file: that file ends at once, and the close
+    // follows when its reading has returned.
+    log.reader.ForceEnd = true;
+    closeRequested_ = true;
+    return;
+  }
+  close();
 }
 
 // ---- life cycle ----
@@ -195,6 +210,8 @@ void TFrmMain::ShowTotalLines(const std::string& text) {
 }
 
 void TFrmMain::UncheckForceEnd() { CbxForceEnd->setChecked(false); }
+
+bool TFrmMain::CloseRequested() { return closeRequested_; }
 
 void TFrmMain::ProcessEvents() { QCoreApplication::processEvents(); }
 

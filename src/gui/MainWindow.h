@@ -147,6 +147,9 @@ class TFrmMain : public QWidget, public ReaderHost {
   const QImage& GraphImage() const { return LinGraph->canvas().image; }
   // Brings the display boxes and the graph up to date at once.
   void FlushDisplay();
+  // Whether the user chose to end the program in an error box. The program body then ends
+  // the event loop, or does not start it when the choice fell during the window's creation.
+  bool EndRequested() const { return endRequested_; }
 
   // ---- ReaderHost ----
   void ShowTimeStamp(std::string_view text) override;
@@ -154,6 +157,7 @@ class TFrmMain : public QWidget, public ReaderHost {
   void ShowTotalLines(const std::string& text) override;
   void UncheckForceEnd() override;
   void ProcessEvents() override;
+  bool CloseRequested() override;
   void BlockClosed() override;
   void ShowNumerals(const std::array<std::string, 11>& texts) override;
 
@@ -166,6 +170,7 @@ class TFrmMain : public QWidget, public ReaderHost {
   void ConnectHandlers();
   // Runs a handler; an escaping error is reported, and the user may end the program.
   void Guard(const std::function<void()>& handler);
+  void EndProgram();
   void Redraw();
   void ClearAndRedraw();
   void RequestGraph();  // the graph is due: drawn at the next frame or painting
@@ -193,6 +198,7 @@ class TFrmMain : public QWidget, public ReaderHost {
   bool numeralsPending_ = false;
   bool closeRequested_ = false;  // a close that waits for the file being read
   bool closed_ = false;
+  bool endRequested_ = false;
 };
 
 }  // namespace trevolo

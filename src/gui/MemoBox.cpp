@@ -39,7 +39,7 @@ int MemoBox::room() const {
 void MemoBox::keyPressEvent(QKeyEvent* event) {
   const QString text = event->text();
   const bool inserts = !text.isEmpty() && (text.at(0).isPrint() || event->key() == Qt::Key_Return ||
-                                           event->key() == Qt::Key_Enter || event->key() == Qt::Key_Tab);
+                                           event->key() == Qt::Key_Enter);
   if (inserts && room() < text.size()) {
     event->accept();  // full: the key is swallowed, as a full edit box does
     return;

@@ -9,7 +9,9 @@ class MemoBox : public QPlainTextEdit {
   Q_OBJECT
 
  public:
-  explicit MemoBox(QWidget* parent = nullptr) : QPlainTextEdit(parent) {}
+  // Tab and Shift+Tab move the focus on, as from every other control: a file list has no
+  // use for a tab character, and keyboard users must be able to leave the memo.
+  explicit MemoBox(QWidget* parent = nullptr) : QPlainTextEdit(parent) { setTabChangesFocus(true); }
 
   void setMaxTypedLength(int length) { maxTyped_ = length; }
   int maxTypedLength() const { return maxTyped_; }

@@ -280,7 +280,9 @@ TEST(LineGraph, InitPaintsOverOldTraces) {
 }
 
 // Narrow drawings leave the image right of the plotting area as it was.
-TEST(LineGraph, NarrowRedrawLeavesTheRightPartAlone) {
+// Regression: a narrow drawing left the older wide one standing right of its area, and
+// widening the window showed both states of the data side by side.
+TEST(LineGraph, NarrowRedrawClearsTheOldWideDrawingRightOfIt) {
   Graph g(true);
   g.visible[2] = true;
   g.Fill(2, 100);
@@ -288,10 +290,16 @@ TEST(LineGraph, NarrowRedrawLeavesTheRightPartAlone) {
   SetWidth(g.store, false);
   g.Draw();
   EXPECT_EQ(g.At(1009, 200), kWhite);  // the new frame
-  EXPECT_EQ(g.At(1010, 200), kBlack);  // the old black area
-  EXPECT_EQ(g.At(1105, 200), kWhite);  // an old grid line
-  EXPECT_EQ(g.At(1500, 270), kRed);    // the old trace
-  EXPECT_EQ(g.At(1809, 200), kWhite);  // the old frame
+  EXPECT_EQ(g.At(1000, 270), kRed);    // the new trace
+  const QRgb kClear = qRgba(0, 0, 0, 0);
+  for (const QPoint p : {QPoint(1010, 200), QPoint(1105, 200), QPoint(1500, 270), QPoint(1809, 200),
+                         QPoint(1809, 0), QPoint(1010, 369)}) {
+    EXPECT_EQ(g.canvas.image.pixel(p), kClear) << p.x() << "," << p.y();
+  }
+  SetWidth(g.store, true);
+  g.Draw();
+  EXPECT_EQ(g.At(1500, 270), kRed);  // wide again: the strip is drawn anew
+  EXPECT_EQ(g.At(1809, 200), kWhite);
 }
 
 TEST(LineGraph, TraceBeforeAnyInitDrawsNothing) {

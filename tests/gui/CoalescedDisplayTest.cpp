@@ -101,7 +101,7 @@ TEST_F(WindowTest, DueWideRedrawLandsBeforeTheWidthChanges) {
   SetWidth(eager.store, false);
   w.ButtRefresh->click();
   eager.Redraw();
-  EXPECT_EQ(w.GraphImage().pixel(1500, 170), TraceColor(4));  // the wide trace, kept
+  EXPECT_EQ(w.GraphImage().pixel(1500, 170), qRgba(0, 0, 0, 0));  // the wide trace, cleared
   EXPECT_TRUE(w.GraphImage() == eager.canvas.image);
 }
 

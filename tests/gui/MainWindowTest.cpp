@@ -200,7 +200,7 @@ TEST_F(WindowTest, WideScreenSwitchesWidthAndDrawsNothingUntilRefresh) {
   EXPECT_EQ(narrow.pixel(1005, 5), kWhitePixel);    // the eleventh vertical line
   EXPECT_EQ(narrow.pixel(1005, 100), kWhitePixel);
   EXPECT_EQ(narrow.pixel(1008, 100), kBlackPixel);  // no line at 1105 inside the area
-  EXPECT_EQ(narrow.pixel(1105, 100), wide.pixel(1105, 100));  // right of it: left alone
+  EXPECT_EQ(narrow.pixel(1105, 100), qRgba(0, 0, 0, 0));  // right of it: not the old drawing
 
   w.CbxWideScreen->setChecked(true);
   EXPECT_EQ(w.width(), 1820);

@@ -29,8 +29,9 @@ class WindowTest : public ::testing::Test {
   // Creates the window (FormCreate runs now), after the test prepared the folder.
   TFrmMain& Start() {
     TFrmMain::Options options;
-    options.reporter = [this](const QString& message) {
+    options.reporter = [this](const QString& message, const QString& detail) {
       messages << message;
+      details << detail;
       return choice;
     };
     options.openDialog = [this](const QString& folder, const QString& filter) {
@@ -62,6 +63,7 @@ class WindowTest : public ::testing::Test {
   TempDir dir;
   std::unique_ptr<TFrmMain> window;
   QStringList messages;
+  QStringList details;  // beside each message: the file (and line) it is about
   ErrorChoice choice = ErrorChoice::GoOn;  // what the user answers in the error box
   QStringList dialogFolders, dialogFilters;
   std::optional<QStringList> dialogAnswer;  // what the open dialog returns; nothing = cancel
