@@ -130,13 +130,20 @@ std::string ParameterFileText(const ScaleArray& Scale, const OffsetArray& Offset
 }
 
 void WriteParametersToFile(const std::string& fileName, const std::function<void()>& takeBoxes,
-                           const ScaleArray& Scale, const OffsetArray& Offset) {
+                           const ScaleArray& Scale, const OffsetArray& Offset, bool keepOldFile) {
   NamingFile(fileName, [&] {
-    SaveFileInOneStep(fileName, [&] {
-      if (takeBoxes) takeBoxes();
-      return ParameterFileText(Scale, Offset);
-    });
+    SaveFileInOneStep(
+        fileName,
+        [&] {
+          if (takeBoxes) takeBoxes();
+          return ParameterFileText(Scale, Offset);
+        },
+        keepOldFile ? ParameterCopyName(fileName) : std::string());
   });
+}
+
+std::string ParameterCopyName(const std::string& fileName) {
+  return fileName + ".bak";
 }
 
 bool ReadParametersFromFile(const std::string& fileName, ScaleArray& Scale, OffsetArray& Offset) {

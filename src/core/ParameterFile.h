@@ -50,8 +50,18 @@ std::string ParameterFileText(const ScaleArray& Scale, const OffsetArray& Offset
 // update the arrays passed here. If the file cannot be created, nothing happens and
 // `takeBoxes` is not called. A failure while writing or closing leaves the previous file
 // whole. Failures throw IoError ("Access denied", "Disk Full", ...).
+//
+// With `keepOldFile` (the file on disk could not be read, so what it holds is nowhere
+// else), an existing file's bytes are kept as ParameterCopyName(fileName) before it is
+// replaced; if that copy cannot be made, the file is not replaced and the copy's failure
+// is thrown.
 void WriteParametersToFile(const std::string& fileName, const std::function<void()>& takeBoxes,
-                           const ScaleArray& Scale, const OffsetArray& Offset);
+                           const ScaleArray& Scale, const OffsetArray& Offset,
+                           bool keepOldFile = false);
+
+// Where a save keeps a parameter file that could not be read: beside it, the same name with
+// ".bak" added ("Parameters.txt.bak"). For a symbolic link that is beside the link.
+std::string ParameterCopyName(const std::string& fileName);
 
 // Reads the file into the values. Returns false and changes nothing when no regular file of
 // that name exists (a folder does not count, a symbolic link to a file does). Each value is

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 #include "IoError.h"
@@ -21,79 +22,157 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-// A settings file that is a symbolic link is a choice the user made (a shared file, a file
-// kept elsewhere); writing through the link keeps it, renaming over it would not.
-std::string SaveTarget(const std::string& fileName) {
-  struct stat st;
-  if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* resolved = ::realpath(fileName.c_str(), nullptr)) {
-      std::string target(resolved);
-      std::free(resolved);
-      return target;
-    }
-  }
-  return fileName;
-}
-
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A settings file that is a symbolic link is a choice the user made (a shared file, a file
+// kept elsewhere); writing through the link keeps it, renaming over it would not. A link
+// whose file does not exist yet leads there all the same: a plain create through it makes
+// that file, so the save does too.
+std::string SaveTarget(const std::string& fileName) {
+  std::string path = fileName;
+  // As many links in a row as the system itself follows before it gives up with ELOOP.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+      std::string target(resolved);
+      std::free(resolved);
+      return target;
+    }
+    if (errno != ENOENT) return path;
+    // The link leads nowhere yet: take one step along it, relative to the link's folder.
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return path;
+    std::string link(buffer, static_cast<std::size_t>(n));
+    if (link.front() != '/') {
+      const std::string folder = FolderOf(path);
+      link = (folder == "/" ? folder : folder + "/") + link;
+    }
+    path = std::move(link);
+  }
+  return path;
+}
+
+// Writes all of `text` from where `fd` stands, through the calls tests can make fail.
+void WriteAll(int fd, const std::string& text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = g_saveCalls.write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw IoErrorFromErrno(errno);
+    }
+    // A write that takes nothing and reports nothing: the disk has no room for it.
+    if (n == 0) throw IoErrorFromErrno(ENOSPC);
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+// Flushes the file to the disk and closes it; `fd` is -1 afterwards whatever the close
+// reports, so it is never closed twice.
+void SyncAndClose(int& fd) {
+  if (g_saveCalls.fsync(fd) != 0) throw IoErrorFromErrno(errno);
+  const int closing = fd;
+  fd = -1;
+  if (g_saveCalls.close(closing) != 0 && errno != EINTR) throw IoErrorFromErrno(errno);
+}
+
 // The fresh file of a save: removed again unless it was renamed into place.
 class FreshFile {
  public:
-  explicit FreshFile(const std::string& target) : name_(target + ".tmp-XXXXXX") {
-    fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-      const int err = errno;
-      name_.clear();
-      throw IoErrorFromErrno(err);
-    }
-  }
+  explicit FreshFile(const std::string& target) : name_(target + ".tmp-XXXXXX") {}
   FreshFile(const FreshFile&) = delete;
   FreshFile& operator=(const FreshFile&) = delete;
   ~FreshFile() {
     if (fd_ >= 0) ::close(fd_);
-    if (!name_.empty()) ::unlink(name_.c_str());
+    if (created_) ::unlink(name_.c_str());
+  }
+
+  // False, with errno set, when the file cannot be created.
+  bool Create() {
+    fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
+    created_ = fd_ >= 0;
+    return created_;
   }
 
   int fd() const { return fd_; }
-  const std::string& name() const { return name_; }
 
-  void WriteAll(const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-      const ssize_t n = g_saveCalls.write(fd_, p, left);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throw IoErrorFromErrno(errno);
-      }
-      // A write that takes nothing and reports nothing: the disk has no room for it.
-      if (n == 0) throw IoErrorFromErrno(ENOSPC);
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    }
-  }
-
-  void SyncAndClose() {
-    if (g_saveCalls.fsync(fd_) != 0) throw IoErrorFromErrno(errno);
-    const int fd = fd_;
-    fd_ = -1;  // closed after the call whatever it reports, so never closed twice
-    if (g_saveCalls.close(fd) != 0 && errno != EINTR) throw IoErrorFromErrno(errno);
-  }
+  void WriteAll(const std::string& text) { trevolo::WriteAll(fd_, text); }
+  void SyncAndClose() { trevolo::SyncAndClose(fd_); }
 
   void RenameOver(const std::string& target) {
     if (::rename(name_.c_str(), target.c_str()) != 0) throw IoErrorFromErrno(errno);
-    name_.clear();
+    created_ = false;
   }
 
  private:
   std::string name_;
   int fd_ = -1;
+  bool created_ = false;
 };
+
+// The whole of an existing file.
+std::string ReadWholeFile(const std::string& fileName) {
+  int fd;
+  do {
+    fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw IoErrorFromErrno(errno);
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      throw IoErrorFromErrno(err);
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+// Keeps what `fileName` holds now as `copyName`, itself saved in one step, so an older copy
+// is only replaced by a whole new one.
+void KeepCopy(const std::string& fileName, const std::string& copyName) {
+  const std::string bytes = ReadWholeFile(fileName);
+  SaveFileInOneStep(copyName, [&] { return bytes; });
+}
+
+// The save where no fresh file can take the file's place: the new text is written over the
+// old one and the file cut to its length. Not emptied first, so a text of the same length,
+// which a parameter file always has, needs no new room on the disk, and a write refused at
+// once leaves the old file as it was.
+void RewriteInPlace(const std::string& target, const std::function<std::string()>& contents,
+                    const std::string& keepOldAs) {
+  int fd;
+  do {
+    fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw IoErrorFromErrno(errno);
+  struct Closer {
+    int& fd;
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
+    }
+  } closer{fd};
+
+  const std::string text = contents();
+  if (!keepOldAs.empty()) KeepCopy(target, keepOldAs);
+  WriteAll(fd, text);
+  if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0) throw IoErrorFromErrno(errno);
+  SyncAndClose(fd);
+}
 
 // Makes the rename itself last across a power cut. The new file is in place already, so a
 // folder that cannot be synced (some file systems refuse) is no failure of the save.
@@ -110,7 +189,8 @@ SaveSystemCalls& SaveSystemCallsForTesting() {
   return g_saveCalls;
 }
 
-void SaveFileInOneStep(const std::string& fileName, const std::function<std::string()>& contents) {
+void SaveFileInOneStep(const std::string& fileName, const std::function<std::string()>& contents,
+                       const std::string& keepOldAs) {
   const std::string target = SaveTarget(fileName);
 
   // A plain create would open the existing file for writing; where that would be refused
@@ -127,8 +207,25 @@ void SaveFileInOneStep(const std::string& fileName, const std::function<std::str
   } else if (errno != ENOENT) {
     throw IoErrorFromErrno(errno);
   }
+  const bool regular = existing && S_ISREG(old.st_mode);
+
+  // A file with more than one name would lose its other names to a rename.
+  if (regular && old.st_nlink > 1) {
+    RewriteInPlace(target, contents, keepOldAs);
+    return;
+  }
 
   FreshFile fresh(target);
+  if (!fresh.Create()) {
+    const int err = errno;
+    // A folder that may not be written, around a file that may: a plain rewrite succeeds
+    // there, so the save must not fail where it would not.
+    if (regular && (err == EACCES || err == EPERM)) {
+      RewriteInPlace(target, contents, keepOldAs);
+      return;
+    }
+    throw IoErrorFromErrno(err);
+  }
   if (::fchmod(fresh.fd(), mode) != 0) throw IoErrorFromErrno(errno);
   if (existing && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
     // Only a privileged user may hand a file to someone else; when that is refused the
@@ -138,6 +235,7 @@ void SaveFileInOneStep(const std::string& fileName, const std::function<std::str
 
   fresh.WriteAll(contents());
   fresh.SyncAndClose();
+  if (existing && !keepOldAs.empty()) KeepCopy(target, keepOldAs);
   fresh.RenameOver(target);
   SyncFolder(FolderOf(target));
 }

@@ -19,10 +19,23 @@ namespace trevolo {
 // file may not be written), nothing else happens and `contents` is not called. Otherwise
 // `contents` gives the text to write; it runs after the create and before anything is
 // written. A new file gets the usual 0666 less the umask; an existing one keeps its mode.
-// A symbolic link stays a link: its target receives the new text.
+// A symbolic link stays a link: its target receives the new text, and is created when it
+// does not exist yet.
+//
+// Where no fresh file can take the old one's place, the existing file is rewritten in
+// place instead, as a plain rewrite would: when the folder may not be written but the file
+// may, and always for a file with more than one hard link, which a rename would part from
+// its other names. The create step is then the opening of the file for writing; every
+// write, the flush and the close are checked all the same. A failure there may leave the
+// file part old, part new.
+//
+// With `keepOldAs`, an existing file's bytes are first kept under that name (saved in one
+// step itself, replacing an older copy), after the create step and right before the file
+// is replaced; when the copy cannot be made, the save stops and the file stays as it is.
 //
 // Failures throw IoError with the system's message. Every descriptor is closed either way.
-void SaveFileInOneStep(const std::string& fileName, const std::function<std::string()>& contents);
+void SaveFileInOneStep(const std::string& fileName, const std::function<std::string()>& contents,
+                       const std::string& keepOldAs = {});
 
 // The system calls a save makes once its fresh file is open. Tests swap them to make the
 // disk fail on cue; the program itself never touches them.

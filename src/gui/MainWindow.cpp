@@ -182,11 +182,21 @@ void TFrmMain::WriteParametersToTextBoxes() {
 
 void TFrmMain::WriteParametersToFile() {
   trevolo::WriteParametersToFile(
-      ParameterFileName, [this] { ReadParametersFromTextBoxes(); }, store.Scale, store.Offset);
+      ParameterFileName, [this] { ReadParametersFromTextBoxes(); }, store.Scale, store.Offset,
+      parameterFileUnread_);
+  parameterFileUnread_ = false;
 }
 
 void TFrmMain::ReadParametersFromFile() {
-  if (trevolo::ReadParametersFromFile(ParameterFileName, store.Scale, store.Offset)) {
+  bool found = false;
+  try {
+    found = trevolo::ReadParametersFromFile(ParameterFileName, store.Scale, store.Offset);
+  } catch (...) {
+    parameterFileUnread_ = true;
+    throw;
+  }
+  if (found) {
+    parameterFileUnread_ = false;
     WriteParametersToTextBoxes();
   }
 }

@@ -197,6 +197,9 @@ class TFrmMain : public QWidget, public ReaderHost {
   bool statusPending_ = false;
   bool numeralsPending_ = false;
   bool closeRequested_ = false;  // a close that waits for the file being read
+  // The parameter file on disk failed to read: the boxes do not hold what it holds, so the
+  // next save keeps its bytes beside it before replacing it.
+  bool parameterFileUnread_ = false;
   bool closed_ = false;
   bool endRequested_ = false;
 };

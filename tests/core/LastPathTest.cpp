@@ -202,6 +202,8 @@ TEST(LastPathOnDisk, AFileThatMayNotBeReadIsDenied) {
 TEST(LastPathOnDisk, AFolderThatMayNotBeWrittenIsDeniedAndKeepsThePreviousFolder) {
   TempFolder folder;
   testing::WriteBytes(folder / kLastPathFileName, "/previous/\n");
+  // Nor the file: a file that may be written is rewritten in place (below).
+  ASSERT_EQ(::chmod((folder / kLastPathFileName).c_str(), 0444), 0);
   ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
 
   const ChildOutcome outcome = testing::RunInChild([&] {
@@ -219,6 +221,30 @@ TEST(LastPathOnDisk, AFolderThatMayNotBeWrittenIsDeniedAndKeepsThePreviousFolder
   ASSERT_EQ(outcome.kind, ChildOutcome::kRan) << outcome.text;
   EXPECT_EQ(outcome.text, "Access denied");
   EXPECT_EQ(testing::ReadBytes(folder / kLastPathFileName), "/previous/\n");
+  EXPECT_EQ(testing::FolderEntries(folder.path()), std::vector<std::string>{"LastPath"});
+}
+
+TEST(LastPathOnDisk, AWritableFileInAFolderThatMayNotBeWrittenIsRewrittenInPlace) {
+  TempFolder folder;
+  testing::WriteBytes(folder / kLastPathFileName, "/a/much/longer/previous/folder/\n");
+  ASSERT_EQ(::chmod((folder / kLastPathFileName).c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
+
+  const ChildOutcome outcome = testing::RunInChild([&] {
+    testing::BecomeUnprivileged();
+    if (::chdir(folder.path().c_str()) != 0) throw testing::CannotStage("cannot enter the folder");
+    testing::RequireWriteRefused(".");
+    try {
+      WriteLastPath("/home/user/logs/");
+      return "saved, read back " + ReadLastPath();
+    } catch (const IoError& e) {
+      return std::string(e.what());
+    }
+  });
+  if (outcome.kind == ChildOutcome::kSkipped) GTEST_SKIP() << outcome.text;
+  ASSERT_EQ(outcome.kind, ChildOutcome::kRan) << outcome.text;
+  EXPECT_EQ(outcome.text, "saved, read back /home/user/logs/");
+  EXPECT_EQ(testing::ReadBytes(folder / kLastPathFileName), "/home/user/logs/\n");
   EXPECT_EQ(testing::FolderEntries(folder.path()), std::vector<std::string>{"LastPath"});
 }
 

@@ -106,6 +106,64 @@ TEST_F(ParameterFileFaultTest, FailureWhileWritingOrClosingLeavesThePreviousFile
   }
 }
 
+// A file with a second name is rewritten in place, since a rename would part the names;
+// every write, the flush and the close are checked as in the one-step save.
+TEST_F(ParameterFileFaultTest, AFileWithASecondNameIsRewrittenInPlaceAndKeepsBothNames) {
+  const FaultCase cases[] = {
+      {"no fault", "none", 0, 0, "saved"},
+      {"disk full at the first byte", "write", 0, ENOSPC, "Disk Full"},
+      {"disk full half-way", "write", 135, ENOSPC, "Disk Full"},
+      {"flush to the disk fails", "fsync", 0, EIO, "Unknown Run-Time error : 005"},
+      {"close reports the full disk", "close", 0, ENOSPC, "Disk Full"},
+  };
+  // Longer than the new file, so what is left of it shows.
+  const std::string previous = Lines(PlainLines()) + Repeated("an old remark\n", 20);
+  const std::string secondName = folder / "shared-parameters";
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink(secondName.c_str());
+    ::unlink(fileName.c_str());
+    testing::WriteBytes(fileName, previous);
+    ASSERT_EQ(::link(fileName.c_str(), secondName.c_str()), 0);
+    ASSERT_EQ(::chmod(fileName.c_str(), 0640), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(fileName.c_str(), &before), 0);
+    scaleBoxes[2] = "3.5";
+    takeBoxesCalls = 0;
+    InjectedFault::active = c;
+    InjectedFault::written = 0;
+    SaveSystemCallsForTesting() = {&InjectedFault::Write, &InjectedFault::Fsync,
+                                   &InjectedFault::Close};
+    const int descriptors = testing::OpenDescriptorCount();
+    std::string result = "saved";
+    try {
+      Save();
+    } catch (const IoError& e) {
+      result = e.what();
+    }
+    SaveSystemCallsForTesting() = saved;
+
+    EXPECT_EQ(result, c.message);
+    EXPECT_EQ(testing::OpenDescriptorCount(), descriptors);
+    EXPECT_EQ(takeBoxesCalls, 1);
+    struct stat after {};
+    ASSERT_EQ(::stat(secondName.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(testing::FolderEntries(folder.path()),
+              (std::vector<std::string>{"Parameters.txt", "shared-parameters"}));
+    if (result == "saved") {
+      EXPECT_EQ(FileLine(0), " 3.5000000000000000E+000");
+      EXPECT_EQ(testing::ReadBytes(secondName), ParameterFileText(Scale, Offset));
+    }
+    // Refused before anything was written: the old text was not emptied first.
+    if (std::strcmp(c.failingCall, "write") == 0 && c.bytesBeforeFailure == 0) {
+      EXPECT_EQ(testing::ReadBytes(secondName), previous);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Failures on a real file system, staged in a child process
 
@@ -126,6 +184,8 @@ TEST(ParameterFileOnDisk, SaveIntoAFolderThatMayNotBeWrittenIsDeniedAndKeepsTheO
   TempFolder folder;
   const std::string previous = Lines(PlainLines());
   testing::WriteBytes(folder / kParameterFileName, previous);
+  // Nor the file: a file that may be written is rewritten in place (below).
+  ASSERT_EQ(::chmod((folder / kParameterFileName).c_str(), 0444), 0);
   ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
 
   const ChildOutcome outcome = testing::RunInChild([&] {
@@ -139,6 +199,34 @@ TEST(ParameterFileOnDisk, SaveIntoAFolderThatMayNotBeWrittenIsDeniedAndKeepsTheO
   ASSERT_EQ(outcome.kind, ChildOutcome::kRan) << outcome.text;
   EXPECT_EQ(outcome.text, "Access denied, boxes taken 0 times");
   EXPECT_EQ(testing::ReadBytes(folder / kParameterFileName), previous);
+  EXPECT_EQ(testing::FolderEntries(folder.path()), std::vector<std::string>{"Parameters.txt"});
+}
+
+TEST(ParameterFileOnDisk, AWritableFileInAFolderThatMayNotBeWrittenIsRewrittenInPlace) {
+  TempFolder folder;
+  const std::string previous = Lines(PlainLines()) + Repeated("an old remark\n", 20);
+  testing::WriteBytes(folder / kParameterFileName, previous);
+  ASSERT_EQ(::chmod((folder / kParameterFileName).c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat((folder / kParameterFileName).c_str(), &before), 0);
+
+  const ChildOutcome outcome = testing::RunInChild([&] {
+    testing::BecomeUnprivileged();
+    if (::chdir(folder.path().c_str()) != 0) throw testing::CannotStage("cannot enter the folder");
+    testing::RequireWriteRefused(".");
+    return SaveAndDescribe(kParameterFileName);
+  });
+  if (outcome.kind == ChildOutcome::kSkipped) GTEST_SKIP() << outcome.text;
+  ASSERT_EQ(outcome.kind, ChildOutcome::kRan) << outcome.text;
+  EXPECT_EQ(outcome.text, "saved");
+  EXPECT_EQ(testing::ReadBytes(folder / kParameterFileName),
+            ParameterFileText(ScaleArray{}, OffsetArray{}));
+  struct stat after {};
+  ASSERT_EQ(::stat((folder / kParameterFileName).c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_mode & 07777, 0666u);
   EXPECT_EQ(testing::FolderEntries(folder.path()), std::vector<std::string>{"Parameters.txt"});
 }
 

@@ -106,8 +106,10 @@ TEST_F(WindowTest, AbortInTheBoxAtStartUpEndsTheProgram) {
   EXPECT_EQ(shownText, "Invalid input");
   EXPECT_TRUE(shownInformative.startsWith(QString::fromStdString(Path("Parameters.txt")) + ", line 3"))
       << shownInformative.toStdString();
-  // The window went as it goes on every close: the boxes' values are in the file.
+  // The window went as it goes on every close: the boxes' values are in the file, and the
+  // file it could not read is kept beside it.
   EXPECT_EQ(ReadFile("Parameters.txt").substr(0, 25), " 1.0000000000000000E+000\n");
+  EXPECT_EQ(ReadFile("Parameters.txt.bak"), "1\n1\nabc\n");
 }
 
 TEST_F(WindowTest, AbortInTheBoxAtStartUpStartsNoTimer) {
