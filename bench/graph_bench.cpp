@@ -17,7 +17,7 @@ using namespace trevolo;
 // long diagonal and vertical runs like real data.
 TraceStore BusyStore() {
   TraceStore store;
-  SetWidth(store, true);
+  store.SetWidth(true);
   for (int k = 1; k <= 11; ++k) {
     for (int i = 1; i <= 1800; ++i) {
       store.SetValue(k, i, 180 + 170 * std::sin(i * 0.01 * k + k));

@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("%d files, %ld lines, %d errors; last sample of trace 2: %.2f\n", read,
-              read * linesPerFile, errors, window.store.Value(2, window.store.NPoints));
+              read * linesPerFile, errors, window.store.Value(2, window.store.NPoints()));
   std::filesystem::current_path("/");
   std::filesystem::remove_all(folder);
   return errors == 0 && read == files ? 0 : 1;

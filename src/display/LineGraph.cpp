@@ -91,7 +91,7 @@ void LinGraph_Init(const TraceStore& store, GraphCanvas& canvas) {
   PrepareImage(canvas);
   canvas.drawn = true;
 
-  const int p = store.NPoints;
+  const int p = store.NPoints();
   QPainter painter(&canvas.image);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setBrush(QColor::fromRgb(kBlack));
@@ -111,7 +111,7 @@ void LinGraph_Init(const TraceStore& store, GraphCanvas& canvas) {
   // is the QRect one smaller.
   painter.drawRect(QRect(0, 0, p + 10 - 1, kGraphHeight - 1));
 
-  for (int i = 0; i <= store.Divs; ++i) {
+  for (int i = 0; i <= store.Divs(); ++i) {
     const int x = 100 * i + 5;
     painter.drawLine(x, 5, x, 365);
   }
@@ -150,7 +150,7 @@ void LinGraph_Refresh(const TraceStore& store, const TraceVisibility& visible,
                       GraphCanvas& canvas) {
   // In trace order, so a later trace covers an earlier one where they meet.
   for (int k = 1; k <= kTraceCount; ++k) {
-    if (visible[k]) LinGraph_DispTrace(store.Copy(k), TraceColor(k), store.NPoints, canvas);
+    if (visible[k]) LinGraph_DispTrace(store.Copy(k), TraceColor(k), store.NPoints(), canvas);
   }
 }
 

@@ -15,84 +15,68 @@ bool ValidIndex(int i) {
 
 }  // namespace
 
-int TraceStore::Window() const { return std::clamp<int32_t>(NPoints, 1, kTraceLength - 1); }
+TraceStore::TraceStore() {
+  for (int k = 1; k <= kTraceCount; ++k) ring_[k].assign(kRingCapacity, 0.0);
+}
 
-void TraceStore::FollowWidth() const {
-  if (ring_[1].empty()) {
-    for (int k = 1; k <= kTraceCount; ++k) ring_[k].assign(kRingCapacity, 0.0);
-    layoutWindow_ = Window();
-    base_ = 0;
-    return;
-  }
-  const int window = Window();
-  if (window == layoutWindow_) return;
+void TraceStore::SetWidth(bool wide) {
+  const int32_t window = wide ? 1800 : 1000;
+  Divs_ = wide ? 18 : 10;
+  if (window == NPoints_) return;
   // The width changed (rarely): lay every trace out again in index order.
   for (int k = 1; k <= kTraceCount; ++k) {
     TTrace whole = parked_[k];
-    std::copy_n(ring_[k].begin() + base_ + 1, layoutWindow_, whole.begin() + 1);
+    std::copy_n(ring_[k].begin() + base_ + 1, NPoints_, whole.begin() + 1);
     std::fill(ring_[k].begin(), ring_[k].end(), 0.0);
     std::copy_n(whole.begin() + 1, window, ring_[k].begin() + 1);
     parked_[k] = whole;
   }
   base_ = 0;
-  layoutWindow_ = window;
-}
-
-double& TraceStore::Slot(int k, int i) const {
-  return i <= layoutWindow_ ? ring_[k][base_ + i] : parked_[k][i];
+  NPoints_ = window;
 }
 
 double TraceStore::Value(int k, int i) const {
   if (!ValidTrace(k) || !ValidIndex(i) || i == 0) return 0;
-  FollowWidth();
   return Slot(k, i);
 }
 
 void TraceStore::SetValue(int k, int i, double v) {
   if (!ValidTrace(k) || !ValidIndex(i) || i == 0) return;
-  FollowWidth();
   Slot(k, i) = v;
 }
 
 TTrace TraceStore::Copy(int k) const {
   if (!ValidTrace(k)) return TTrace{};
-  FollowWidth();
   TTrace out = parked_[k];
   out[0] = 0;
-  std::copy_n(ring_[k].begin() + base_ + 1, layoutWindow_, out.begin() + 1);
+  std::copy_n(ring_[k].begin() + base_ + 1, NPoints_, out.begin() + 1);
   return out;
-}
-
-void TraceStore::ScrollLeft() {
-  FollowWidth();
-  const int window = layoutWindow_;
-  if (base_ + window + 1 >= kRingCapacity) {
-    for (int k = 1; k <= kTraceCount; ++k) {
-      std::copy_n(ring_[k].begin() + base_ + 1, window, ring_[k].begin() + 1);
-    }
-    base_ = 0;
-  }
-  // Moving the window start by one is the scroll of indices 2..NPoints into 1..NPoints-1;
-  // the incoming slot NPoints keeps its sample, as a copying scroll leaves it.
-  ++base_;
-  for (int k = 1; k <= kTraceCount; ++k) ring_[k][base_ + window] = ring_[k][base_ + window - 1];
 }
 
 void TraceStore::SetIncoming(int k, double v) {
   if (!ValidTrace(k)) return;
-  FollowWidth();
-  ring_[k][base_ + layoutWindow_] = v;
-}
-
-void TraceStore::ClearWindow() {
-  FollowWidth();
-  for (int k = 1; k <= kTraceCount; ++k) {
-    std::fill_n(ring_[k].begin() + base_ + 1, layoutWindow_ - 1, 0.0);
-  }
+  ring_[k][base_ + NPoints_] = v;
 }
 
 void ScrollTraces(TraceStore& store) {
-  store.ScrollLeft();
+  const int window = store.NPoints_;
+  int& base = store.base_;
+  if (base + window + 1 >= TraceStore::kRingCapacity) {
+    for (int k = 1; k <= kTraceCount; ++k) {
+      std::copy_n(store.ring_[k].begin() + base + 1, window, store.ring_[k].begin() + 1);
+    }
+    base = 0;
+  }
+  // Moving the window start by one is the scroll of indices 2..NPoints into 1..NPoints-1;
+  // the incoming slot NPoints keeps its sample, as a copying scroll leaves it.
+  ++base;
+  for (int k = 1; k <= kTraceCount; ++k) store.ring_[k][base + window] = store.ring_[k][base + window - 1];
+}
+
+void LinGraph_Clear(TraceStore& store) {
+  for (int k = 1; k <= kTraceCount; ++k) {
+    std::fill_n(store.ring_[k].begin() + store.base_ + 1, store.NPoints_ - 1, 0.0);
+  }
 }
 
 void StoreNewSamples(TraceStore& store, const LogState& state) {
@@ -125,15 +109,6 @@ void StoreNewSamples(TraceStore& store, const LogState& state) {
 void StoreSamples(TraceStore& store, const LogState& state) {
   ScrollTraces(store);
   StoreNewSamples(store, state);
-}
-
-void LinGraph_Clear(TraceStore& store) {
-  store.ClearWindow();
-}
-
-void SetWidth(TraceStore& store, bool wide) {
-  store.NPoints = wide ? 1800 : 1000;
-  store.Divs = wide ? 18 : 10;
 }
 
 }  // namespace trevolo

@@ -117,7 +117,7 @@ void TFrmMain::CbxWideScreenChange() {
   // a narrower drawing leaves the image right of its plotting area as it was.
   LinGraph->flush();
   const bool wide = CbxWideScreen->isChecked();
-  SetWidth(store, wide);
+  store.SetWidth(wide);
   resize(wide ? 1820 : 1020, height());
 }
 

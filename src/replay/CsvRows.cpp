@@ -58,7 +58,7 @@ void AppendCsvRow(std::string& out, std::string_view file, const Replay& replay)
   // The samples just stored sit in the incoming slot of each trace.
   for (int k = 1; k <= kTraceCount; ++k) {
     out += ',';
-    AppendCsvNumber(out, store.Value(k, store.NPoints));
+    AppendCsvNumber(out, store.Value(k, store.NPoints()));
   }
   out += '\n';
 }

@@ -48,7 +48,7 @@ Replay::Replay(const ReplaySettings& settings) {
   log_.block.Compression = settings.Compression;
   store_.Scale = settings.Scale;
   store_.Offset = settings.Offset;
-  SetWidth(store_, settings.wide);
+  store_.SetWidth(settings.wide);
 }
 
 void Replay::ReadLog(const std::string& InFileName) {

@@ -34,11 +34,11 @@ struct Graph {
   GraphCanvas canvas;
   TraceVisibility visible{};
 
-  explicit Graph(bool wide) { SetWidth(store, wide); }
+  explicit Graph(bool wide) { store.SetWidth(wide); }
 
   // Value v on every drawn index of trace k except index 0, which stays 0.
   void Fill(int k, double v) {
-    for (int i = 1; i < store.NPoints; ++i) store.SetValue(k, i, v);
+    for (int i = 1; i < store.NPoints(); ++i) store.SetValue(k, i, v);
   }
   void Draw() {
     LinGraph_Init(store, canvas);
@@ -287,7 +287,7 @@ TEST(LineGraph, NarrowRedrawClearsTheOldWideDrawingRightOfIt) {
   g.visible[2] = true;
   g.Fill(2, 100);
   g.Draw();
-  SetWidth(g.store, false);
+  g.store.SetWidth(false);
   g.Draw();
   EXPECT_EQ(g.At(1009, 200), kWhite);  // the new frame
   EXPECT_EQ(g.At(1000, 270), kRed);    // the new trace
@@ -296,7 +296,7 @@ TEST(LineGraph, NarrowRedrawClearsTheOldWideDrawingRightOfIt) {
                          QPoint(1809, 0), QPoint(1010, 369)}) {
     EXPECT_EQ(g.canvas.image.pixel(p), kClear) << p.x() << "," << p.y();
   }
-  SetWidth(g.store, true);
+  g.store.SetWidth(true);
   g.Draw();
   EXPECT_EQ(g.At(1500, 270), kRed);  // wide again: the strip is drawn anew
   EXPECT_EQ(g.At(1809, 200), kWhite);

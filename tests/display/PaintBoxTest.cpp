@@ -52,7 +52,7 @@ TEST(PaintBox, ShowsTheImageAfterDrawing) {
     SCOPED_TRACE(wide ? "wide" : "narrow");
     Window w;
     TraceStore store;
-    SetWidth(store, wide);
+    store.SetWidth(wide);
     TraceVisibility visible{};
     visible[2] = true;
     for (int i = 1; i <= 1800; ++i) store.SetValue(2, i, i % 360);

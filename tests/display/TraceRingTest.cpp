@@ -48,7 +48,7 @@ TEST(TraceRing, BehavesLikePlainArraysOverLongMixedSequences) {
       int pick = static_cast<int>(rng() % 1000);
       if (calm && pick >= 960 && pick < 975) pick = 0;
       if (pick < 960) {
-        store.ScrollLeft();
+        ScrollTraces(store);
         model.Scroll();
         for (int k = 1; k <= 11; ++k) {
           if (rng() % 8 == 0) continue;  // a scroll alone keeps the incoming sample
@@ -57,11 +57,11 @@ TEST(TraceRing, BehavesLikePlainArraysOverLongMixedSequences) {
           next += 1;
         }
       } else if (pick < 975) {
-        const bool wide = store.NPoints == 1000;
-        SetWidth(store, wide);
+        const bool wide = store.NPoints() == 1000;
+        store.SetWidth(wide);
         model.n = wide ? 1800 : 1000;
       } else if (pick < 985) {
-        store.ClearWindow();
+        LinGraph_Clear(store);
         model.Clear();
       } else if (pick < 995) {
         const int k = 1 + static_cast<int>(rng() % 11);
@@ -80,10 +80,10 @@ TEST(TraceRing, BehavesLikePlainArraysOverLongMixedSequences) {
 
 TEST(TraceRing, ACopyOfTheStoreIsIndependent) {
   TraceStore a;
-  a.ScrollLeft();
+  ScrollTraces(a);
   a.SetIncoming(3, 7);
   TraceStore b = a;
-  b.ScrollLeft();
+  ScrollTraces(b);
   b.SetIncoming(3, 9);
   EXPECT_EQ(a.Value(3, 1000), 7);
   EXPECT_EQ(a.Value(3, 999), 0);

@@ -33,7 +33,7 @@ double& AverageOf(LogState& state, int k) {
 // A store with scale 1 and offset 0 on every trace, so a sample equals its average.
 TraceStore PlainStore(bool wide) {
   TraceStore store;
-  SetWidth(store, wide);
+  store.SetWidth(wide);
   for (int k = 2; k <= 11; ++k) store.Scale[k] = 1;
   return store;
 }
@@ -61,8 +61,8 @@ void ExpectIndexZeroIsZero(const TraceStore& store) {
 
 TEST(TraceStore, StartsNarrowAndZero) {
   TraceStore store;
-  EXPECT_EQ(store.NPoints, 1000);
-  EXPECT_EQ(store.Divs, 10);
+  EXPECT_EQ(store.NPoints(), 1000);
+  EXPECT_EQ(store.Divs(), 10);
   for (int k = 1; k <= 11; ++k) {
     const TTrace t = store.Copy(k);
     for (int i = 0; i <= 1800; ++i) ASSERT_EQ(t[i], 0.0) << "trace " << k << " index " << i;
@@ -71,12 +71,12 @@ TEST(TraceStore, StartsNarrowAndZero) {
 
 TEST(TraceStore, WidthSettings) {
   TraceStore store;
-  SetWidth(store, true);
-  EXPECT_EQ(store.NPoints, 1800);
-  EXPECT_EQ(store.Divs, 18);
-  SetWidth(store, false);
-  EXPECT_EQ(store.NPoints, 1000);
-  EXPECT_EQ(store.Divs, 10);
+  store.SetWidth(true);
+  EXPECT_EQ(store.NPoints(), 1800);
+  EXPECT_EQ(store.Divs(), 18);
+  store.SetWidth(false);
+  EXPECT_EQ(store.NPoints(), 1000);
+  EXPECT_EQ(store.Divs(), 10);
 }
 
 TEST(TraceStore, FirstUpdateFillsOnlyTheIncomingSlot) {
@@ -100,7 +100,7 @@ TEST(TraceStore, UpdatesScrollOnePlaceEach) {
   for (const Case& c : cases) {
     SCOPED_TRACE("wide " + std::to_string(c.wide) + " m " + std::to_string(c.m));
     TraceStore store = PlainStore(c.wide);
-    const int n = store.NPoints;
+    const int n = store.NPoints();
     if (!c.wide) {
       for (int k = 1; k <= 11; ++k) store.SetValue(k, 1400, -k);
     }
@@ -138,13 +138,13 @@ TEST(TraceStore, ClearWhileNarrowKeepsTheWideSamples) {
   TraceStore store = PlainStore(true);
   RunUpdates(store, 1, 1800);
   const TTrace before = store.Copy(9);
-  SetWidth(store, false);
+  store.SetWidth(false);
   LinGraph_Clear(store);
   const TTrace narrow = store.Copy(9);
   for (int i = 1; i < 1000; ++i) ASSERT_EQ(narrow[i], 0.0) << i;
   for (int i = 1000; i <= 1800; ++i) ASSERT_EQ(narrow[i], before[i]) << i;
 
-  SetWidth(store, true);
+  store.SetWidth(true);
   for (int i = 1001; i < 1800; ++i) ASSERT_EQ(store.Value(9, i), before[i]) << i;
   ExpectIndexZeroIsZero(store);
 }
@@ -154,7 +154,7 @@ TEST(TraceStore, ClearWhileNarrowKeepsTheWideSamples) {
 TEST(TraceStore, WidthSwitchKeepsTheArrays) {
   TraceStore store = PlainStore(true);
   RunUpdates(store, 1, 1800);  // index i now holds update i
-  SetWidth(store, false);
+  store.SetWidth(false);
   RunUpdates(store, 1801, 1802);
   // The old sample of index 1000 entered the window first, then the first narrow sample.
   EXPECT_EQ(store.Value(2, 998), SampleOfUpdate(1000, 2));
@@ -163,7 +163,7 @@ TEST(TraceStore, WidthSwitchKeepsTheArrays) {
   EXPECT_EQ(store.Value(2, 1), SampleOfUpdate(3, 2));
   for (int i = 1001; i <= 1800; ++i) ASSERT_EQ(store.Value(2, i), SampleOfUpdate(i, 2)) << i;
 
-  SetWidth(store, true);
+  store.SetWidth(true);
   RunUpdates(store, 1803, 1803);
   EXPECT_EQ(store.Value(2, 999), SampleOfUpdate(1802, 2));   // the last narrow sample
   EXPECT_EQ(store.Value(2, 1000), SampleOfUpdate(1001, 2));  // old wide samples follow
@@ -298,7 +298,7 @@ TEST(TraceStore, IndexZeroIsNeverWritten) {
   ExpectIndexZeroIsZero(store);
   int u = 0;
   for (bool wide : {true, false, true}) {
-    SetWidth(store, wide);
+    store.SetWidth(wide);
     ExpectIndexZeroIsZero(store);
     RunUpdates(store, u + 1, u + 2);
     u += 2;

@@ -202,7 +202,7 @@ class BadLogsTest : public testing::WindowTest, public ::testing::WithParamInter
   // The newest `count` samples of trace 2, oldest first.
   std::vector<double> Newest(int count) const {
     std::vector<double> out;
-    for (int i = window->store.NPoints - count + 1; i <= window->store.NPoints; ++i) {
+    for (int i = window->store.NPoints() - count + 1; i <= window->store.NPoints(); ++i) {
       out.push_back(window->store.Value(2, i));
     }
     return out;
@@ -288,8 +288,8 @@ TEST_F(UnreadableLogTest, IsReportedAsAccessDeniedAndTheRunEnds) {
     return std::to_string(ticks) + " ticks|" + messages.join(",").toStdString() + "|" +
            w.TbxProcessing->text().toStdString() + "|" + w.TbxTimeStamp->text().toStdString() +
            "|" + w.TbxTotalLines->text().toStdString() + "|" +
-           std::to_string(w.store.Value(2, w.store.NPoints)) + "|" +
-           std::to_string(w.store.Value(2, w.store.NPoints - 1));
+           std::to_string(w.store.Value(2, w.store.NPoints())) + "|" +
+           std::to_string(w.store.Value(2, w.store.NPoints() - 1));
   });
   if (outcome.kind == testing::ChildOutcome::kSkipped) GTEST_SKIP() << outcome.text;
   ASSERT_EQ(outcome.kind, testing::ChildOutcome::kRan) << outcome.text;

@@ -37,7 +37,7 @@ class BatchRunTest : public WindowTest {
   // The newest m samples of trace k, oldest first (the last one is in the incoming slot).
   std::vector<double> Newest(int k, int m) const {
     std::vector<double> out;
-    for (int i = window->store.NPoints - m + 1; i <= window->store.NPoints; ++i) out.push_back(window->store.Value(k, i));
+    for (int i = window->store.NPoints() - m + 1; i <= window->store.NPoints(); ++i) out.push_back(window->store.Value(k, i));
     return out;
   }
 };

@@ -18,7 +18,7 @@ using testing::WindowTest;
 class Eager {
  public:
   Eager() {
-    SetWidth(store, true);  // as the window after its start
+    store.SetWidth(true);  // as the window after its start
     for (int k = 2; k <= 11; ++k) store.Scale[k] = 1;
     visible.fill(true);
   }
@@ -59,7 +59,7 @@ TEST_F(WindowTest, CoalescedGraphEqualsEagerDrawingWheneverItIsLookedAt) {
         eager.Redraw();
       } else if (pick < 81) {
         w.CbxWideScreen->toggle();  // draws nothing
-        SetWidth(eager.store, w.CbxWideScreen->isChecked());
+        eager.store.SetWidth(w.CbxWideScreen->isChecked());
       } else if (pick < 84) {
         w.ButtClearLinGraph->click();
         LinGraph_Clear(eager.store);
@@ -98,7 +98,7 @@ TEST_F(WindowTest, DueWideRedrawLandsBeforeTheWidthChanges) {
   w.ButtRefresh->click();  // due, not drawn
   eager.Redraw();
   w.CbxWideScreen->setChecked(false);
-  SetWidth(eager.store, false);
+  eager.store.SetWidth(false);
   w.ButtRefresh->click();
   eager.Redraw();
   EXPECT_EQ(w.GraphImage().pixel(1500, 170), qRgba(0, 0, 0, 0));  // the wide trace, cleared

@@ -29,8 +29,8 @@ TEST_F(WindowTest, RightAfterStart) {
   EXPECT_EQ(w.width(), 1820);
   EXPECT_EQ(w.height(), 717);
   EXPECT_EQ(w.pos(), QPoint(893, 18));
-  EXPECT_EQ(w.store.NPoints, 1800);
-  EXPECT_EQ(w.store.Divs, 18);
+  EXPECT_EQ(w.store.NPoints(), 1800);
+  EXPECT_EQ(w.store.Divs(), 18);
   for (QPushButton* b : w.findChildren<QPushButton*>()) EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
   for (int k = 1; k <= 11; ++k) EXPECT_TRUE(w.CbxTrace[k]->isChecked()) << k;
   EXPECT_FALSE(w.CbxForceEnd->isChecked());
@@ -190,8 +190,8 @@ TEST_F(WindowTest, WideScreenSwitchesWidthAndDrawsNothingUntilRefresh) {
 
   w.CbxWideScreen->setChecked(false);
   EXPECT_EQ(w.width(), 1020);
-  EXPECT_EQ(w.store.NPoints, 1000);
-  EXPECT_EQ(w.store.Divs, 10);
+  EXPECT_EQ(w.store.NPoints(), 1000);
+  EXPECT_EQ(w.store.Divs(), 10);
   EXPECT_EQ(w.GraphImage(), wide);  // nothing drawn by the switch
 
   w.ButtRefresh->click();
@@ -204,8 +204,8 @@ TEST_F(WindowTest, WideScreenSwitchesWidthAndDrawsNothingUntilRefresh) {
 
   w.CbxWideScreen->setChecked(true);
   EXPECT_EQ(w.width(), 1820);
-  EXPECT_EQ(w.store.NPoints, 1800);
-  EXPECT_EQ(w.store.Divs, 18);
+  EXPECT_EQ(w.store.NPoints(), 1800);
+  EXPECT_EQ(w.store.Divs(), 18);
 }
 
 // Each of the eleven boxes redraws when it really changes, and only then.
@@ -284,7 +284,7 @@ TEST_F(WindowTest, BrokenParameterFileAtStartSkipsTheRestOfStartUp) {
   EXPECT_EQ(messages, QStringList{"Invalid input"});
   EXPECT_FALSE(w.CbxWideScreen->isChecked());
   EXPECT_EQ(w.width(), 1017);
-  EXPECT_EQ(w.store.NPoints, 1000);
+  EXPECT_EQ(w.store.NPoints(), 1000);
   EXPECT_EQ(w.store.Scale[2], 2.5);  // read before the failure
   EXPECT_EQ(w.TbxScale[2]->text(), "1");  // the boxes are not updated
   EXPECT_EQ(w.TbxOS->text(), "Linux");    // the steps before the failure ran

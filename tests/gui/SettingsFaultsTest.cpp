@@ -246,7 +246,7 @@ TEST_F(SettingsFaultsTest, AFolderNamedLastPathCountsAsNoFile) {
   w.ButtProcess->click();
   for (int tick = 0; tick < 3; ++tick) w.TimerTimer();
   EXPECT_EQ(w.TbxProcessing->text().toStdString(), "Stopped");
-  EXPECT_EQ(w.store.Value(2, w.store.NPoints), 40);
+  EXPECT_EQ(w.store.Value(2, w.store.NPoints()), 40);
   EXPECT_EQ(Messages(), "Access denied");
 }
 

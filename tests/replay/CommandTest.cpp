@@ -177,7 +177,7 @@ TEST_P(RoundTripTest, EveryNumberReadsBackExactly) {
   ASSERT_EQ(rows.size(), host.blocks.size() + 1);
 
   TraceStore store;
-  SetWidth(store, true);
+  store.SetWidth(true);
   for (int k = 2; k <= 11; ++k) store.Scale[k] = scale[k], store.Offset[k] = offset[k];
   int nonFiniteCells = 0;
   for (std::size_t b = 0; b < host.blocks.size(); ++b) {
@@ -195,7 +195,7 @@ TEST_P(RoundTripTest, EveryNumberReadsBackExactly) {
         s.block.AvEllipseShortAxis_mm, s.block.AvPrecessionAngle_Degrees,
         s.block.AvDrivePulseWidth,     s.block.PrecessionSpeed,
         s.block.AvPrecessionSpeed};
-    for (int k = 1; k <= 11; ++k) expected.push_back(store.Value(k, store.NPoints));
+    for (int k = 1; k <= 11; ++k) expected.push_back(store.Value(k, store.NPoints()));
     for (std::size_t i = 0; i < expected.size(); ++i) {
       const std::string& cell = row[3 + i];
       char* end = nullptr;

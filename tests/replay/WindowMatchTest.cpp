@@ -194,7 +194,7 @@ TEST_P(WindowMatchTest, PictureAndSamplesAsInTheWindow) {
   ASSERT_GT(rows.size(), 1u);
   for (int k = 1; k <= kTraceCount; ++k) {
     const double value = std::strtod(rows.back().at(13 + k).c_str(), nullptr);
-    const double sample = windowStore.Value(k, windowStore.NPoints);
+    const double sample = windowStore.Value(k, windowStore.NPoints());
     if (std::isnan(sample)) {
       EXPECT_TRUE(std::isnan(value)) << "Trace_" << k;
     } else {
