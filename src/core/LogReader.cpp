@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -12,6 +11,7 @@
 
 #include "BlockAverage.h"
 #include "Conversions.h"
+#include "FileDescriptor.h"
 #include "Formats.h"
 #include "IoError.h"
 
@@ -38,26 +38,12 @@ class LineSource {
     // otherwise block the open, and a silent writer every read, and with them the whole
     // window. A pipe without a writer reads as empty; a read that would wait waits in
     // AwaitInput. Regular files are not affected.
-    do {
-      fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) throw IoErrorFromErrno(errno);
+    file_ = FileDescriptor::Open(name, O_RDONLY | O_NONBLOCK);
     buffer_.resize(kBufferSize);
-  }
-  LineSource(const LineSource&) = delete;
-  LineSource& operator=(const LineSource&) = delete;
-  ~LineSource() {
-    if (fd_ >= 0) ::close(fd_);  // on the error path; the error already on its way wins
   }
 
   // Closes the file; a failing close is an error of the reading.
-  void Close() {
-    if (fd_ >= 0) {
-      const int fd = fd_;
-      fd_ = -1;
-      if (::close(fd) != 0 && errno != EINTR) throw IoErrorFromErrno(errno);
-    }
-  }
+  void Close() { file_.Close(); }
 
   // Reads one line, of which at most kMaxLogLine characters are kept; the line end (LF,
   // CR or CR LF) is consumed and not kept. The view stays valid until the next call.
@@ -125,7 +111,7 @@ class LineSource {
 
   // Waits until there is input to read, asking between waits whether it is still wanted.
   bool AwaitInput() {
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{file_.get(), POLLIN, 0};
     for (;;) {
       const int ready = ::poll(&p, 1, static_cast<int>(kEventInterval.count()));
       if (ready > 0) return true;
@@ -140,21 +126,17 @@ class LineSource {
     pos_ = end_ = 0;
     if (givenUp_) return false;
     for (;;) {
-      const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+      const ssize_t n = file_.ReadSome(buffer_.data(), buffer_.size());
       if (n > 0) {
         end_ = static_cast<std::size_t>(n);
         return true;
       }
       if (n == 0) return false;
-      if (errno == EAGAIN) {
-        if (!AwaitInput()) return false;
-        continue;
-      }
-      if (errno != EINTR) throw IoErrorFromErrno(errno);
+      if (!AwaitInput()) return false;
     }
   }
 
-  int fd_ = -1;
+  FileDescriptor file_;
   bool givenUp_ = false;
   std::function<bool()> stillWanted_;
   Clock::time_point busySince_;

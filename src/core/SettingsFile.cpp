@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "FileDescriptor.h"
 #include "IoError.h"
 
 namespace trevolo {
@@ -58,30 +59,13 @@ std::string SaveTarget(const std::string& fileName) {
   return path;
 }
 
-// Writes all of `text` from where `fd` stands, through the calls tests can make fail.
-void WriteAll(int fd, const std::string& text) {
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = g_saveCalls.write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw IoErrorFromErrno(errno);
-    }
-    // A write that takes nothing and reports nothing: the disk has no room for it.
-    if (n == 0) throw IoErrorFromErrno(ENOSPC);
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-}
+// Writes all of `text` from where the file stands, through the calls tests can make fail.
+void WriteAll(FileDescriptor& file, const std::string& text) { file.WriteAll(text, g_saveCalls.write); }
 
-// Flushes the file to the disk and closes it; `fd` is -1 afterwards whatever the close
-// reports, so it is never closed twice.
-void SyncAndClose(int& fd) {
-  if (g_saveCalls.fsync(fd) != 0) throw IoErrorFromErrno(errno);
-  const int closing = fd;
-  fd = -1;
-  if (g_saveCalls.close(closing) != 0 && errno != EINTR) throw IoErrorFromErrno(errno);
+// Flushes the file to the disk and closes it.
+void SyncAndClose(FileDescriptor& file) {
+  if (g_saveCalls.fsync(file.get()) != 0) throw IoErrorFromErrno(errno);
+  file.Close(g_saveCalls.close);
 }
 
 // The fresh file of a save: removed again unless it was renamed into place.
@@ -91,21 +75,20 @@ class FreshFile {
   FreshFile(const FreshFile&) = delete;
   FreshFile& operator=(const FreshFile&) = delete;
   ~FreshFile() {
-    if (fd_ >= 0) ::close(fd_);
     if (created_) ::unlink(name_.c_str());
   }
 
   // False, with errno set, when the file cannot be created.
   bool Create() {
-    fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
-    created_ = fd_ >= 0;
+    file_ = FileDescriptor(::mkostemp(name_.data(), O_CLOEXEC));
+    created_ = file_.IsOpen();
     return created_;
   }
 
-  int fd() const { return fd_; }
+  int fd() const { return file_.get(); }
 
-  void WriteAll(const std::string& text) { trevolo::WriteAll(fd_, text); }
-  void SyncAndClose() { trevolo::SyncAndClose(fd_); }
+  void WriteAll(const std::string& text) { trevolo::WriteAll(file_, text); }
+  void SyncAndClose() { trevolo::SyncAndClose(file_); }
 
   void RenameOver(const std::string& target) {
     if (::rename(name_.c_str(), target.c_str()) != 0) throw IoErrorFromErrno(errno);
@@ -114,31 +97,19 @@ class FreshFile {
 
  private:
   std::string name_;
-  int fd_ = -1;
+  FileDescriptor file_;
   bool created_ = false;
 };
 
 // The whole of an existing file.
 std::string ReadWholeFile(const std::string& fileName) {
-  int fd;
-  do {
-    fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw IoErrorFromErrno(errno);
+  FileDescriptor file = FileDescriptor::Open(fileName, O_RDONLY);
   std::string text;
   char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      throw IoErrorFromErrno(err);
-    }
-    if (n == 0) break;
+  for (ssize_t n; (n = file.ReadSome(buffer, sizeof buffer)) > 0;) {
     text.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
+  file.Close();
   return text;
 }
 
@@ -155,23 +126,12 @@ void KeepCopy(const std::string& fileName, const std::string& copyName) {
 // once leaves the old file as it was.
 void RewriteInPlace(const std::string& target, const std::function<std::string()>& contents,
                     const std::string& keepOldAs) {
-  int fd;
-  do {
-    fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw IoErrorFromErrno(errno);
-  struct Closer {
-    int& fd;
-    ~Closer() {
-      if (fd >= 0) ::close(fd);
-    }
-  } closer{fd};
-
+  FileDescriptor file = FileDescriptor::Open(target, O_WRONLY);
   const std::string text = contents();
   if (!keepOldAs.empty()) KeepCopy(target, keepOldAs);
-  WriteAll(fd, text);
-  if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0) throw IoErrorFromErrno(errno);
-  SyncAndClose(fd);
+  WriteAll(file, text);
+  if (::ftruncate(file.get(), static_cast<off_t>(text.size())) != 0) throw IoErrorFromErrno(errno);
+  SyncAndClose(file);
 }
 
 // Makes the rename itself last across a power cut. The new file is in place already, so a
