@@ -16,29 +16,31 @@ namespace trevolo {
 
 inline constexpr std::size_t kMaxLogLine = 255;
 
-// What the reader needs from the window. Tests implement it to watch and steer a reading.
+// What the reader needs from the window. Tests implement it to watch and steer a reading;
+// every call does nothing unless a host says otherwise, so a host that only wants the
+// blocks (a benchmark, the replay command) writes only that.
 class ReaderHost {
  public:
   virtual ~ReaderHost() = default;
   // The time stamp of the data line being handled (its first 21 characters).
-  virtual void ShowTimeStamp(std::string_view text) = 0;
+  virtual void ShowTimeStamp(std::string_view /*text*/) {}
   // The status word of that line; the window shows it as StatusText gives it.
-  virtual void ShowStatus(uint16_t Status) = 0;
+  virtual void ShowStatus(uint16_t /*Status*/) {}
   // The line count at the end of a file, already formatted.
-  virtual void ShowTotalLines(const std::string& text) = 0;
+  virtual void ShowTotalLines(const std::string& /*text*/) {}
   // Uncheck the Force end box; its change handler clears ForceEnd when it was checked.
-  virtual void UncheckForceEnd() = 0;
+  virtual void UncheckForceEnd() {}
   // Let the window handle pending events between two data lines, and while one line goes
   // on for long or a read waits for input.
-  virtual void ProcessEvents() = 0;
+  virtual void ProcessEvents() {}
   // Whether the window waits to close: asked only while a line goes on for long or a read
   // waits, when the file then ends there instead of at an end that may never come.
   virtual bool CloseRequested() { return false; }
   // A block has closed: the averages and both speeds are formed and not yet reset.
-  virtual void BlockClosed() = 0;
+  virtual void BlockClosed() {}
   // The eleven numeral texts of a closed block, in trace order (hour first); only called
   // while ShowNumerals is set.
-  virtual void ShowNumerals(const std::array<std::string, 11>& texts) = 0;
+  virtual void ShowNumerals(const std::array<std::string, 11>& /*texts*/) {}
 };
 
 // How the status word is shown: "%6d".
