@@ -1,8 +1,9 @@
 #pragma once
 // Errors that escape an event handler end that handler and are shown to the user in a
 // message box, where the user may go on or end the program. Every handler of the window
-// is connected through Guarded(), which catches the program's IoError (and anything
-// else that would otherwise take the whole program down) and hands its message here.
+// runs through RunGuarded(), which catches the program's IoError (and anything else that
+// would otherwise take the whole program down) and hands its message here, with the file
+// (and line) it is about as the box's second text.
 #include <QString>
 #include <functional>
 
