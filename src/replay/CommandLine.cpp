@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -74,6 +75,14 @@ const OptionName* FindShort(char c) {
 
 // Applies one option; false (with `error` set) for a value that makes no sense.
 bool Apply(const OptionName& o, const std::string& value, CommandLine& line, std::string& error) {
+  // "--csv=" or "-p ''" comes from a variable that was left empty, never from a file that
+  // is meant; opening "" would only say "File not found".
+  const bool namesAFile =
+      o.option == Option::Parameters || o.option == Option::Csv || o.option == Option::Png;
+  if (namesAFile && value.empty()) {
+    error = "empty file name for --" + std::string(o.longName);
+    return false;
+  }
   switch (o.option) {
     case Option::Compression:
       line.compressionText = value;
@@ -186,6 +195,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (line.help || line.version) return parsed;
   if (line.logs.empty()) {
     error = "missing log file operand";
+  } else if (std::find(line.logs.begin(), line.logs.end(), "") != line.logs.end()) {
+    error = "empty log file name";
   } else if (line.csvFile && line.pngFile && *line.csvFile == "-" && *line.pngFile == "-") {
     error = "--csv and --png cannot both write to standard output";
   }

@@ -47,6 +47,11 @@ const UsageCase kUsageCases[] = {
     {"BothOutputsToStandardOutput",
      {"--csv", "-", "--png", "-", "a.log"},
      "--csv and --png cannot both write to standard output"},
+    // An empty name is a slip of the shell or the script, never a file.
+    {"EmptyCsvName", {"--csv=", "a.log"}, "empty file name for --csv"},
+    {"EmptyPngName", {"--png", "", "a.log"}, "empty file name for --png"},
+    {"EmptyParameterFileName", {"-p", "", "a.log"}, "empty file name for --parameters"},
+    {"EmptyLogName", {"a.log", ""}, "empty log file name"},
 };
 
 void PrintTo(const UsageCase& c, std::ostream* os) {
