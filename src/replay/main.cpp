@@ -16,6 +16,7 @@
 #include "IoError.h"
 #include "OutputFile.h"
 #include "Replay.h"
+#include "SameFile.h"
 
 namespace {
 
@@ -106,6 +107,11 @@ int main(int argc, char** argv) {
   const CommandLine& line = parsed.line;
   if (line.help) return PrintAndExit(HelpText());
   if (line.version) return PrintAndExit(std::string(VersionString) + "\n");
+  // Before anything is read or written: a file that is both would be gone before its turn.
+  if (const std::string clash = OutputThatIsAnInput(line); !clash.empty()) {
+    fmt::print(stderr, "{}: {}\n", kReplayCommandName, clash);
+    return 2;
+  }
   if (line.pngFile) {
     if (const std::optional<std::string> failure = HandOverToDrawingBuild(argv)) {
       fmt::print(stderr, "{}: {}\n", kReplayCommandName, *failure);

@@ -37,17 +37,21 @@ struct CommandResult {
 };
 
 // Runs trevolo2212-replay in `folder` with the test's environment, or the one given;
-// `input` is its standard input, and its standard output goes to `outputFile` if named.
+// `input` is its standard input, and its standard output goes to `outputFile` if named
+// (emptied first, or appended to with QIODevice::Append).
 inline CommandResult RunReplayCommand(
     const std::vector<std::string>& args, const std::string& folder,
     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-    const std::string& input = {}, const std::string& outputFile = {}) {
+    const std::string& input = {}, const std::string& outputFile = {},
+    QIODevice::OpenMode outputMode = QIODevice::Truncate) {
   QStringList arguments;
   for (const std::string& a : args) arguments << QString::fromStdString(a);
   QProcess command;
   command.setWorkingDirectory(QString::fromStdString(folder));
   command.setProcessEnvironment(environment);
-  if (!outputFile.empty()) command.setStandardOutputFile(QString::fromStdString(outputFile));
+  if (!outputFile.empty()) {
+    command.setStandardOutputFile(QString::fromStdString(outputFile), outputMode);
+  }
   command.start(QStringLiteral(REPLAY_COMMAND), arguments);
   command.waitForStarted();
   command.write(input.data(), static_cast<qint64>(input.size()));
