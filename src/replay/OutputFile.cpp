@@ -1,9 +1,14 @@
 #include "OutputFile.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "IoError.h"
 
@@ -12,23 +17,163 @@ namespace {
 
 constexpr std::size_t kBufferSize = 1 << 16;
 
+// ---- fresh files and the signals that end the process ----
+//
+// A signal handler may touch nothing but plain memory and a few system calls, so the names
+// of the fresh files wait for it in fixed buffers: program-wide, as the handler is. A run
+// has two outputs at most; the spare entries cost nothing.
+
+struct FreshFileEntry {
+  volatile sig_atomic_t inUse = 0;
+  char name[PATH_MAX] = {};
+};
+
+FreshFileEntry g_freshFiles[4];
+
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ};
+
+extern "C" void RemoveFreshFilesAndEnd(int sig) {
+  for (FreshFileEntry& entry : g_freshFiles) {
+    if (entry.inUse) ::unlink(entry.name);
+  }
+  // SA_RESETHAND has put the default action back: once this handler returns, the signal
+  // raised again ends the process as it would have ended without the handler, with the
+  // same wait status.
+  ::raise(sig);
+}
+
+sigset_t EndingSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kEndingSignals) sigaddset(&set, sig);
+  return set;
+}
+
+void InstallHandlerOnce() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction action {};
+  action.sa_handler = RemoveFreshFilesAndEnd;
+  action.sa_mask = EndingSignalSet();
+  action.sa_flags = SA_RESETHAND;
+  for (int sig : kEndingSignals) {
+    struct sigaction old {};
+    // A signal ignored by whoever started us (nohup, a background job) stays ignored.
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(sig, &action, nullptr);
+  }
+}
+
+// Holds the ending signals back while the list of fresh files and the files on the disk
+// disagree: between creating a file and listing it, between renaming it and taking it off.
+class SignalsHeldBack {
+ public:
+  SignalsHeldBack() {
+    const sigset_t set = EndingSignalSet();
+    ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~SignalsHeldBack() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeldBack(const SignalsHeldBack&) = delete;
+  SignalsHeldBack& operator=(const SignalsHeldBack&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// Creates a fresh file named after `finalName`, lists it for the handler, and returns its
+// descriptor; `slot` receives its entry in the list.
+int CreateFreshFile(const std::string& finalName, int& slot) {
+  InstallHandlerOnce();
+  const std::string pattern = finalName + ".tmp-XXXXXX";
+  if (pattern.size() >= PATH_MAX) throw IoErrorFromErrno(ENAMETOOLONG);
+  SignalsHeldBack held;
+  for (int i = 0; i < static_cast<int>(std::size(g_freshFiles)); ++i) {
+    FreshFileEntry& entry = g_freshFiles[i];
+    if (entry.inUse) continue;
+    std::memcpy(entry.name, pattern.c_str(), pattern.size() + 1);
+    const int fd = ::mkostemp(entry.name, O_CLOEXEC);
+    if (fd < 0) throw IoErrorFromErrno(errno);
+    entry.inUse = 1;
+    slot = i;
+    return fd;
+  }
+  throw IoErrorFromErrno(EMFILE);
+}
+
+// A name the system keeps for devices and for the descriptors of the process itself
+// (/dev/stdout, /dev/fd/1, /proc/self/fd/1): a file beside it is no replacement for it.
+bool IsSystemName(const std::string& name) {
+  std::error_code error;
+  const std::string absolute = std::filesystem::absolute(name, error).lexically_normal().string();
+  return !error && (absolute.rfind("/dev/", 0) == 0 || absolute.rfind("/proc/", 0) == 0);
+}
+
+// The file a run replaces: the name, or where its symbolic links lead, so that a link stays
+// a link and its target receives the output, as a plain write through it would.
+std::string FollowLinks(const std::string& name) {
+  namespace fs = std::filesystem;
+  fs::path path = name;
+  std::error_code error;
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, error)); ++hops) {
+    const fs::path target = fs::read_symlink(path, error);
+    if (error) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return path.string();
+}
+
+// What a plain create would give a new file.
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
 }  // namespace
 
 OutputFile::OutputFile(const std::string& name) : name_(name) {
+  buffer_.reserve(kBufferSize);
   if (name == "-") {
     fd_ = STDOUT_FILENO;
-  } else {
+    return;
+  }
+  struct stat old {};
+  const bool existing = ::stat(name.c_str(), &old) == 0;
+  if (existing && S_ISDIR(old.st_mode)) throw IoErrorFromErrno(EISDIR);
+  if (IsSystemName(name) || (existing && !S_ISREG(old.st_mode))) {
     do {
       fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) throw IoErrorFromErrno(errno);
     ownsFd_ = true;
+    return;
   }
-  buffer_.reserve(kBufferSize);
+  if (!existing && errno != ENOENT) throw IoErrorFromErrno(errno);
+  // A file made read-only, or one on a read-only disk, is not replaced either.
+  if (existing && ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) {
+    throw IoErrorFromErrno(errno);
+  }
+
+  finalName_ = FollowLinks(name);
+  fd_ = CreateFreshFile(finalName_, freshSlot_);
+  ownsFd_ = true;
+  // The replacement keeps the earlier file's mode, and its owner where we may hand it over.
+  if (::fchmod(fd_, existing ? old.st_mode & 07777 : NewFileMode()) != 0) {
+    throw IoErrorFromErrno(errno);
+  }
+  if (existing && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
+    [[maybe_unused]] const int handedOver = ::fchown(fd_, old.st_uid, old.st_gid);
+  }
 }
 
 OutputFile::~OutputFile() {
   if (ownsFd_ && fd_ >= 0) ::close(fd_);  // only on the error path
+  if (freshSlot_ >= 0) {
+    FreshFileEntry& entry = g_freshFiles[freshSlot_];
+    ::unlink(entry.name);
+    entry.inUse = 0;
+  }
 }
 
 void OutputFile::Write(std::string_view bytes) {
@@ -57,6 +202,17 @@ void OutputFile::Close() {
     ownsFd_ = false;
     if (::close(fd) != 0 && errno != EINTR) throw IoErrorFromErrno(errno);
   }
+}
+
+void OutputFile::Commit() {
+  if (freshSlot_ < 0) return;
+  // No fsync first: the rename is there for a failed or stopped run, not for a power cut;
+  // the outputs can be made again from the logs at any time.
+  SignalsHeldBack held;
+  FreshFileEntry& entry = g_freshFiles[freshSlot_];
+  if (::rename(entry.name, finalName_.c_str()) != 0) throw IoErrorFromErrno(errno);
+  entry.inUse = 0;
+  freshSlot_ = -1;
 }
 
 }  // namespace trevolo

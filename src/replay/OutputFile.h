@@ -1,6 +1,14 @@
 #pragma once
 // An output file of the command, or standard output for "-". Writes go through a buffer;
 // every failure throws IoError with the program's message for the system error.
+//
+// A file that a run replaces (a regular file, or a name not taken yet) is written into a
+// fresh file beside it, and Commit() renames that over it once the run has succeeded. Until
+// then the earlier file stays as it was; a failed run removes the fresh file again, and so
+// does a run ended by a signal that ends the process (hang-up, interrupt, quit, terminate,
+// broken pipe, file too large). Anything else (a terminal, a pipe, a device, /dev/stdout,
+// /proc/self/fd/N) is written in place: it keeps nothing that a run could destroy, and a
+// file beside it either cannot be made or would not be the file meant.
 #include <string>
 #include <string_view>
 
@@ -8,11 +16,13 @@ namespace trevolo {
 
 class OutputFile {
  public:
-  // Creates (or empties) the file at once, so a name that cannot be written is known
-  // before any log is read.
+  // Creates the fresh file (or opens the file written in place) at once, so a name that
+  // cannot be written is known before any log is read. An existing file that may not be
+  // written is refused as before, although its folder would take a fresh file.
   explicit OutputFile(const std::string& name);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
+  // Closes the file if that is still to do, and removes a fresh file that was not committed.
   ~OutputFile();
 
   const std::string& name() const { return name_; }
@@ -24,13 +34,18 @@ class OutputFile {
   void Write(std::string_view bytes);
   // Writes out whatever is buffered and closes the file (standard output stays open).
   void Close();
+  // After Close: puts the fresh file in place of the earlier one. Nothing to do for a file
+  // written in place.
+  void Commit();
 
  private:
   void Flush();
 
   std::string name_;
+  std::string finalName_;  // where a fresh file goes on Commit; a symbolic link's target
   int fd_ = -1;
   bool ownsFd_ = false;
+  int freshSlot_ = -1;  // the fresh file's entry in the list the signal handler removes
   std::string buffer_;
 };
 

@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // Both outputs are opened before the first log, so a wrong name costs no replay.
+  // Both outputs are opened before the first log, so a wrong name costs no replay. Files
+  // are written beside their final names (OutputFile.h) and put in place at the end.
   std::unique_ptr<OutputFile> csv, png;
   const std::optional<std::string> csvName = line.CsvDestination();
   for (auto [name, file] : {std::pair{&csvName, &csv}, std::pair{&line.pngFile, &png}}) {
@@ -180,6 +181,10 @@ int main(int argc, char** argv) {
         out.Write(bytes);
         out.Close();
       });
+    }
+    // Only now, with both outputs whole, do they take the place of the earlier ones.
+    for (OutputFile* out : {csv.get(), png.get()}) {
+      if (out) WriteOrFail(*out, [](OutputFile& o) { o.Commit(); });
     }
   } catch (const OutputFailure& failure) {
     progress.Clear();

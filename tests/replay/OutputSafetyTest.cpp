@@ -1,14 +1,20 @@
 // What the command's outputs may never do to the user's files: replace an input, or leave
 // a half-written or emptied file behind when a run fails or is stopped.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "RecordingHost.h"
 #include "ReplayTestSupport.h"
+#include "SettingsTestSupport.h"
 
 namespace trevolo {
 namespace {
@@ -28,6 +34,8 @@ std::map<std::string, std::string> FolderSnapshot(const std::string& folder) {
     const std::string name = e.path().lexically_relative(folder).string();
     if (e.is_symlink()) {
       entries[name] = "-> " + fs::read_symlink(e.path()).string();
+    } else if (e.is_fifo()) {
+      entries[name] = "named pipe";  // reading it would wait for a writer
     } else if (e.is_directory()) {
       entries[name] = "folder";
     } else {
@@ -35,6 +43,13 @@ std::map<std::string, std::string> FolderSnapshot(const std::string& folder) {
     }
   }
   return entries;
+}
+
+// "whole" when the file holds exactly `bytes`, else what became of it.
+std::string Kept(const std::string& path, const std::string& bytes) {
+  const std::optional<std::string> now = testing::ReadBytes(path);
+  if (!now) return "gone";
+  return *now == bytes ? "whole" : "changed to " + std::to_string(now->size()) + " bytes";
 }
 
 std::string Names(const std::map<std::string, std::string>& entries) {
@@ -113,6 +128,195 @@ TEST_P(SameFileTest, RefusedBeforeAnythingIsReadOrWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OutputSafety, SameFileTest, ::testing::ValuesIn(kSameFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- failed and interrupted runs ----
+
+// The outputs of an earlier run that went well.
+const char kEarlierRows[] = "File,Line,Hour\nearlier.log,100,6\n";
+const char kEarlierPicture[] = "\x89PNG earlier picture";
+
+struct FailedRunCase {
+  const char* name;
+  Words args;
+  bool outputToFullDisk;  // standard output on /dev/full
+  const char* err;        // all of standard error
+};
+
+// clang-format off
+const FailedRunCase kFailedRuns[] = {
+  {"PictureInAMissingFolder", {"--csv", "rows.csv", "--png", "no/such/graph.png", "a.log"}, false,
+   "trevolo2212-replay: no/such/graph.png: File not found\n"},
+  {"PictureOnAFullDevice", {"--csv", "rows.csv", "--png", "/dev/full", "a.log"}, false,
+   "trevolo2212-replay: /dev/full: Disk Full\n"},
+  {"RowsOnAFullDevice", {"--csv", "/dev/full", "--png", "graph.png", "a.log"}, false,
+   "trevolo2212-replay: /dev/full: Disk Full\n"},
+  {"RowsOnAFullStandardOutput", {"--csv", "-", "--png", "graph.png", "a.log"}, true,
+   "trevolo2212-replay: standard output: Disk Full\n"},
+};
+// clang-format on
+
+void PrintTo(const FailedRunCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FailedRunTest : public ::testing::TestWithParam<FailedRunCase> {};
+
+TEST_P(FailedRunTest, LeavesTheEarlierOutputsAsTheyWere) {
+  const FailedRunCase& c = GetParam();
+  TempDir dir;
+  dir.Write("a.log", GeneratedLog(30000, 81, 5));  // rows beyond one write buffer
+  dir.Write("rows.csv", kEarlierRows);
+  dir.Write("graph.png", kEarlierPicture);
+  const auto before = FolderSnapshot(dir.path());
+
+  const CommandResult r =
+      RunReplayCommand(c.args, dir.path(), QProcessEnvironment::systemEnvironment(), {},
+                       c.outputToFullDisk ? "/dev/full" : "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, c.err);
+  const auto after = FolderSnapshot(dir.path());
+  EXPECT_EQ(Names(after), Names(before)) << "no fresh file may stay behind";
+  EXPECT_EQ(Kept(dir.path() + "/rows.csv", kEarlierRows), "whole");
+  EXPECT_EQ(Kept(dir.path() + "/graph.png", kEarlierPicture), "whole");
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputSafety, FailedRunTest, ::testing::ValuesIn(kFailedRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The command as a plain child: standard input and output on /dev/null, standard error
+// into a pipe. Children of a test that ignores a signal (a job started in the background)
+// inherit that; the command gets the dispositions a shell on a terminal gives it.
+struct Child {
+  pid_t pid = -1;
+  int err = -1;  // read end of its standard error
+};
+
+Child StartCommand(const Words& args, const std::string& folder) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(REPLAY_COMMAND));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int errPipe[2];
+  if (::pipe2(errPipe, O_CLOEXEC) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) std::signal(sig, SIG_DFL);
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(errPipe[1], 2) < 0 ||
+        ::chdir(folder.c_str()) != 0) {
+      ::_exit(127);
+    }
+    ::execv(REPLAY_COMMAND, argv.data());
+    ::_exit(127);
+  }
+  ::close(errPipe[1]);
+  if (pid < 0) {
+    ::close(errPipe[0]);
+    return {};
+  }
+  return {pid, errPipe[0]};
+}
+
+// Waits for the child; its wait status, and all it wrote to standard error in `err`.
+int Finish(const Child& child, std::string& err) {
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(child.err, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    err.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(child.err);
+  int status = 0;
+  while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// A disk that fills up during the run: the earlier outputs stay whole and the fresh files
+// go. Staged in a child, which may mount a small disk where no one else sees it.
+TEST(OutputSafety, AFullDiskLeavesTheEarlierOutputsWhole) {
+  TempDir dir;
+  dir.Write("a.log", GeneratedLog(30000, 82, 5));
+  std::filesystem::create_directory(dir.path() + "/out");
+  const testing::ChildOutcome outcome = testing::RunInChild([&] {
+    const std::string out = dir.path() + "/out";
+    testing::MountSmallDisk(out, "256k");
+    testing::WriteBytes(out + "/rows.csv", kEarlierRows);
+    testing::WriteBytes(out + "/graph.png", kEarlierPicture);
+    const int filler = testing::FillDisk(out);
+    std::string err;
+    const int status = Finish(
+        StartCommand({"--csv", "out/rows.csv", "--png", "out/graph.png", "a.log"}, dir.path()),
+        err);
+    ::close(filler);
+    return "status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "; " + err +
+           "rows " + Kept(out + "/rows.csv", kEarlierRows) + ", picture " +
+           Kept(out + "/graph.png", kEarlierPicture) +
+           "; folder: " + testing::Joined(testing::FolderEntries(out));
+  });
+  if (outcome.kind == testing::ChildOutcome::kSkipped) GTEST_SKIP() << outcome.text;
+  ASSERT_EQ(outcome.kind, testing::ChildOutcome::kRan) << outcome.text;
+  EXPECT_EQ(outcome.text,
+            "status 1; trevolo2212-replay: out/rows.csv: Disk Full\n"
+            "rows whole, picture whole; folder: filler,graph.png,rows.csv");
+}
+
+struct InterruptCase {
+  const char* name;
+  int signal;
+};
+
+const InterruptCase kInterrupts[] = {{"CtrlC", SIGINT}, {"Terminate", SIGTERM}};
+
+void PrintTo(const InterruptCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class InterruptTest : public ::testing::TestWithParam<InterruptCase> {};
+
+// Stopped while it waits for more of a slow log (a named pipe the test feeds): the fresh
+// files go with the command, the earlier outputs stay, and the command ends by the signal.
+TEST_P(InterruptTest, RemovesTheFreshFilesAndKeepsTheEarlierOutputs) {
+  TempDir dir;
+  dir.Write("a.log", GeneratedLog(2000, 83, 5));
+  dir.Write("rows.csv", kEarlierRows);
+  dir.Write("graph.png", kEarlierPicture);
+  const std::string slow = dir.path() + "/slow.log";
+  ASSERT_EQ(::mkfifo(slow.c_str(), 0600), 0);
+  // Held open for writing from the start, so the command's reads wait for lines.
+  const int feed = ::open(slow.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(feed, 0);
+  const auto before = FolderSnapshot(dir.path());
+
+  const Child child = StartCommand(
+      {"-c", "3", "--csv", "rows.csv", "--png", "graph.png", "a.log", "slow.log"}, dir.path());
+  ASSERT_GT(child.pid, 0);
+  const std::string lines = GeneratedLog(20, 84, 9);
+  ASSERT_EQ(::write(feed, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  // Once the lines are taken, the command is reading the slow log.
+  int waiting = 1;
+  for (int round = 0; round < 3000 && waiting > 0; ++round) {
+    if (::ioctl(feed, FIONREAD, &waiting) != 0) break;
+    if (waiting > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(waiting, 0) << "the command did not read the slow log";
+  EXPECT_EQ(FolderSnapshot(dir.path()).size(), before.size() + 2)
+      << "a fresh file beside each output while the run goes on";
+
+  ::kill(child.pid, GetParam().signal);
+  std::string err;
+  const int status = Finish(child, err);
+  ::close(feed);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().signal)
+      << "wait status " << status << ", standard error: " << err;
+  const auto after = FolderSnapshot(dir.path());
+  EXPECT_EQ(Names(after), Names(before));
+  EXPECT_EQ(Kept(dir.path() + "/rows.csv", kEarlierRows), "whole");
+  EXPECT_EQ(Kept(dir.path() + "/graph.png", kEarlierPicture), "whole");
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputSafety, InterruptTest, ::testing::ValuesIn(kInterrupts),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
