@@ -16,6 +16,41 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
   }
 }
 
+// The picture is the window's in every environment: always drawn offscreen, so no display
+// is needed or asked, and without the settings by which Qt lets its caller pick other
+// plugins, scale, change the font resolution or rendering, theme, or abort on a warning. Qt
+// reads them when the application object is made, so they are set for the process before.
+void SetDrawingEnvironment() {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  for (const char* name : {"QT_QPA_PLATFORM_PLUGIN_PATH",
+                           "QT_PLUGIN_PATH",
+                           "QT_QPA_PLATFORMTHEME",
+                           "QT_QPA_GENERIC_PLUGINS",
+                           "QT_QPA_SYSTEM_ICON_THEME",
+                           "QT_STYLE_OVERRIDE",
+                           "QT_QPA_FONTDIR",
+                           "QT_SCALE_FACTOR",
+                           "QT_SCREEN_SCALE_FACTORS",
+                           "QT_AUTO_SCREEN_SCALE_FACTOR",
+                           "QT_ENABLE_HIGHDPI_SCALING",
+                           "QT_SCALE_FACTOR_ROUNDING_POLICY",
+                           "QT_DEVICE_PIXEL_RATIO",
+                           "QT_USE_PHYSICAL_DPI",
+                           "QT_DPI_ADJUSTMENT_POLICY",
+                           "QT_FONT_DPI",
+                           "QT_SUBPIXEL_AA_TYPE",
+                           "QT_NO_SYNTHESIZED_BOLD",
+                           "QT_NO_SYNTHESIZED_ITALIC",
+                           "QT_LAYOUT_DIRECTION",
+                           "QT_FATAL_WARNINGS",
+                           "QT_FATAL_CRITICALS",
+                           "FONTCONFIG_FILE",
+                           "FONTCONFIG_PATH",
+                           "FONTCONFIG_SYSROOT"}) {
+    qunsetenv(name);
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> HandOverToDrawingBuild(char**) {
@@ -25,13 +60,15 @@ std::optional<std::string> HandOverToDrawingBuild(char**) {
 bool GraphPng(const TraceStore& store, const TraceVisibility& visible, std::string& png,
               std::string& error) {
   // The label font needs a GUI application; a headless command has no screen to talk to.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qInstallMessageHandler(QuietQtMessages);
   static int argc = 1;
   static char name[] = "trevolo2212-replay";
   static char* argv[] = {name, nullptr};
   std::unique_ptr<QGuiApplication> app;
-  if (!QGuiApplication::instance()) app = std::make_unique<QGuiApplication>(argc, argv);
+  if (!QGuiApplication::instance()) {
+    SetDrawingEnvironment();
+    app = std::make_unique<QGuiApplication>(argc, argv);
+  }
 
   const QByteArray bytes = PngBytes(GraphPicture(store, visible));
   if (bytes.isEmpty()) {
