@@ -78,6 +78,20 @@ int32_t ReadOffset(ParameterSource& in) {
   return LowWord32(value);
 }
 
+// The twenty values of an open file, then its close.
+void ReadParameters(SettingsFileReader& file, ScaleArray& Scale, OffsetArray& Offset) {
+  ParameterSource in{file};
+  for (int n = kFirstParameterTrace; n <= kLastParameterTrace; ++n) {
+    Scale[n] = ReadScale(in);
+    SkipRestOfLine(in);
+  }
+  for (int n = kFirstParameterTrace; n <= kLastParameterTrace; ++n) {
+    Offset[n] = ReadOffset(in);
+    SkipRestOfLine(in);
+  }
+  file.Close();
+}
+
 }  // namespace
 
 std::string ScaleFileText(double v) {
@@ -150,17 +164,17 @@ bool ReadParametersFromFile(const std::string& fileName, ScaleArray& Scale, Offs
   return NamingFile(fileName, [&] {
     SettingsFileReader file;
     if (!file.OpenIfExists(fileName)) return false;
-    ParameterSource in{file};
-    for (int n = kFirstParameterTrace; n <= kLastParameterTrace; ++n) {
-      Scale[n] = ReadScale(in);
-      SkipRestOfLine(in);
-    }
-    for (int n = kFirstParameterTrace; n <= kLastParameterTrace; ++n) {
-      Offset[n] = ReadOffset(in);
-      SkipRestOfLine(in);
-    }
-    file.Close();
+    ReadParameters(file, Scale, Offset);
     return true;
+  });
+}
+
+void ReadParametersFromNamedFile(const std::string& fileName, ScaleArray& Scale,
+                                 OffsetArray& Offset) {
+  NamingFile(fileName, [&] {
+    SettingsFileReader file;
+    file.Open(fileName);
+    ReadParameters(file, Scale, Offset);
   });
 }
 

@@ -70,4 +70,10 @@ std::string ParameterCopyName(const std::string& fileName);
 // when all twenty values were taken; the caller then shows them in the boxes.
 bool ReadParametersFromFile(const std::string& fileName, ScaleArray& Scale, OffsetArray& Offset);
 
+// The same for a file the user names outright, which may be of any kind that can be read
+// (a named pipe, a device, /dev/stdin); one that cannot be opened, a folder included,
+// throws IoError like a value that cannot be read.
+void ReadParametersFromNamedFile(const std::string& fileName, ScaleArray& Scale,
+                                 OffsetArray& Offset);
+
 }  // namespace trevolo

@@ -220,6 +220,21 @@ bool SettingsFileReader::OpenIfExists(const std::string& fileName) {
   return true;
 }
 
+void SettingsFileReader::Open(const std::string& fileName) {
+  do {
+    fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) throw IoErrorFromErrno(errno);
+  struct stat st;
+  const int err = ::fstat(fd_, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (err != 0) {
+    ::close(fd_);
+    fd_ = -1;
+    throw IoErrorFromErrno(err);
+  }
+  pos_ = end_ = 0;
+}
+
 bool SettingsFileReader::Fill() {
   if (pos_ < end_) return true;
   if (fd_ < 0) return false;

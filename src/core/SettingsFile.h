@@ -59,6 +59,12 @@ class SettingsFileReader {
   // A file that exists but cannot be opened throws IoError ("Access denied", ...).
   bool OpenIfExists(const std::string& fileName);
 
+  // Opens `fileName` for reading whatever kind of file it is, as long as it is no folder: a
+  // named pipe (the open waits for a writer, as any reader's does), a device, /dev/stdin.
+  // For a file the user names outright. Throws IoError when it cannot be opened ("File not
+  // found", "Access denied", the latter also for a folder).
+  void Open(const std::string& fileName);
+
   // The next byte (0..255) without taking it, or -1 at the end of the file.
   int Peek();
   // Takes the next byte (0..255), or returns -1 at the end of the file.

@@ -1,11 +1,6 @@
 #include "Replay.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "Conversions.h"
-#include "IoError.h"
 
 namespace trevolo {
 
@@ -20,20 +15,17 @@ void LoadReplayParameters(const std::optional<std::string>& fileName, ScaleArray
   // The boxes' layout texts "1" and "0", as a window shows them without a parameter file.
   Scale.fill(1);
   Offset.fill(0);
-  const std::string name = fileName.value_or(kParameterFileName);
   ScaleArray readScale = Scale;
   OffsetArray readOffset = Offset;
-  if (ReadParametersFromFile(name, readScale, readOffset)) {
-    Scale = readScale;
-    Offset = readOffset;
-    TakeParametersAsTheBoxesShowThem(Scale, Offset);
-    return;
+  if (fileName) {
+    // A file asked for by name has to be there, but may be a pipe ("-p <(...)").
+    ReadParametersFromNamedFile(*fileName, readScale, readOffset);
+  } else if (!ReadParametersFromFile(kParameterFileName, readScale, readOffset)) {
+    return;  // no Parameters.txt here: the layout values
   }
-  if (!fileName) return;  // no Parameters.txt here: the layout values
-  // A file asked for by name has to be there; say why it is not usable.
-  struct stat info;
-  if (::stat(name.c_str(), &info) != 0) throw IoErrorFromErrno(errno);
-  throw IoErrorFromErrno(S_ISDIR(info.st_mode) ? EISDIR : ENOENT);
+  Scale = readScale;
+  Offset = readOffset;
+  TakeParametersAsTheBoxesShowThem(Scale, Offset);
 }
 
 ReplaySettings SettingsFromCommandLine(const CommandLine& line) {

@@ -36,7 +36,8 @@ void TakeParametersAsTheBoxesShowThem(ScaleArray& Scale, OffsetArray& Offset);
 
 // The display parameters of a replay. Without `fileName`, "Parameters.txt" in the current
 // folder when there is one, else the values the window's boxes start with (scales 1,
-// offsets 0). A named file must exist. Throws IoError with the window's messages.
+// offsets 0). A named file must exist and be readable, but may be of any kind other than a
+// folder (a pipe, /dev/stdin). Throws IoError with the window's messages.
 void LoadReplayParameters(const std::optional<std::string>& fileName, ScaleArray& Scale,
                           OffsetArray& Offset);
 

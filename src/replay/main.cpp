@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,16 @@ void Report(const std::string& file, const std::string& message) {
   fmt::print(stderr, "{}: {}: {}\n", kReplayCommandName, file, message);
 }
 
+// The window's words for a failure; where they name no cause ("Unknown Run-Time error :
+// 040"), the system's own words follow, in English whatever the locale, like the rest.
+std::string MessageOf(const IoError& e) {
+  std::string message = e.what();
+  if (e.code() != 0 && message.rfind("Unknown Run-Time error", 0) == 0) {
+    if (const char* reason = ::strerrordesc_np(e.code())) message += fmt::format(" ({})", reason);
+  }
+  return message;
+}
+
 // An output that failed while the logs were read; it ends the command.
 struct OutputFailure {
   std::string file;
@@ -38,7 +49,7 @@ void WriteOrFail(OutputFile& out, Write&& write) {
   try {
     write(out);
   } catch (const IoError& e) {
-    throw OutputFailure{OutputFile::ShownName(out.name()), e.what()};
+    throw OutputFailure{OutputFile::ShownName(out.name()), MessageOf(e)};
   }
 }
 
@@ -50,7 +61,7 @@ int PrintAndExit(const std::string& text) {
     out.Close();
     return 0;
   } catch (const IoError& e) {
-    Report("standard output", e.what());
+    Report("standard output", MessageOf(e));
     return 1;
   }
 }
@@ -123,7 +134,7 @@ int main(int argc, char** argv) {
   try {
     settings = SettingsFromCommandLine(line);
   } catch (const IoError& e) {
-    Report(line.parameterFile.value_or(kParameterFileName), e.what());
+    Report(line.parameterFile.value_or(kParameterFileName), MessageOf(e));
     return 1;
   }
 
@@ -136,7 +147,7 @@ int main(int argc, char** argv) {
     try {
       *file = std::make_unique<OutputFile>(**name);
     } catch (const IoError& e) {
-      Report(OutputFile::ShownName(**name), e.what());
+      Report(OutputFile::ShownName(**name), MessageOf(e));
       return 1;
     }
   }
@@ -165,7 +176,7 @@ int main(int argc, char** argv) {
       } catch (const IoError& e) {
         // As in the window: the log is reported and skipped, the run goes on.
         progress.Clear();
-        Report(log, e.what());
+        Report(log, MessageOf(e));
         status = 1;
       }
       progress.Show(++logsDone, replay.DataLines());

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <thread>
 
 #include "Conversions.h"
 #include "GraphPicture.h"
@@ -275,6 +277,67 @@ TEST(Command, StandardInputIsALogLikeAnyOther) {
   }
 }
 
+// A parameter file need not be a regular file: "-p <(...)", "-p /dev/stdin" and a named
+// pipe give the same rows as the file itself.
+struct ParameterSourceCase {
+  const char* name;
+  const char* parameterFile;
+  bool onStandardInput;  // the text comes on standard input, else through the named pipe
+};
+
+const ParameterSourceCase kParameterSources[] = {
+    {"StandardInputByName", "/dev/stdin", true},
+    {"DescriptorByName", "/dev/fd/0", true},
+    {"NamedPipe", "P.fifo", false},
+};
+
+void PrintTo(const ParameterSourceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ParameterSourceTest : public ::testing::TestWithParam<ParameterSourceCase> {};
+
+TEST_P(ParameterSourceTest, ReadLikeTheFileItself) {
+  const ParameterSourceCase& c = GetParam();
+  TempDir dir;
+  dir.Write("a.log", GeneratedLog(3000, 32, 6));
+  const std::string parameters =
+      "0.04\n0.5\n0.01\n0.5\n0.01\n0.5\n2\n1\n50\n0.5\n"
+      "-55760\n200\n-3255\n140\n-10345\n60\n60\n0\n40\n0\n";
+  dir.Write("P.txt", parameters);
+  const CommandResult fromFile = RunReplayCommand({"-c", "50", "-p", "P.txt", "a.log"}, dir.path());
+  ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+
+  const std::string fifo = dir.path() + "/P.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The pipe takes a writer only once the command opens it for reading.
+  std::thread writer([&] {
+    if (c.onStandardInput) return;
+    for (int round = 0; round < 3000; ++round) {
+      const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) {
+        EXPECT_EQ(::write(fd, parameters.data(), parameters.size()),
+                  static_cast<ssize_t>(parameters.size()));
+        ::close(fd);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the command never opened the named pipe";
+  });
+  const CommandResult r = RunReplayCommand({"-c", "50", "-p", c.parameterFile, "a.log"}, dir.path(),
+                                           QProcessEnvironment::systemEnvironment(),
+                                           c.onStandardInput ? parameters : "");
+  writer.join();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_GT(CsvCells(r.out).size(), 50u);
+  EXPECT_TRUE(r.out == fromFile.out) << "the rows differ from those with the file itself";
+}
+
+INSTANTIATE_TEST_SUITE_P(Command, ParameterSourceTest, ::testing::ValuesIn(kParameterSources),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- failures ----
 
 struct FailureCase {
@@ -299,6 +362,16 @@ const FailureCase kFailures[] = {
    "trevolo2212-replay: folder: Access denied\n", {}},
   {"NamedParameterFileUnreadable", {"--parameters=letters.txt", "a.log"}, nullptr, false,
    "trevolo2212-replay: letters.txt: Invalid input\n", {}},
+  // Any file that can be read counts; an empty one holds no scales.
+  {"NamedParameterFileIsEmptyDevice", {"-p", "/dev/null", "a.log"}, nullptr, false,
+   "trevolo2212-replay: /dev/null: Invalid input\n", {}},
+  // Where the window's words name no cause, the system's own words follow.
+  {"LogInALoopOfSymbolicLinks", {"loop.log", "b.log"}, nullptr, false,
+   "trevolo2212-replay: loop.log: Unknown Run-Time error : 040 "
+   "(Too many levels of symbolic links)\n", {"b.log"}},
+  {"ParameterFileInALoopOfSymbolicLinks", {"-p", "loop.log", "a.log"}, nullptr, false,
+   "trevolo2212-replay: loop.log: Unknown Run-Time error : 040 "
+   "(Too many levels of symbolic links)\n", {}},
   {"ParameterFileHereUnreadable", {"a.log"}, "1\n2\nthree\n", false,
    "trevolo2212-replay: Parameters.txt: Invalid input\n", {}},
   {"ParameterFileHereEmpty", {"a.log"}, "", false,
@@ -329,6 +402,7 @@ TEST_P(FailureTest, NamesTheFileAndEndsWithStatusOne) {
   dir.Write("b.log", GeneratedLog(500, 42, 9));
   dir.Write("letters.txt", "scale\n");
   std::filesystem::create_directory(dir.path() + "/folder");
+  std::filesystem::create_symlink("loop.log", dir.path() + "/loop.log");
   if (c.parametersHere) dir.Write("Parameters.txt", c.parametersHere);
 
   const CommandResult r =
