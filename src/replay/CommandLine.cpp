@@ -223,12 +223,27 @@ with the next one. A LOG of "-" is standard input.
 
 Options:
   -c, --compression N    lines averaged into one block (default 100). N is read
-                         like the window's Compression box: a text that is no
-                         integer gives 0, and then every line closes a block whose
-                         averages are infinite or not a number.
+                         as the window's Compression box reads its text:
+                         leading blanks and tabs, an optional sign, an optional
+                         base prefix ($, x or 0x hexadecimal, % binary, &
+                         octal), then digits of the base and nothing else; a
+                         decimal value must fit in 64 bits. The low 32 bits of
+                         the value are kept as a signed number, so 4294967301
+                         gives 5 and 2147483648 gives -2147483648. Any other
+                         text, and a text of more than 255 characters, gives 0.
+                         With 0 every line closes a block whose averages are
+                         infinite or not a number; with a negative N every line
+                         closes a block whose averages are that line's values
+                         divided by N.
   -p, --parameters FILE  scales and offsets of traces 2 to 11 (default:
                          Parameters.txt in the current folder if there is one,
-                         else scales 1 and offsets 0). As in the window, a scale
+                         else scales 1 and offsets 0). FILE may be any file that
+                         can be read but a folder: a pipe, /dev/stdin or
+                         <(...) as well. Its values are read one per line, the
+                         ten scales first, then the ten offsets; a file that
+                         ends before the tenth scale cannot be read, and
+                         missing offsets are 0, so a file of fewer than 20
+                         lines may still be complete. As in the window, a scale
                          takes effect as its box shows it, rounded to two
                          decimals: 0.126 from the file works as 0.13.
       --narrow           1000 points and 10 grid divisions instead of the
@@ -258,6 +273,23 @@ The image is 1810 x 370 pixels (1010 x 370 with --narrow), pixel for pixel the
 window's graph after the same replay. If no block closed, it shows the empty
 grid.
 
+An output that is the same file as a log, the parameter file or the other
+output (under another name, through a link, or as standard output) is refused
+with exit status 2 before anything is read or written.
+
+A file output is written beside its final name and renamed over it only when
+the run succeeded, so a failed or interrupted run (an output that cannot be
+written, a full disk, Ctrl+C) leaves the earlier file as it was and no fresh
+file behind. A log that cannot be read is no failure of the outputs: they hold
+the other logs. Standard output, terminals, pipes and devices are written as
+the rows come.
+
+The picture is always drawn offscreen: it needs no display, and the variables
+by which Qt lets a caller choose the platform, scaling, font resolution or
+rendering, theme or plugins (QT_QPA_PLATFORM, QT_SCALE_FACTOR, QT_FONT_DPI,
+QT_QPA_PLATFORMTHEME, FONTCONFIG_FILE, ...) are ignored, so the picture is the
+same in every environment.
+
 While the logs are read, a progress line (logs done, lines per second) is shown
 on standard error when that is a terminal.
 
@@ -265,7 +297,7 @@ Exit status:
   0  every log was replayed and every output written
   1  a log could not be read (it is reported with its name, and the other logs
      are still replayed), or the parameter file or an output file failed
-  2  wrong usage
+  2  wrong usage, or an output that is also an input
 )";
 }
 

@@ -89,6 +89,55 @@ TEST(Command, HelpDescribesEveryOption) {
   }
 }
 
+// Words run together, so that a phrase is found across the line breaks of either text.
+std::string Flowing(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n';
+    if (blank && (out.empty() || out.back() == ' ')) continue;
+    out += blank ? ' ' : c;
+  }
+  return out;
+}
+
+struct DocumentedRule {
+  const char* name;
+  const char* phrase;  // in --help and in the manual page alike
+};
+
+// clang-format off
+const DocumentedRule kDocumentedRules[] = {
+  {"CompressionKeepsTheLow32Bits", "The low 32 bits of the value are kept as a signed number"},
+  {"CompressionWrapExample", "4294967301 gives 5"},
+  {"CompressionOverlongText", "a text of more than 255 characters, gives 0"},
+  {"CompressionNegative", "whose averages are that line's values divided by"},
+  {"ParameterFileOfAnyKind", "any file that can be read but a folder"},
+  {"ParameterFileShort", "missing offsets are 0"},
+  {"OutputThatIsAnInput", "is refused with exit status 2 before anything is read or written"},
+  {"OutputsReplacedOnSuccess", "renamed over it only when the run succeeded"},
+  {"PictureInEveryEnvironment", "always drawn offscreen"},
+};
+// clang-format on
+
+void PrintTo(const DocumentedRule& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DocumentedRuleTest : public ::testing::TestWithParam<DocumentedRule> {};
+
+TEST_P(DocumentedRuleTest, InTheHelpAndTheManualPage) {
+  TempDir dir;
+  const CommandResult r = RunReplayCommand({"--help"}, dir.path());
+  ASSERT_EQ(r.status, 0);
+  const std::string manual = testing::FileText(MANUAL_PAGE);
+  ASSERT_FALSE(manual.empty());
+  EXPECT_NE(Flowing(r.out).find(GetParam().phrase), std::string::npos) << "--help";
+  EXPECT_NE(Flowing(manual).find(GetParam().phrase), std::string::npos) << "manual page";
+}
+
+INSTANTIATE_TEST_SUITE_P(Command, DocumentedRuleTest, ::testing::ValuesIn(kDocumentedRules),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Command, VersionIsTheWindowTitlesVersion) {
   TempDir dir;
   const CommandResult r = RunReplayCommand({"--version"}, dir.path());
