@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "IoError.h"
 
@@ -101,21 +102,20 @@ int CreateFreshFile(const std::string& finalName, int& slot) {
   throw IoErrorFromErrno(EMFILE);
 }
 
-// A name the system keeps for devices and for the descriptors of the process itself
-// (/dev/stdout, /dev/fd/1, /proc/self/fd/1): a file beside it is no replacement for it.
-bool IsSystemName(const std::string& name) {
-  std::error_code error;
-  const std::string absolute = std::filesystem::absolute(name, error).lexically_normal().string();
-  return !error && (absolute.rfind("/dev/", 0) == 0 || absolute.rfind("/proc/", 0) == 0);
-}
-
 // The file a run replaces: the name, or where its symbolic links lead, so that a link stays
-// a link and its target receives the output, as a plain write through it would.
-std::string FollowLinks(const std::string& name) {
+// a link and its target receives the output. Nothing when the way leads through /proc,
+// where the process's own descriptors live (/dev/stdout, /dev/fd/1, /proc/self/fd/1): what
+// is meant is the file open there, and that is written in place.
+std::optional<std::string> FileToReplace(const std::string& name) {
   namespace fs = std::filesystem;
   fs::path path = name;
   std::error_code error;
-  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, error)); ++hops) {
+  for (int hops = 0; hops < 40; ++hops) {
+    const fs::path folder = fs::absolute(path, error).parent_path();
+    const fs::path resolved = fs::weakly_canonical(folder, error);
+    const std::string shown = (error ? folder.lexically_normal() : resolved).string();
+    if (shown == "/proc" || shown.rfind("/proc/", 0) == 0) return std::nullopt;
+    if (!fs::is_symlink(fs::symlink_status(path, error))) break;
     const fs::path target = fs::read_symlink(path, error);
     if (error) break;
     path = target.is_absolute() ? target : path.parent_path() / target;
@@ -140,8 +140,11 @@ OutputFile::OutputFile(const std::string& name) : name_(name) {
   }
   struct stat old {};
   const bool existing = ::stat(name.c_str(), &old) == 0;
+  if (!existing && errno != ENOENT) throw IoErrorFromErrno(errno);
   if (existing && S_ISDIR(old.st_mode)) throw IoErrorFromErrno(EISDIR);
-  if (IsSystemName(name) || (existing && !S_ISREG(old.st_mode))) {
+  const std::optional<std::string> replaced =
+      existing && !S_ISREG(old.st_mode) ? std::nullopt : FileToReplace(name);
+  if (!replaced) {
     do {
       fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     } while (fd_ < 0 && errno == EINTR);
@@ -149,13 +152,12 @@ OutputFile::OutputFile(const std::string& name) : name_(name) {
     ownsFd_ = true;
     return;
   }
-  if (!existing && errno != ENOENT) throw IoErrorFromErrno(errno);
   // A file made read-only, or one on a read-only disk, is not replaced either.
   if (existing && ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) {
     throw IoErrorFromErrno(errno);
   }
 
-  finalName_ = FollowLinks(name);
+  finalName_ = *replaced;
   fd_ = CreateFreshFile(finalName_, freshSlot_);
   ownsFd_ = true;
   // The replacement keeps the earlier file's mode, and its owner where we may hand it over.

@@ -26,15 +26,16 @@ struct Place {
 };
 
 // Nothing when the name cannot clash with another (a terminal, /dev/null, a stream that
-// was closed).
-std::optional<Place> PlaceOf(const std::string& name, int standardFd) {
+// was closed). "-" stands for `standardFd` where that is given.
+std::optional<Place> PlaceOf(const std::string& name, int standardFd = -1) {
+  const bool standard = name == "-" && standardFd >= 0;
   struct stat info;
-  const int found = name == "-" ? ::fstat(standardFd, &info) : ::stat(name.c_str(), &info);
+  const int found = standard ? ::fstat(standardFd, &info) : ::stat(name.c_str(), &info);
   if (found == 0) {
     if (S_ISCHR(info.st_mode)) return std::nullopt;
     return Place{true, info.st_dev, info.st_ino, {}};
   }
-  if (name == "-") return std::nullopt;
+  if (standard) return std::nullopt;
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(name, error);
   if (error) return std::nullopt;
@@ -62,7 +63,7 @@ std::string OutputThatIsAnInput(const CommandLine& line) {
   }
   // The parameter file is read before the first log; without -p only when it is there.
   const std::string parameters = line.parameterFile.value_or(kParameterFileName);
-  const std::optional<Place> parameterPlace = PlaceOf(parameters, STDIN_FILENO);
+  const std::optional<Place> parameterPlace = PlaceOf(parameters);
   if (line.parameterFile || (parameterPlace && parameterPlace->exists)) {
     inputs.push_back({"the parameter file '" + parameters + "'", parameterPlace});
   }
