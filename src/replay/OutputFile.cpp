@@ -135,7 +135,7 @@ mode_t NewFileMode() {
 OutputFile::OutputFile(const std::string& name) : name_(name) {
   buffer_.reserve(kBufferSize);
   if (name == "-") {
-    fd_ = STDOUT_FILENO;
+    file_ = FileDescriptor(STDOUT_FILENO);
     return;
   }
   struct stat old {};
@@ -145,11 +145,7 @@ OutputFile::OutputFile(const std::string& name) : name_(name) {
   const std::optional<std::string> replaced =
       existing && !S_ISREG(old.st_mode) ? std::nullopt : FileToReplace(name);
   if (!replaced) {
-    do {
-      fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) throw IoErrorFromErrno(errno);
-    ownsFd_ = true;
+    file_ = FileDescriptor::Open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     return;
   }
   // A file made read-only, or one on a read-only disk, is not replaced either.
@@ -158,19 +154,18 @@ OutputFile::OutputFile(const std::string& name) : name_(name) {
   }
 
   finalName_ = *replaced;
-  fd_ = CreateFreshFile(finalName_, freshSlot_);
-  ownsFd_ = true;
+  file_ = FileDescriptor(CreateFreshFile(finalName_, freshSlot_));
   // The replacement keeps the earlier file's mode, and its owner where we may hand it over.
-  if (::fchmod(fd_, existing ? old.st_mode & 07777 : NewFileMode()) != 0) {
+  if (::fchmod(file_.get(), existing ? old.st_mode & 07777 : NewFileMode()) != 0) {
     throw IoErrorFromErrno(errno);
   }
   if (existing && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
-    [[maybe_unused]] const int handedOver = ::fchown(fd_, old.st_uid, old.st_gid);
+    [[maybe_unused]] const int handedOver = ::fchown(file_.get(), old.st_uid, old.st_gid);
   }
 }
 
 OutputFile::~OutputFile() {
-  if (ownsFd_ && fd_ >= 0) ::close(fd_);  // only on the error path
+  if (name_ == "-") file_.Release();
   if (freshSlot_ >= 0) {
     FreshFileEntry& entry = g_freshFiles[freshSlot_];
     ::unlink(entry.name);
@@ -184,25 +179,16 @@ void OutputFile::Write(std::string_view bytes) {
 }
 
 void OutputFile::Flush() {
-  std::size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw IoErrorFromErrno(errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  file_.WriteAll(buffer_);
   buffer_.clear();
 }
 
 void OutputFile::Close() {
   Flush();
-  if (ownsFd_) {
-    const int fd = fd_;
-    fd_ = -1;
-    ownsFd_ = false;
-    if (::close(fd) != 0 && errno != EINTR) throw IoErrorFromErrno(errno);
+  if (name_ == "-") {
+    file_.Release();
+  } else {
+    file_.Close();
   }
 }
 

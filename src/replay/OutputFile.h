@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "FileDescriptor.h"
+
 namespace trevolo {
 
 class OutputFile {
@@ -43,9 +45,8 @@ class OutputFile {
 
   std::string name_;
   std::string finalName_;  // where a fresh file goes on Commit; a symbolic link's target
-  int fd_ = -1;
-  bool ownsFd_ = false;
-  int freshSlot_ = -1;  // the fresh file's entry in the list the signal handler removes
+  FileDescriptor file_;    // standard output is borrowed, never closed
+  int freshSlot_ = -1;     // the fresh file's entry in the list the signal handler removes
   std::string buffer_;
 };
 
