@@ -273,7 +273,16 @@ bool TFrmMain::event(QEvent* event) {
   // The window is about to be painted: what waits for a frame comes first, so the screen
   // never shows an older state than the program has. The graph is drawn in the paint
   // box's own paint event, which this painting now includes.
-  if (event->type() == QEvent::UpdateRequest) ShowFrame();
+  if (event->type() == QEvent::UpdateRequest) {
+    ShowFrame();
+    // Catching up marks boxes for repainting, and when this request found nothing else
+    // marked (a request left over after a button's immediate repaint, say), Qt posts a
+    // new one for them. The painting below covers them already; left in the queue, that
+    // request would catch up and paint again after the very next line, and so on, line
+    // after line, for as long as nothing else asks for a painting. Any request waiting
+    // now asks for nothing this painting does not do.
+    QCoreApplication::removePostedEvents(this, QEvent::UpdateRequest);
+  }
   return QWidget::event(event);
 }
 

@@ -2,6 +2,7 @@
 // prove that nobody can tell: the picture equals eager drawing at every moment it can be
 // looked at, and the boxes hold the eager texts once a file is read.
 #include <QCoreApplication>
+#include <QTest>
 #include <random>
 
 #include "BlockAverage.h"
@@ -138,6 +139,84 @@ TEST_F(WindowTest, BoxesHoldTheEagerTextsAfterAFile) {
   Eager eager;
   for (const auto& block : host.blocks) LinGraph_Update(eager.store, block.state, eager.visible, eager.canvas);
   EXPECT_TRUE(w.GraphImage() == eager.canvas.image);
+}
+
+// Passes every call on to the window; after the event processing of a chosen data line
+// it runs a scripted user action, whose events the next line's processing then delivers,
+// as with input from the window system.
+class WindowWithUser : public ReaderHost {
+ public:
+  explicit WindowWithUser(TFrmMain& w) : w_(w) {}
+  void ShowTimeStamp(std::string_view text) override { w_.ShowTimeStamp(text); }
+  void ShowStatus(uint16_t Status) override { w_.ShowStatus(Status); }
+  void ShowTotalLines(const std::string& text) override { w_.ShowTotalLines(text); }
+  void UncheckForceEnd() override { w_.UncheckForceEnd(); }
+  void ProcessEvents() override {
+    w_.ProcessEvents();
+    if (afterEvents) afterEvents(++line_);
+  }
+  void BlockClosed() override { w_.BlockClosed(); }
+  void ShowNumerals(const std::array<std::string, 11>& texts) override { w_.ShowNumerals(texts); }
+  std::function<void(int)> afterEvents;  // with the number of the data line (from 1)
+
+ private:
+  TFrmMain& w_;
+  int line_ = 0;
+};
+
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  int paints = 0;
+};
+
+// Regression: after a click on a control during a run, with the pointer left on it, the
+// window repainted its boxes after every data line and the graph after every block.
+TEST_F(WindowTest, AClickDuringARunLeavesTheDrawingAtMostOnceAFrame) {
+  constexpr int kLines = 3000;
+  constexpr int kCompression = 10;
+  std::string log;
+  for (int i = 0; i < kLines; ++i) {
+    log += DataLine(i % 24,
+                    std::to_string(i % 5000) + ",100,0,7,5,6,7,8,9,10," + std::to_string(i % 360)) +
+           "\n";
+  }
+  const std::string name = dir.Write("a.log", log);
+
+  for (const char* control :
+       {"CbxShowNumerals", "CbxTrace5", "CbxWideScreen", "ButtRefresh", "ButtClearLinGraph"}) {
+    TFrmMain& w = Start();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* target = w.findChild<QWidget*>(control);
+    ASSERT_NE(target, nullptr) << control;
+    const QPoint centre = target->rect().center();
+    PaintCounter timeStampPaints(w.TbxTimeStamp);
+    PaintCounter graphPaints(w.LinGraph);
+
+    // The pointer comes onto the control, presses, lets go a moment later, and rests there.
+    WindowWithUser host(w);
+    host.afterEvents = [&](int line) {
+      if (line == 10) QTest::mouseMove(target, centre);
+      if (line == 20) QTest::mousePress(target, Qt::LeftButton, {}, centre);
+      if (line == 60) QTest::mouseRelease(target, Qt::LeftButton, {}, centre);
+    };
+    w.log.block.Compression = kCompression;
+    ReadLogFile(name, w.log, host);
+
+    EXPECT_EQ(QApplication::focusWidget(), target) << control << ": the press did not land";
+    // A run this short spans a few frames; the bounds leave room for a slow machine.
+    EXPECT_LT(timeStampPaints.paints, kLines / 10) << control;
+    EXPECT_LT(graphPaints.paints, kLines / kCompression / 10) << control;
+    EXPECT_EQ(w.TbxTotalLines->text().toStdString(), "      3000") << control;
+    EXPECT_EQ(w.TbxTimeStamp->text().toStdString(), DataLine((kLines - 1) % 24, "").substr(0, 21))
+        << control;
+    Stop();
+  }
 }
 
 }  // namespace
