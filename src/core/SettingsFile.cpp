@@ -200,10 +200,6 @@ void SaveFileInOneStep(const std::string& fileName, const std::function<std::str
   SyncFolder(FolderOf(target));
 }
 
-SettingsFileReader::~SettingsFileReader() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 bool SettingsFileReader::OpenIfExists(const std::string& fileName) {
   struct stat st;
   if (::stat(fileName.c_str(), &st) != 0) {
@@ -212,42 +208,27 @@ bool SettingsFileReader::OpenIfExists(const std::string& fileName) {
     throw IoErrorFromErrno(errno);
   }
   if (!S_ISREG(st.st_mode)) return false;
-  do {
-    fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd_ < 0 && errno == EINTR);
-  if (fd_ < 0) throw IoErrorFromErrno(errno);
+  file_ = FileDescriptor::Open(fileName, O_RDONLY);
   pos_ = end_ = 0;
   return true;
 }
 
 void SettingsFileReader::Open(const std::string& fileName) {
-  do {
-    fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd_ < 0 && errno == EINTR);
-  if (fd_ < 0) throw IoErrorFromErrno(errno);
+  FileDescriptor file = FileDescriptor::Open(fileName, O_RDONLY);
   struct stat st;
-  const int err = ::fstat(fd_, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  if (err != 0) {
-    ::close(fd_);
-    fd_ = -1;
-    throw IoErrorFromErrno(err);
-  }
+  if (::fstat(file.get(), &st) != 0) throw IoErrorFromErrno(errno);
+  if (S_ISDIR(st.st_mode)) throw IoErrorFromErrno(EISDIR);
+  file_ = std::move(file);
   pos_ = end_ = 0;
 }
 
 bool SettingsFileReader::Fill() {
   if (pos_ < end_) return true;
-  if (fd_ < 0) return false;
-  for (;;) {
-    const ssize_t n = ::read(fd_, buffer_, kBufferSize);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw IoErrorFromErrno(errno);
-    }
-    pos_ = 0;
-    end_ = static_cast<std::size_t>(n);
-    return n > 0;
-  }
+  if (!file_.IsOpen()) return false;
+  const ssize_t n = file_.ReadSome(buffer_, kBufferSize);
+  pos_ = 0;
+  end_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+  return n > 0;
 }
 
 int SettingsFileReader::Peek() {
@@ -258,11 +239,6 @@ int SettingsFileReader::Get() {
   return Fill() ? buffer_[pos_++] : -1;
 }
 
-void SettingsFileReader::Close() {
-  if (fd_ < 0) return;
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) throw IoErrorFromErrno(errno);
-}
+void SettingsFileReader::Close() { file_.Close(); }
 
 }  // namespace trevolo

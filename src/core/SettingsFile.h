@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "FileDescriptor.h"
+
 namespace trevolo {
 
 // Saves `fileName` in one step. The new text goes into a fresh file beside it, which is
@@ -49,10 +51,6 @@ SaveSystemCalls& SaveSystemCallsForTesting();
 // A settings file read byte by byte through a small buffer.
 class SettingsFileReader {
  public:
-  SettingsFileReader() = default;
-  SettingsFileReader(const SettingsFileReader&) = delete;
-  SettingsFileReader& operator=(const SettingsFileReader&) = delete;
-  ~SettingsFileReader();
 
   // Opens `fileName` for reading when a regular file of that name exists (a symbolic link
   // that leads to one counts, a folder does not). Returns false when there is no such file.
@@ -71,14 +69,14 @@ class SettingsFileReader {
   int Get();
 
   // Closes the file; a failing close is an error of the reading. On an error path the
-  // destructor closes instead, and the error already on its way wins.
+  // file closes as its owner goes, and the error already on its way wins.
   void Close();
 
  private:
   bool Fill();
 
   static constexpr std::size_t kBufferSize = 4096;
-  int fd_ = -1;
+  FileDescriptor file_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   unsigned char buffer_[kBufferSize];
