@@ -15,7 +15,7 @@ namespace trevolo {
 namespace {
 
 using testing::ChildOutcome;
-using testing::TempFolder;
+using testing::TempDir;
 
 // ---------------------------------------------------------------------------------------
 // SplitPath
@@ -67,7 +67,7 @@ TEST(SplitPath, TheFullNameMayAlsoReceiveTheFileName) {
 
 class LastPathTest : public ::testing::Test {
  protected:
-  TempFolder folder;
+  TempDir folder;
   const std::string fileName = folder / kLastPathFileName;
 };
 
@@ -177,7 +177,7 @@ TEST_F(LastPathTest, WriteThatFailsHalfWayKeepsThePreviousFolder) {
 // Failures on a real file system, staged in a child process
 
 TEST(LastPathOnDisk, AFileThatMayNotBeReadIsDenied) {
-  TempFolder folder;
+  TempDir folder;
   testing::WriteBytes(folder / kLastPathFileName, "/home/user/logs/\n");
   ASSERT_EQ(::chmod((folder / kLastPathFileName).c_str(), 0200), 0);
   ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
@@ -200,7 +200,7 @@ TEST(LastPathOnDisk, AFileThatMayNotBeReadIsDenied) {
 }
 
 TEST(LastPathOnDisk, AFolderThatMayNotBeWrittenIsDeniedAndKeepsThePreviousFolder) {
-  TempFolder folder;
+  TempDir folder;
   testing::WriteBytes(folder / kLastPathFileName, "/previous/\n");
   // Nor the file: a file that may be written is rewritten in place (below).
   ASSERT_EQ(::chmod((folder / kLastPathFileName).c_str(), 0444), 0);
@@ -225,7 +225,7 @@ TEST(LastPathOnDisk, AFolderThatMayNotBeWrittenIsDeniedAndKeepsThePreviousFolder
 }
 
 TEST(LastPathOnDisk, AWritableFileInAFolderThatMayNotBeWrittenIsRewrittenInPlace) {
-  TempFolder folder;
+  TempDir folder;
   testing::WriteBytes(folder / kLastPathFileName, "/a/much/longer/previous/folder/\n");
   ASSERT_EQ(::chmod((folder / kLastPathFileName).c_str(), 0666), 0);
   ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
@@ -249,7 +249,7 @@ TEST(LastPathOnDisk, AWritableFileInAFolderThatMayNotBeWrittenIsRewrittenInPlace
 }
 
 TEST(LastPathOnDisk, AWriteThatRunsOutOfDiskHalfWayKeepsThePreviousFolder) {
-  TempFolder folder;
+  TempDir folder;
   const ChildOutcome outcome = testing::RunInChild([&] {
     const long page = ::sysconf(_SC_PAGESIZE);
     testing::MountSmallDisk(folder.path(), std::to_string(16 * page));

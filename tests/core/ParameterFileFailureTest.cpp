@@ -181,7 +181,7 @@ std::string SaveAndDescribe(const std::string& fileName) {
 }
 
 TEST(ParameterFileOnDisk, SaveIntoAFolderThatMayNotBeWrittenIsDeniedAndKeepsTheOldFile) {
-  TempFolder folder;
+  TempDir folder;
   const std::string previous = Lines(PlainLines());
   testing::WriteBytes(folder / kParameterFileName, previous);
   // Nor the file: a file that may be written is rewritten in place (below).
@@ -203,7 +203,7 @@ TEST(ParameterFileOnDisk, SaveIntoAFolderThatMayNotBeWrittenIsDeniedAndKeepsTheO
 }
 
 TEST(ParameterFileOnDisk, AWritableFileInAFolderThatMayNotBeWrittenIsRewrittenInPlace) {
-  TempFolder folder;
+  TempDir folder;
   const std::string previous = Lines(PlainLines()) + Repeated("an old remark\n", 20);
   testing::WriteBytes(folder / kParameterFileName, previous);
   ASSERT_EQ(::chmod((folder / kParameterFileName).c_str(), 0666), 0);
@@ -231,7 +231,7 @@ TEST(ParameterFileOnDisk, AWritableFileInAFolderThatMayNotBeWrittenIsRewrittenIn
 }
 
 TEST(ParameterFileOnDisk, SaveOverAFileThatMayNotBeWrittenIsDeniedAndKeepsIt) {
-  TempFolder folder;
+  TempDir folder;
   const std::string previous = Lines(PlainLines());
   testing::WriteBytes(folder / kParameterFileName, previous);
   ASSERT_EQ(::chmod((folder / kParameterFileName).c_str(), 0444), 0);
@@ -252,7 +252,7 @@ TEST(ParameterFileOnDisk, SaveOverAFileThatMayNotBeWrittenIsDeniedAndKeepsIt) {
 }
 
 TEST(ParameterFileOnDisk, ReadOfAFileThatMayNotBeReadIsDeniedAndChangesNothing) {
-  TempFolder folder;
+  TempDir folder;
   testing::WriteBytes(folder / kParameterFileName, Lines(PlainLines()));
   ASSERT_EQ(::chmod((folder / kParameterFileName).c_str(), 0200), 0);
   ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
@@ -280,7 +280,7 @@ TEST(ParameterFileOnDisk, ReadOfAFileThatMayNotBeReadIsDeniedAndChangesNothing) 
 }
 
 TEST(ParameterFileOnDisk, SaveOntoAFullDiskReportsDiskFullAndKeepsTheOldFile) {
-  TempFolder folder;
+  TempDir folder;
   const ChildOutcome outcome = testing::RunInChild([&] {
     testing::MountSmallDisk(folder.path(), "64k");
     const std::string fileName = folder / kParameterFileName;

@@ -497,7 +497,7 @@ std::vector<ReadCase> ReadCases() {
 TEST(ReadParametersFromFile, ReadsEachValueInTurnAndKeepsWhatWasReadBeforeAFailure) {
   for (const ReadCase& c : ReadCases()) {
     SCOPED_TRACE(c.what);
-    TempFolder folder;
+    TempDir folder;
     const std::string fileName = folder / kParameterFileName;
     testing::WriteBytes(fileName, c.content);
 

@@ -47,7 +47,7 @@ std::string ZerosFile() {
 
 struct DanglingLinkCase {
   const char* what;
-  std::function<void(const TempFolder&)> stage;  // makes Parameters.txt a link, and more
+  std::function<void(const TempDir&)> stage;  // makes Parameters.txt a link, and more
   const char* target;                            // where the file is then, in the folder
   const char* result;
   std::vector<std::string> entries;  // the folder afterwards
@@ -58,14 +58,14 @@ struct DanglingLinkCase {
 TEST(SaveThroughALink, AFileNotMadeYetIsCreatedWhereTheLinkLeads) {
   const DanglingLinkCase cases[] = {
       {"a link beside it",
-       [](const TempFolder& f) {
+       [](const TempDir& f) {
          ASSERT_EQ(::symlink("kept-elsewhere.txt", (f / kParameterFileName).c_str()), 0);
        },
        "kept-elsewhere.txt",
        "saved",
        {"Parameters.txt", "kept-elsewhere.txt"}},
       {"a link into a subfolder",
-       [](const TempFolder& f) {
+       [](const TempDir& f) {
          ASSERT_EQ(::mkdir((f / "shared").c_str(), 0755), 0);
          ASSERT_EQ(::symlink("shared/parameters", (f / kParameterFileName).c_str()), 0);
        },
@@ -73,7 +73,7 @@ TEST(SaveThroughALink, AFileNotMadeYetIsCreatedWhereTheLinkLeads) {
        "saved",
        {"Parameters.txt", "shared"}},
       {"a link to a link to nothing",
-       [](const TempFolder& f) {
+       [](const TempDir& f) {
          ASSERT_EQ(::mkdir((f / "shared").c_str(), 0755), 0);
          ASSERT_EQ(::symlink("../kept.txt", (f / "shared/link").c_str()), 0);
          ASSERT_EQ(::symlink("shared/link", (f / kParameterFileName).c_str()), 0);
@@ -82,14 +82,14 @@ TEST(SaveThroughALink, AFileNotMadeYetIsCreatedWhereTheLinkLeads) {
        "saved",
        {"Parameters.txt", "kept.txt", "shared"}},
       {"a link by its full name",
-       [](const TempFolder& f) {
+       [](const TempDir& f) {
          ASSERT_EQ(::symlink((f / "absolute.txt").c_str(), (f / kParameterFileName).c_str()), 0);
        },
        "absolute.txt",
        "saved",
        {"Parameters.txt", "absolute.txt"}},
       {"a link into a folder that is not there",
-       [](const TempFolder& f) {
+       [](const TempDir& f) {
          ASSERT_EQ(::symlink("gone/kept.txt", (f / kParameterFileName).c_str()), 0);
        },
        "gone/kept.txt",
@@ -100,7 +100,7 @@ TEST(SaveThroughALink, AFileNotMadeYetIsCreatedWhereTheLinkLeads) {
   for (const DanglingLinkCase& c : cases) {
     for (const bool fromWorkingFolder : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (fromWorkingFolder ? ", relative name" : ", full name"));
-      TempFolder folder;
+      TempDir folder;
       c.stage(folder);
       std::filesystem::current_path(fromWorkingFolder ? folder.path() : "/");
       const std::string result =
@@ -122,7 +122,7 @@ TEST(SaveThroughALink, AFileNotMadeYetIsCreatedWhereTheLinkLeads) {
 
 struct KeptCopyCase {
   const char* what;
-  std::function<void(const TempFolder&)> stage;
+  std::function<void(const TempDir&)> stage;
   bool keepOldFile;
   const char* result;
   std::optional<std::string> file;  // Parameters.txt (through a link: its target) afterwards
@@ -132,33 +132,33 @@ struct KeptCopyCase {
 TEST(SaveKeepingTheOldFile, TheOldBytesGoBesideTheNameBeforeItIsReplaced) {
   const std::string old = "9.5 a value\nletters\n";
   const std::string olderCopy = "an older copy, longer than the old file itself\n";
-  const auto oldFile = [old](const TempFolder& f) { WriteBytes(f / kParameterFileName, old); };
+  const auto oldFile = [old](const TempDir& f) { WriteBytes(f / kParameterFileName, old); };
   const KeptCopyCase cases[] = {
       {"an old file", oldFile, true, "saved", ZerosFile(), old},
       {"an older copy is replaced",
-       [&](const TempFolder& f) {
+       [&](const TempDir& f) {
          oldFile(f);
          WriteBytes(f / "Parameters.txt.bak", olderCopy);
        },
        true, "saved", ZerosFile(), old},
-      {"no old file: nothing to keep", [](const TempFolder&) {}, true, "saved", ZerosFile(),
+      {"no old file: nothing to keep", [](const TempDir&) {}, true, "saved", ZerosFile(),
        std::nullopt},
       {"not asked for", oldFile, false, "saved", ZerosFile(), std::nullopt},
       {"a link: the copy of its file goes beside the link",
-       [old](const TempFolder& f) {
+       [old](const TempDir& f) {
          ASSERT_EQ(::mkdir((f / "shared").c_str(), 0755), 0);
          WriteBytes(f / "shared/parameters", old);
          ASSERT_EQ(::symlink("shared/parameters", (f / kParameterFileName).c_str()), 0);
        },
        true, "saved", ZerosFile(), old},
       {"a file with a second name, rewritten in place",
-       [&](const TempFolder& f) {
+       [&](const TempDir& f) {
          oldFile(f);
          ASSERT_EQ(::link((f / kParameterFileName).c_str(), (f / "second-name").c_str()), 0);
        },
        true, "saved", ZerosFile(), old},
       {"a copy that cannot be made keeps the old file",
-       [&](const TempFolder& f) {
+       [&](const TempDir& f) {
          oldFile(f);
          ASSERT_EQ(::mkdir((f / "Parameters.txt.bak").c_str(), 0755), 0);
        },
@@ -166,7 +166,7 @@ TEST(SaveKeepingTheOldFile, TheOldBytesGoBesideTheNameBeforeItIsReplaced) {
   };
   for (const KeptCopyCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TempFolder folder;
+    TempDir folder;
     c.stage(folder);
     const std::vector<std::string> entriesBefore = FolderEntries(folder.path());
     const int descriptors = OpenDescriptorCount();

@@ -3,8 +3,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <fstream>
-#include <sstream>
 
 #include "WindowFixture.h"
 
@@ -14,13 +12,6 @@ namespace {
 using testing::WindowTest;
 
 constexpr QRgb kBlackPixel = 0xFF000000, kWhitePixel = 0xFFFFFFFF;
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 TEST_F(WindowTest, RightAfterStart) {
   TFrmMain& w = Start();
@@ -273,7 +264,7 @@ TEST_F(WindowTest, WithoutParameterFileTheBoxesKeepTheirTextsAndClosingWritesIt)
   EXPECT_EQ(w.store.Scale[5], 0);  // the values wait for the first read of the boxes
   EXPECT_FALSE(std::filesystem::exists(Path("Parameters.txt")));
   Stop();
-  const std::string file = ReadFile(Path("Parameters.txt"));
+  const std::string file = testing::FileText(Path("Parameters.txt"));
   EXPECT_EQ(file.size(), 270u);
   EXPECT_EQ(file.substr(0, 25), " 1.0000000000000000E+000\n");
 }
@@ -308,7 +299,7 @@ TEST_F(WindowTest, SaveAndReadGoThroughTheBoxesAndReportFailures) {
   w.TbxScale[4]->setText("0.5");
   w.TbxOffset[9]->setText("  -7");
   w.ButtWriteParameters->click();
-  const std::string saved = ReadFile(Path("Parameters.txt"));
+  const std::string saved = testing::FileText(Path("Parameters.txt"));
   EXPECT_NE(saved.find("\n 5.0000000000000000E-001\n"), std::string::npos);
   EXPECT_NE(saved.find("\n-7\n"), std::string::npos);
   w.TbxScale[4]->setText("9");

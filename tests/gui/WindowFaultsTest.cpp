@@ -11,8 +11,6 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "Program.h"
@@ -23,13 +21,6 @@ namespace {
 
 using testing::DataLine;
 using testing::WindowTest;
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 std::string Lines(int count) {
   std::string log;
@@ -108,8 +99,8 @@ TEST_F(WindowTest, AbortInTheBoxAtStartUpEndsTheProgram) {
       << shownInformative.toStdString();
   // The window went as it goes on every close: the boxes' values are in the file, and the
   // file it could not read is kept beside it.
-  EXPECT_EQ(ReadFile("Parameters.txt").substr(0, 25), " 1.0000000000000000E+000\n");
-  EXPECT_EQ(ReadFile("Parameters.txt.bak"), "1\n1\nabc\n");
+  EXPECT_EQ(testing::FileText("Parameters.txt").substr(0, 25), " 1.0000000000000000E+000\n");
+  EXPECT_EQ(testing::FileText("Parameters.txt.bak"), "1\n1\nabc\n");
 }
 
 TEST_F(WindowTest, AbortInTheBoxAtStartUpStartsNoTimer) {

@@ -7,10 +7,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "TestFiles.h"
 
 namespace trevolo::testing {
 
@@ -22,13 +22,6 @@ inline std::string GeneratedLog(long lines, int seed, int startHour) {
   loggen.waitForFinished(60000);
   EXPECT_EQ(loggen.exitCode(), 0);
   return loggen.readAllStandardOutput().toStdString();
-}
-
-inline std::string FileText(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 struct CommandResult {

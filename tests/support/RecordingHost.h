@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LogReader.h"
+#include "TestFiles.h"
 
 namespace trevolo::testing {
 
@@ -45,25 +46,6 @@ class RecordingHost : public ReaderHost {
 
  private:
   LogState& state_;
-};
-
-// A file in a fresh temporary folder, removed with the folder.
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/trevolo-test-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    const std::string full = path_ + "/" + name;
-    std::ofstream(full, std::ios::binary) << bytes;
-    return full;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
 // A data line with the given hour and fields after the 23 leading characters.

@@ -1,5 +1,5 @@
-// Shared main of the display tests: one QApplication for the widget and font tests. The
-// platform (offscreen) comes from the test environment set by CTest.
+// The one main of the test programs that need a QApplication (display, window, replay).
+// The platform (offscreen) comes from the test environment set by CTest.
 #include <gtest/gtest.h>
 
 #include <QApplication>

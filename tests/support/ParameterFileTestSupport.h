@@ -66,7 +66,7 @@ class ParameterFileTest : public ::testing::Test {
   OffsetArray Offset{};
   int takeBoxesCalls = 0;
 
-  TempFolder folder;
+  TempDir folder;
   const std::string fileName = folder / kParameterFileName;
 
   static ParameterTexts LayoutTexts(const std::string& text) {

@@ -1,7 +1,7 @@
 #pragma once
-// Helpers for the settings file tests: a private temporary folder, whole-file reads and
-// writes, and a forked child that stages what the test process itself must not do
-// (run as an unprivileged user, mount a small disk that can fill up).
+// Helpers for the settings file tests: folder listings, descriptor counts, and a forked
+// child that stages what the test process itself must not do (run as an unprivileged
+// user, mount a small disk that can fill up).
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -23,53 +23,9 @@
 #include <vector>
 
 #include "SettingsFile.h"
+#include "TestFiles.h"
 
 namespace trevolo::testing {
-
-// A fresh folder under /tmp, removed with everything in it at the end of the test. It lives
-// in /tmp (not $TMPDIR) so that an unprivileged user can reach it once it is opened up.
-class TempFolder {
- public:
-  TempFolder() {
-    char name[] = "/tmp/trevolo-settings-XXXXXX";
-    if (!::mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-// The whole file, or nothing when it cannot be read.
-inline std::optional<std::string> ReadBytes(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-  ::close(fd);
-  if (n < 0) return std::nullopt;
-  return text;
-}
-
-inline void WriteBytes(const std::string& path, const std::string& text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
-  const bool whole = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ::close(fd);
-  if (!whole) throw std::runtime_error("cannot write " + path);
-}
 
 // The names in a folder, sorted, without "." and "..".
 inline std::vector<std::string> FolderEntries(const std::string& path) {
