@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "LineGraph.h"
+#include "TraceStore.h"
 #include "Version.h"
 
 namespace trevolo {
