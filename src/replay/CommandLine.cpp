@@ -167,8 +167,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       line.logs.push_back(optarg);
       continue;
     }
-    const OptionName* o = code == '?' || code == ':' ? FindCode(optopt) : FindCode(code);
-    const bool isLong = (code == '?' || code == ':' ? optopt : code) >= kLongCode;
+    // On a failure the option at fault is in optopt (0: a long name that fits none or many).
+    const int which = code == '?' || code == ':' ? optopt : code;
+    const OptionName* o = FindCode(which);
+    const bool isLong = which >= kLongCode;
     if (code == '?') {
       if (optopt == 0) {
         error = LongNameError(argv[optind - 1]);
