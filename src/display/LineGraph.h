@@ -26,9 +26,6 @@ namespace trevolo {
 inline constexpr int kGraphWidth = 1810;
 inline constexpr int kGraphHeight = 370;
 
-// [1..11]: whether the box of trace k is checked.
-using TraceVisibility = std::array<bool, 12>;
-
 // The drawing surface of the paint box. The image keeps the last drawing, so the widget
 // can show it again whenever the screen needs it.
 struct GraphCanvas {

@@ -25,6 +25,10 @@ inline constexpr int kTraceLength = 1801;
 
 using TTrace = std::array<double, kTraceLength>;
 
+// [1..11]: whether trace k is drawn (the window's check boxes). It lives with the traces,
+// not the drawing, so that code which only chooses traces needs no Qt.
+using TraceVisibility = std::array<bool, 12>;
+
 class TraceStore {
  public:
   // The narrow width (1000 points, 10 divisions), every sample 0.

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include <getopt.h>
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -9,22 +11,24 @@ namespace {
 
 enum class Option { Compression, Parameters, Narrow, Hide, Csv, Png, Help, Version };
 
+// Every option of the command, once: the parser, the usage line and OptionSynopses() are
+// made from this table, and the tests hold --help, the manual page and the README to it.
 struct OptionName {
   std::string_view longName;
-  char shortName;  // 0: long form only
-  bool takesValue;
+  char shortName;             // 0: long form only
+  std::string_view valueName;  // empty: takes no value
   Option option;
 };
 
 constexpr std::array<OptionName, 8> kOptions = {{
-    {"compression", 'c', true, Option::Compression},
-    {"parameters", 'p', true, Option::Parameters},
-    {"narrow", 0, false, Option::Narrow},
-    {"hide", 0, true, Option::Hide},
-    {"csv", 0, true, Option::Csv},
-    {"png", 0, true, Option::Png},
-    {"help", 'h', false, Option::Help},
-    {"version", 0, false, Option::Version},
+    {"compression", 'c', "N", Option::Compression},
+    {"parameters", 'p', "FILE", Option::Parameters},
+    {"narrow", 0, "", Option::Narrow},
+    {"hide", 0, "LIST", Option::Hide},
+    {"csv", 0, "FILE", Option::Csv},
+    {"png", 0, "FILE", Option::Png},
+    {"help", 'h', "", Option::Help},
+    {"version", 0, "", Option::Version},
 }};
 
 // "3,7": trace numbers from 1 to 11, in decimal, separated by commas.
@@ -49,28 +53,27 @@ bool HideTraces(std::string_view list, TraceVisibility& visible) {
   return true;
 }
 
-// Like GNU getopt: the full name, or an abbreviation that fits one option only.
-const OptionName* FindLong(std::string_view name, std::string& error) {
-  const OptionName* found = nullptr;
-  int candidates = 0;
+// getopt_long reports a long option by the code kLongCode + its place in the table, and a
+// short one by its letter; that way an error says which of the two spellings was used.
+constexpr int kLongCode = 256;
+
+const OptionName* FindCode(int code) {
+  if (code >= kLongCode) return &kOptions[code - kLongCode];
   for (const OptionName& o : kOptions) {
-    if (o.longName == name) return &o;
-    if (o.longName.substr(0, name.size()) == name) {
-      found = &o;
-      ++candidates;
-    }
+    if (o.shortName != 0 && o.shortName == code) return &o;
   }
-  if (candidates == 1) return found;
-  error = candidates == 0 ? "unrecognized option '--" + std::string(name) + "'"
-                          : "option '--" + std::string(name) + "' is ambiguous";
   return nullptr;
 }
 
-const OptionName* FindShort(char c) {
-  for (const OptionName& o : kOptions) {
-    if (o.shortName != 0 && o.shortName == c) return &o;
-  }
-  return nullptr;
+// getopt_long says no more than "unknown or ambiguous" for a long name it cannot place; the
+// words are glibc's own, without the list of candidates.
+std::string LongNameError(std::string_view word) {
+  const std::string_view name = word.substr(2, word.find('=') - 2);
+  const auto fits = std::count_if(kOptions.begin(), kOptions.end(), [&](const OptionName& o) {
+    return o.longName.substr(0, name.size()) == name;
+  });
+  return fits > 1 ? "option '--" + std::string(name) + "' is ambiguous"
+                  : "unrecognized option '--" + std::string(name) + "'";
 }
 
 // Applies one option; false (with `error` set) for a value that makes no sense.
@@ -134,63 +137,59 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   ParsedCommandLine parsed;
   CommandLine& line = parsed.line;
   std::string& error = parsed.error;
-  bool optionsEnded = false;
 
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& word = args[i];
-    if (optionsEnded || word == "-" || word.size() < 2 || word[0] != '-') {
-      line.logs.push_back(word);
-      continue;
-    }
-    if (word == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (word[1] == '-') {
-      const std::size_t equals = word.find('=');
-      const std::string_view name = std::string_view(word).substr(
-          2, equals == std::string::npos ? std::string::npos : equals - 2);
-      const OptionName* o = FindLong(name, error);
-      if (!o) return parsed;
-      std::string value;
-      if (equals != std::string::npos) {
-        if (!o->takesValue) {
-          error = "option '--" + std::string(o->longName) + "' doesn't allow an argument";
-          return parsed;
-        }
-        value = word.substr(equals + 1);
-      } else if (o->takesValue) {
-        if (i + 1 == args.size()) {
-          error = "option '--" + std::string(o->longName) + "' requires an argument";
-          return parsed;
-        }
-        value = args[++i];
-      }
-      if (!Apply(*o, value, line, error)) return parsed;
-      continue;
-    }
-    // Short options, possibly bundled ("-hc5"); a value is the rest of the word or the next.
-    for (std::size_t j = 1; j < word.size(); ++j) {
-      const OptionName* o = FindShort(word[j]);
-      if (!o) {
-        error = std::string("invalid option -- '") + word[j] + "'";
-        return parsed;
-      }
-      std::string value;
-      if (o->takesValue) {
-        if (j + 1 < word.size()) {
-          value = word.substr(j + 1);
-        } else if (i + 1 < args.size()) {
-          value = args[++i];
-        } else {
-          error = std::string("option requires an argument -- '") + word[j] + "'";
-          return parsed;
-        }
-        j = word.size();
-      }
-      if (!Apply(*o, value, line, error)) return parsed;
-    }
+  // The leading '-' hands each log back in its place (code 1), so options may stand between
+  // logs whatever POSIXLY_CORRECT says; the ':' after it tells a missing value from an
+  // unknown option. Messages are ours (opterr = 0): they go into `error`, not to stderr.
+  std::string shortOptions = "-:";
+  std::vector<option> longOptions;
+  for (std::size_t i = 0; i < kOptions.size(); ++i) {
+    const OptionName& o = kOptions[i];
+    const int hasArg = o.valueName.empty() ? no_argument : required_argument;
+    if (o.shortName != 0) shortOptions += std::string(1, o.shortName) + (hasArg ? ":" : "");
+    longOptions.push_back({o.longName.data(), hasArg, nullptr, kLongCode + static_cast<int>(i)});
   }
+  longOptions.push_back({});
+
+  // getopt_long wants writable words and a program name in front.
+  std::vector<std::string> words{kReplayCommandName};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(words.size());
+
+  optind = 0;  // glibc's full restart: each call parses afresh
+  opterr = 0;
+  for (int code; (code = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(),
+                                     nullptr)) != -1;) {
+    if (code == 1) {
+      line.logs.push_back(optarg);
+      continue;
+    }
+    // On a failure the option at fault is in optopt (0: a long name that fits none or many).
+    const int which = code == '?' || code == ':' ? optopt : code;
+    const OptionName* o = FindCode(which);
+    const bool isLong = which >= kLongCode;
+    if (code == '?') {
+      if (optopt == 0) {
+        error = LongNameError(argv[optind - 1]);
+      } else if (isLong) {
+        error = "option '--" + std::string(o->longName) + "' doesn't allow an argument";
+      } else {
+        error = std::string("invalid option -- '") + static_cast<char>(optopt) + "'";
+      }
+      return parsed;
+    }
+    if (code == ':') {
+      error = isLong ? "option '--" + std::string(o->longName) + "' requires an argument"
+                     : std::string("option requires an argument -- '") + o->shortName + "'";
+      return parsed;
+    }
+    if (!Apply(*o, optarg ? optarg : "", line, error)) return parsed;
+  }
+  // After "--": logs, whatever they look like.
+  line.logs.insert(line.logs.end(), argv.begin() + optind, argv.begin() + argc);
 
   if (line.help || line.version) return parsed;
   if (line.logs.empty()) {
@@ -204,10 +203,25 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string UsageText() {
-  return std::string("Usage: ") + kReplayCommandName +
-         " [-c N] [-p FILE] [--narrow] [--hide LIST] [--csv FILE] [--png FILE] LOG...\n"
-         "Try '" +
-         kReplayCommandName + " --help' for more information.\n";
+  std::string text = std::string("Usage: ") + kReplayCommandName;
+  for (const OptionName& o : kOptions) {
+    if (o.option == Option::Help || o.option == Option::Version) continue;
+    text += o.shortName != 0 ? std::string(" [-") + o.shortName : " [--" + std::string(o.longName);
+    if (!o.valueName.empty()) text += " " + std::string(o.valueName);
+    text += "]";
+  }
+  return text + " LOG...\nTry '" + kReplayCommandName + " --help' for more information.\n";
+}
+
+std::vector<std::string> OptionSynopses() {
+  std::vector<std::string> synopses;
+  for (const OptionName& o : kOptions) {
+    std::string s = o.shortName != 0 ? std::string("-") + o.shortName + ", " : "";
+    s += "--" + std::string(o.longName);
+    if (!o.valueName.empty()) s += " " + std::string(o.valueName);
+    synopses.push_back(s);
+  }
+  return synopses;
 }
 
 std::string HelpText() {

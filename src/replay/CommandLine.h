@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "LineGraph.h"
+#include "TraceStore.h"
 #include "Version.h"
 
 namespace trevolo {
@@ -41,6 +41,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The short reminder shown with a usage error.
 std::string UsageText();
+// Every option as --help and the manual page introduce it, such as "-c, --compression N",
+// in the order they list them.
+std::vector<std::string> OptionSynopses();
 // The whole description, for --help; it doubles as the manual.
 std::string HelpText();
 

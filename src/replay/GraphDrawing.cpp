@@ -1,9 +1,9 @@
-// The drawing build: the picture through the window's own drawing code.
+// The command's picture through the window's own drawing code, in a process that has no
+// window: the application object and the environment it is made in.
 #include <QGuiApplication>
 #include <cstdio>
 #include <memory>
 
-#include "GraphOutput.h"
 #include "GraphPicture.h"
 
 namespace trevolo {
@@ -52,10 +52,6 @@ void SetDrawingEnvironment() {
 }
 
 }  // namespace
-
-std::optional<std::string> HandOverToDrawingBuild(char**) {
-  return std::nullopt;
-}
 
 bool GraphPng(const TraceStore& store, const TraceVisibility& visible, std::string& png,
               std::string& error) {

@@ -2,6 +2,7 @@
 // The graph of a replay as an image, drawn by the window's own drawing code.
 #include <QByteArray>
 #include <QImage>
+#include <string>
 
 #include "LineGraph.h"
 #include "TraceStore.h"
@@ -15,5 +16,10 @@ QImage GraphPicture(const TraceStore& store, const TraceVisibility& visible);
 
 // The image as a PNG file's bytes; empty if it could not be encoded.
 QByteArray PngBytes(const QImage& image);
+
+// The command's picture (a GraphEncoder, ReplayCommand.h): GraphPicture as PNG bytes, drawn
+// offscreen whatever the environment says; makes the QGuiApplication the font needs.
+bool GraphPng(const TraceStore& store, const TraceVisibility& visible, std::string& png,
+              std::string& error);
 
 }  // namespace trevolo

@@ -1,0 +1,19 @@
+#pragma once
+// The whole of trevolo2212-replay, as a function its main calls. The picture comes in as a
+// parameter because it is the only part that needs Qt: this library stays free of it, and
+// whatever links it decides how the graph becomes a PNG.
+#include <string>
+
+#include "TraceStore.h"
+
+namespace trevolo {
+
+// The graph of `store` with these traces as the bytes of a PNG file; false, with a message
+// in `error`, when it could not be made.
+using GraphEncoder = bool (*)(const TraceStore& store, const TraceVisibility& visible,
+                              std::string& png, std::string& error);
+
+// Parses the command line, replays the logs and writes the outputs; returns the exit status.
+int ReplayCommandMain(int argc, char** argv, GraphEncoder graphPng);
+
+}  // namespace trevolo
