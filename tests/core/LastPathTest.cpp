@@ -141,7 +141,7 @@ TEST_F(LastPathTest, TheDefaultNameIsLastPathInTheWorkingFolder) {
     WriteLastPath("/home/user/logs/");
     read = ReadLastPath();
   } catch (...) {
-    ::chdir(before.c_str());
+    if (::chdir(before.c_str()) != 0) ADD_FAILURE() << "could not return to " << before;
     throw;
   }
   ASSERT_EQ(::chdir(before.c_str()), 0);
