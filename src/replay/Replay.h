@@ -68,14 +68,10 @@ class Replay : public ReaderHost {
   // Called every few thousand data lines, for a progress display.
   std::function<void(const Replay&)> onProgress;
 
-  // ---- ReaderHost: nothing to show, nothing to wait for ----
-  void ShowTimeStamp(std::string_view) override {}
-  void ShowStatus(uint16_t) override {}
-  void ShowTotalLines(const std::string&) override {}
+  // ---- ReaderHost: nothing to show; the rest does nothing by default ----
   void UncheckForceEnd() override { log_.reader.ForceEnd = false; }
   void ProcessEvents() override;
   void BlockClosed() override;
-  void ShowNumerals(const std::array<std::string, 11>&) override {}
 
  private:
   LogState log_;
