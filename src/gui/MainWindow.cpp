@@ -113,8 +113,8 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
 // ---- the handlers of the window that are not part of a run ----
 
 void TFrmMain::CbxWideScreenChange() {
-  // A redraw still due was asked for under the old width: it has to land first, because
-  // a narrower drawing leaves the image right of its plotting area as it was.
+  // A redraw still due was asked for under the old width: it has to land first, or it
+  // would be drawn under the new one.
   LinGraph->flush();
   const bool wide = CbxWideScreen->isChecked();
   store.SetWidth(wide);
