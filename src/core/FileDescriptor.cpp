@@ -62,4 +62,19 @@ void FileDescriptor::Close(CloseCall close) {
   if (close(Release()) != 0 && errno != EINTR) throw IoErrorFromErrno(errno);
 }
 
+void FileDescriptor::TakeModeAndOwnerOf(const struct stat* old) {
+  mode_t mode;
+  if (old) {
+    mode = old->st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (::fchmod(fd_, mode) != 0) throw IoErrorFromErrno(errno);
+  if (old && (old->st_uid != ::geteuid() || old->st_gid != ::getegid())) {
+    [[maybe_unused]] const int handedOver = ::fchown(fd_, old->st_uid, old->st_gid);
+  }
+}
+
 }  // namespace trevolo

@@ -10,6 +10,7 @@
 //     failure either, since Linux has closed the descriptor by then.
 // The descriptor is closed, unchecked, when its owner goes without Close(): that is the
 // path of an error already on its way, which wins.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -46,6 +47,12 @@ class FileDescriptor {
   void WriteAll(std::string_view bytes, WriteCall write = nullptr);
   // Closes the descriptor and checks the close.
   void Close(CloseCall close = nullptr);
+  // The descriptor is a fresh file made to take the place of `old` (null when there is no
+  // file yet): it gets old's mode, and old's owner where we may hand a file over (only a
+  // privileged user may; otherwise it stays ours). With no old file it gets the mode a
+  // plain create would give. Throws IoError when the mode cannot be set.
+  void TakeModeAndOwnerOf(const struct stat* old);
+
   // Gives the descriptor up without closing it.
   int Release() {
     const int fd = fd_;

@@ -16,13 +16,6 @@ namespace {
 
 SaveSystemCalls g_saveCalls{::write, ::fsync, ::close};
 
-// What a plain create would give a new file.
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -85,7 +78,7 @@ class FreshFile {
     return created_;
   }
 
-  int fd() const { return file_.get(); }
+  void TakeModeAndOwnerOf(const struct stat* old) { file_.TakeModeAndOwnerOf(old); }
 
   void WriteAll(const std::string& text) { trevolo::WriteAll(file_, text); }
   void SyncAndClose() { trevolo::SyncAndClose(file_); }
@@ -157,13 +150,11 @@ void SaveFileInOneStep(const std::string& fileName, const std::function<std::str
   // (a file made read-only, a read-only disk, a folder of that name), the user's file must
   // not be replaced either. Asked without opening it, so no one watching the file sees a
   // write that never happened.
-  mode_t mode = NewFileMode();
   struct stat old {};
   const bool existing = ::stat(target.c_str(), &old) == 0;
   if (existing) {
     if (S_ISDIR(old.st_mode)) throw IoErrorFromErrno(EISDIR);
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) throw IoErrorFromErrno(errno);
-    mode = old.st_mode & 07777;
   } else if (errno != ENOENT) {
     throw IoErrorFromErrno(errno);
   }
@@ -186,12 +177,7 @@ void SaveFileInOneStep(const std::string& fileName, const std::function<std::str
     }
     throw IoErrorFromErrno(err);
   }
-  if (::fchmod(fresh.fd(), mode) != 0) throw IoErrorFromErrno(errno);
-  if (existing && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
-    // Only a privileged user may hand a file to someone else; when that is refused the
-    // new file simply stays ours.
-    [[maybe_unused]] const int handedOver = ::fchown(fresh.fd(), old.st_uid, old.st_gid);
-  }
+  fresh.TakeModeAndOwnerOf(existing ? &old : nullptr);
 
   fresh.WriteAll(contents());
   fresh.SyncAndClose();

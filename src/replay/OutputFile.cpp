@@ -123,13 +123,6 @@ std::optional<std::string> FileToReplace(const std::string& name) {
   return path.string();
 }
 
-// What a plain create would give a new file.
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 }  // namespace
 
 OutputFile::OutputFile(const std::string& name) : name_(name) {
@@ -155,13 +148,7 @@ OutputFile::OutputFile(const std::string& name) : name_(name) {
 
   finalName_ = *replaced;
   file_ = FileDescriptor(CreateFreshFile(finalName_, freshSlot_));
-  // The replacement keeps the earlier file's mode, and its owner where we may hand it over.
-  if (::fchmod(file_.get(), existing ? old.st_mode & 07777 : NewFileMode()) != 0) {
-    throw IoErrorFromErrno(errno);
-  }
-  if (existing && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
-    [[maybe_unused]] const int handedOver = ::fchown(file_.get(), old.st_uid, old.st_gid);
-  }
+  file_.TakeModeAndOwnerOf(existing ? &old : nullptr);
 }
 
 OutputFile::~OutputFile() {

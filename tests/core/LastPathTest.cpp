@@ -207,9 +207,7 @@ TEST(LastPathOnDisk, AFolderThatMayNotBeWrittenIsDeniedAndKeepsThePreviousFolder
   ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
 
   const ChildOutcome outcome = testing::RunInChild([&] {
-    testing::BecomeUnprivileged();
-    if (::chdir(folder.path().c_str()) != 0) throw testing::CannotStage("cannot enter the folder");
-    testing::RequireWriteRefused(".");
+    testing::EnterUnprivileged(folder.path());
     try {
       WriteLastPath("/home/user/logs/");
       return std::string("saved");
@@ -231,9 +229,7 @@ TEST(LastPathOnDisk, AWritableFileInAFolderThatMayNotBeWrittenIsRewrittenInPlace
   ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
 
   const ChildOutcome outcome = testing::RunInChild([&] {
-    testing::BecomeUnprivileged();
-    if (::chdir(folder.path().c_str()) != 0) throw testing::CannotStage("cannot enter the folder");
-    testing::RequireWriteRefused(".");
+    testing::EnterUnprivileged(folder.path());
     try {
       WriteLastPath("/home/user/logs/");
       return "saved, read back " + ReadLastPath();

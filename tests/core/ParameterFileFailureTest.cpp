@@ -189,9 +189,7 @@ TEST(ParameterFileOnDisk, SaveIntoAFolderThatMayNotBeWrittenIsDeniedAndKeepsTheO
   ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
 
   const ChildOutcome outcome = testing::RunInChild([&] {
-    testing::BecomeUnprivileged();
-    if (::chdir(folder.path().c_str()) != 0) throw testing::CannotStage("cannot enter the folder");
-    testing::RequireWriteRefused(".");
+    testing::EnterUnprivileged(folder.path());
     // The name as the program uses it: relative to the working folder.
     return SaveAndDescribe(kParameterFileName);
   });
@@ -212,9 +210,7 @@ TEST(ParameterFileOnDisk, AWritableFileInAFolderThatMayNotBeWrittenIsRewrittenIn
   ASSERT_EQ(::stat((folder / kParameterFileName).c_str(), &before), 0);
 
   const ChildOutcome outcome = testing::RunInChild([&] {
-    testing::BecomeUnprivileged();
-    if (::chdir(folder.path().c_str()) != 0) throw testing::CannotStage("cannot enter the folder");
-    testing::RequireWriteRefused(".");
+    testing::EnterUnprivileged(folder.path());
     return SaveAndDescribe(kParameterFileName);
   });
   if (outcome.kind == ChildOutcome::kSkipped) GTEST_SKIP() << outcome.text;

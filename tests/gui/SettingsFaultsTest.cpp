@@ -106,9 +106,7 @@ TEST_F(SettingsFaultsTest,
   ASSERT_EQ(::chmod(Path(kParameterFileName).c_str(), 0444), 0);
   ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
   const testing::ChildOutcome outcome = testing::RunInChild([&] {
-    testing::BecomeUnprivileged();
-    if (::chdir(dir.path().c_str()) != 0) throw testing::CannotStage("cannot enter the folder");
-    testing::RequireWriteRefused(".");
+    testing::EnterUnprivileged(dir.path());
     TFrmMain& w = Start();
     const std::string atStart = Messages();
     w.TbxOffset[2]->setText("99");
@@ -134,9 +132,7 @@ TEST_F(SettingsFaultsTest,
   ASSERT_EQ(::chmod(Path(kParameterFileName).c_str(), 0666), 0);
   ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
   const testing::ChildOutcome outcome = testing::RunInChild([&] {
-    testing::BecomeUnprivileged();
-    if (::chdir(dir.path().c_str()) != 0) throw testing::CannotStage("cannot enter the folder");
-    testing::RequireWriteRefused(".");
+    testing::EnterUnprivileged(dir.path());
     TFrmMain& w = Start();
     w.TbxScale[2]->setText("7");
     w.ButtWriteParameters->click();
@@ -161,9 +157,7 @@ TEST_F(SettingsFaultsTest, AWritableLastPathInAFolderThatMayNotBeWrittenIsSavedO
   dir.Write("a.log", testing::DataLine(6, "1,40") + "\n");
   ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
   const testing::ChildOutcome outcome = testing::RunInChild([&] {
-    testing::BecomeUnprivileged();
-    if (::chdir(dir.path().c_str()) != 0) throw testing::CannotStage("cannot enter the folder");
-    testing::RequireWriteRefused(".");
+    testing::EnterUnprivileged(dir.path());
     TFrmMain& w = Start();
     dialogAnswer = QStringList{QString::fromStdString(Path("a.log"))};
     w.ButtOpen->click();

@@ -28,6 +28,15 @@ std::string Lines(int count) {
   return log;
 }
 
+// Puts the files of `names` (one per line, in `folder`) in the memo as Open would, and
+// presses Process.
+void ChooseAndProcess(TFrmMain& w, const std::string& folder, const QString& names) {
+  w.TbxPath->setText(QString::fromStdString(folder + "/"));
+  w.Memo->setPlainText(names);
+  w.batch.NSelected = static_cast<int32_t>(names.count(QLatin1Char('\n')));
+  w.ButtProcess->click();
+}
+
 // Ends a test that would otherwise wait for ever: fires after `seconds` unless disarmed,
 // and runs `rescue` (which must make the waiting end) from its own thread.
 class Watchdog {
@@ -126,10 +135,7 @@ TEST_F(WindowTest, AbortInTheBoxDuringARunEndsTheFileThereAndTheProgram) {
   TFrmMain& w = Start();
   w.show();
   choice = ErrorChoice::EndProgram;
-  w.TbxPath->setText(QString::fromStdString(dir.path() + "/"));
-  w.Memo->setPlainText("long.log\nnext.log");
-  w.batch.NSelected = 1;
-  w.ButtProcess->click();
+  ChooseAndProcess(w, dir.path(), "long.log\nnext.log");
   QTimer::singleShot(0, w.ButtWriteParameters, [&] { w.ButtWriteParameters->click(); });
   TickUntilIdle(20);
 
@@ -145,10 +151,7 @@ TEST_F(WindowTest, AbortInTheBoxAfterAFailedFileEndsTheRun) {
   TFrmMain& w = Start();
   w.show();
   choice = ErrorChoice::EndProgram;
-  w.TbxPath->setText(QString::fromStdString(dir.path() + "/"));
-  w.Memo->setPlainText("missing.log\nnext.log");
-  w.batch.NSelected = 1;
-  w.ButtProcess->click();
+  ChooseAndProcess(w, dir.path(), "missing.log\nnext.log");
   TickUntilIdle(20);
   EXPECT_EQ(messages, QStringList{"File not found"});
   EXPECT_FALSE(w.isVisible());
@@ -234,13 +237,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, WideningTest,
 
 // ---- a log that never ends its line, a pipe that stays silent ----
 
-// Runs `name` (in the test folder) as a one-file selection and calls the tick once: the
-// whole file is read inside it.
+// Runs `name` (in `folder`) as a one-file selection and calls the tick once: the whole
+// file is read inside it.
 void RunOneFile(TFrmMain& w, const std::string& folder, const char* name) {
-  w.TbxPath->setText(QString::fromStdString(folder + "/"));
-  w.Memo->setPlainText(QString::fromLatin1(name));
-  w.batch.NSelected = 0;
-  w.ButtProcess->click();
+  ChooseAndProcess(w, folder, name);
   w.TimerTimer();
 }
 
@@ -311,10 +311,7 @@ TEST_F(WindowTest, ErrorBoxesNameTheFileAndTheLine) {
 
   // A run over several files: the missing one is named.
   dir.Write("a.log", Lines(2));
-  w.TbxPath->setText(QString::fromStdString(dir.path() + "/"));
-  w.Memo->setPlainText("a.log\nmissing.log");
-  w.batch.NSelected = 1;
-  w.ButtProcess->click();
+  ChooseAndProcess(w, dir.path(), "a.log\nmissing.log");
   TickUntilIdle(20);
   ASSERT_EQ(messages.size(), 2);
   EXPECT_EQ(messages[1], "File not found");

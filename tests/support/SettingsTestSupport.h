@@ -141,6 +141,14 @@ inline void RequireWriteRefused(const std::string& folder) {
   }
 }
 
+// In a child: becomes the unprivileged user and works in `folder`, which that user may not
+// write (the case every such test stages).
+inline void EnterUnprivileged(const std::string& folder) {
+  BecomeUnprivileged();
+  if (::chdir(folder.c_str()) != 0) throw CannotStage("cannot enter the folder");
+  RequireWriteRefused(".");
+}
+
 // In a child: puts a small tmpfs of `size` over `folder`, in a mount namespace of the
 // child's own, so the mount never shows outside and goes away with the child.
 inline void MountSmallDisk(const std::string& folder, const std::string& size) {
