@@ -105,7 +105,8 @@ class ProgressLine {
 
 }  // namespace
 
-int ReplayCommandMain(int argc, char** argv, GraphEncoder graphPng) {
+int ReplayCommandMain(int argc, char** argv, GraphEncoder graphPng, GraphViewMaker makeView) {
+  (void)makeView;  // --show is not offered yet
   const ParsedCommandLine parsed =
       ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {

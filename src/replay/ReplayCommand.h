@@ -4,6 +4,7 @@
 // whatever links it decides how the graph becomes a PNG.
 #include <string>
 
+#include "GraphView.h"
 #include "TraceStore.h"
 
 namespace trevolo {
@@ -14,6 +15,8 @@ using GraphEncoder = bool (*)(const TraceStore& store, const TraceVisibility& vi
                               std::string& png, std::string& error);
 
 // Parses the command line, replays the logs and writes the outputs; returns the exit status.
-int ReplayCommandMain(int argc, char** argv, GraphEncoder graphPng);
+// `makeView` makes the window of --show; without one, --show is refused.
+int ReplayCommandMain(int argc, char** argv, GraphEncoder graphPng,
+                      GraphViewMaker makeView = nullptr);
 
 }  // namespace trevolo

@@ -1,0 +1,46 @@
+#pragma once
+// The window of --show, as the command sees it: a window that holds nothing but the graph.
+// The command itself knows no Qt; whatever links it (main.cpp) hands in a maker of the
+// real window, and the tests may hand in their own.
+//
+// All calls come from the command's one thread. The window never draws on its own from
+// the store: it draws when told that the store changed, and then at most once a frame.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TraceStore.h"
+
+namespace trevolo {
+
+class GraphView {
+ public:
+  virtual ~GraphView() = default;
+
+  // Opens the window titled `title`, showing the graph of `store`. False, with a message
+  // in `error`, when no window can be opened (no display, say).
+  virtual bool Open(const std::string& title, const TraceStore& store,
+                    const TraceVisibility& visible, std::string& error) = 0;
+  // The followed log changed: the title names the new one.
+  virtual void SetTitle(const std::string& title) = 0;
+  // A block closed: the graph is drawn again from `store`, at most once a frame. The store
+  // must stay alive and unchanged in between except through the command's own replay.
+  virtual void StoreChanged(const TraceStore& store, const TraceVisibility& visible) = 0;
+
+  // Handles the window's pending events without waiting (called now and then between
+  // lines, so the window stays alive during a long replay).
+  virtual void ProcessEvents() = 0;
+  // Waits until one of `fds` can be read, `timeoutMs` has passed (-1: no limit) or the
+  // window was closed, handling the window's events meanwhile. True when a descriptor is
+  // ready; false on the timeout or when the window is closed.
+  virtual bool WaitReadable(const std::vector<int>& fds, int timeoutMs) = 0;
+  // Keeps the window up until the user closes it (a run without --follow ends here).
+  virtual void RunUntilClosed() = 0;
+  // Whether the user closed the window; closing stops the command as a signal does.
+  virtual bool Closed() const = 0;
+};
+
+// Makes the window of --show; the window is not open yet.
+using GraphViewMaker = std::unique_ptr<GraphView> (*)();
+
+}  // namespace trevolo
