@@ -7,6 +7,7 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace trevolo {
 
@@ -26,11 +27,12 @@ QPen GraphPen(QRgb color) {
   return pen;
 }
 
-void PrepareImage(GraphCanvas& canvas) {
-  if (canvas.image.width() == kGraphWidth && canvas.image.height() == kGraphHeight) return;
+void PrepareImage(GraphCanvas& canvas, int points) {
+  const int width = std::max(kGraphWidth, points + 10);
+  if (canvas.image.width() >= width && canvas.image.height() == kGraphHeight) return;
   // Premultiplied ARGB so that whatever the drawing never touches (right of a narrow
   // plotting area) stays transparent and the window background shows there.
-  canvas.image = QImage(kGraphWidth, kGraphHeight, QImage::Format_ARGB32_Premultiplied);
+  canvas.image = QImage(width, kGraphHeight, QImage::Format_ARGB32_Premultiplied);
   canvas.image.fill(Qt::transparent);
 }
 
@@ -88,10 +90,10 @@ QRgb TraceColor(int k) {
 }
 
 void LinGraph_Init(const TraceStore& store, GraphCanvas& canvas) {
-  PrepareImage(canvas);
+  const int p = store.NPoints();
+  PrepareImage(canvas, p);
   canvas.drawn = true;
 
-  const int p = store.NPoints();
   QPainter painter(&canvas.image);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setBrush(QColor::fromRgb(kBlack));
@@ -129,11 +131,23 @@ void LinGraph_Init(const TraceStore& store, GraphCanvas& canvas) {
 }
 
 void LinGraph_DispTrace(TTrace Trace, QRgb Color, int32_t NPoints, GraphCanvas& canvas) {
-  if (canvas.image.isNull()) return;
-  const int count = std::clamp<int32_t>(NPoints, 0, kTraceLength - 1);
+  LinGraph_DispTrace(std::span<const double>(Trace), Color, NPoints, canvas);
+}
+
+void LinGraph_DispTrace(std::span<const double> Trace, QRgb Color, int32_t NPoints,
+                        GraphCanvas& canvas) {
+  if (canvas.image.isNull() || Trace.empty()) return;
+  const int count = std::clamp<int64_t>(NPoints, 0, static_cast<int64_t>(Trace.size()) - 1);
   if (count == 0) return;
 
-  std::array<QPoint, kTraceLength - 1> points;
+  // The window's widths fit a buffer on the stack; only a wider graph asks for memory.
+  std::array<QPoint, kTraceLength - 1> local;
+  std::vector<QPoint> wide;
+  QPoint* points = local.data();
+  if (count > static_cast<int>(local.size())) {
+    wide.resize(count);
+    points = wide.data();
+  }
   for (int i = 0; i < count; ++i) points[i] = QPoint(i + 5, TraceRow(Trace[i]));
 
   QPainter painter(&canvas.image);
@@ -142,15 +156,18 @@ void LinGraph_DispTrace(TTrace Trace, QRgb Color, int32_t NPoints, GraphCanvas& 
   if (count == 1) {
     painter.drawPoint(points[0]);
   } else {
-    painter.drawPolyline(points.data(), count);
+    painter.drawPolyline(points, count);
   }
 }
 
 void LinGraph_Refresh(const TraceStore& store, const TraceVisibility& visible,
                       GraphCanvas& canvas) {
+  std::vector<double> trace;
   // In trace order, so a later trace covers an earlier one where they meet.
   for (int k = 1; k <= kTraceCount; ++k) {
-    if (visible[k]) LinGraph_DispTrace(store.Copy(k), TraceColor(k), store.NPoints(), canvas);
+    if (!visible[k]) continue;
+    store.CopyWindow(k, trace);
+    LinGraph_DispTrace(trace, TraceColor(k), store.NPoints(), canvas);
   }
 }
 

@@ -9,7 +9,7 @@
 namespace trevolo {
 namespace {
 
-enum class Option { Compression, Parameters, Narrow, Hide, Csv, Png, Help, Version };
+enum class Option { Compression, Parameters, Width, Narrow, Hide, Csv, Png, Help, Version };
 
 // Every option of the command, once: the parser, the usage line and OptionSynopses() are
 // made from this table, and the tests hold --help, the manual page and the README to it.
@@ -20,9 +20,10 @@ struct OptionName {
   Option option;
 };
 
-constexpr std::array<OptionName, 8> kOptions = {{
+constexpr std::array<OptionName, 9> kOptions = {{
     {"compression", 'c', "N", Option::Compression},
     {"parameters", 'p', "FILE", Option::Parameters},
+    {"width", 0, "N|all", Option::Width},
     {"narrow", 0, "", Option::Narrow},
     {"hide", 0, "LIST", Option::Hide},
     {"csv", 0, "FILE", Option::Csv},
@@ -50,6 +51,25 @@ bool HideTraces(std::string_view list, TraceVisibility& visible) {
     list.remove_prefix(comma + 1);
   }
   visible = result;
+  return true;
+}
+
+// "1800": a width TraceStore::ValidWidth takes, in plain decimal digits; "all" for as many
+// points as blocks close. Nothing else, so a slip is not taken for some other width.
+bool TakeWidth(std::string_view text, CommandLine& line) {
+  if (text == "all") {
+    line.widthAll = true;
+    return true;
+  }
+  if (text.empty() || text.size() > 6) return false;
+  int32_t points = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    points = points * 10 + (c - '0');
+  }
+  if (!TraceStore::ValidWidth(points)) return false;
+  line.width = points;
+  line.widthAll = false;
   return true;
 }
 
@@ -93,8 +113,16 @@ bool Apply(const OptionName& o, const std::string& value, CommandLine& line, std
     case Option::Parameters:
       line.parameterFile = value;
       break;
+    case Option::Width:
+      if (!TakeWidth(value, line)) {
+        error = "invalid width '" + value +
+                "' for --width (a multiple of 100 from 100 to 100000, or all)";
+        return false;
+      }
+      break;
     case Option::Narrow:
-      line.narrow = true;
+      line.width = 1000;
+      line.widthAll = false;
       break;
     case Option::Hide:
       if (!HideTraces(value, line.visible)) {
@@ -260,8 +288,15 @@ Options:
                          lines may still be complete. As in the window, a scale
                          takes effect as its box shows it, rounded to two
                          decimals: 0.126 from the file works as 0.13.
-      --narrow           1000 points and 10 grid divisions instead of the
-                         window's 1800 and 18
+      --width N|all      the graph's width in points (default 1800, the window's
+                         wide graph): N is a multiple of 100 from 100 to 100000,
+                         with a grid division every 100 points, and the image is
+                         N + 10 pixels wide. "all" gives as many points as the
+                         replay closes blocks, rounded up to a multiple of 100,
+                         so the whole replay is in one picture; more than 100000
+                         blocks is an error (exit status 1) that suggests a
+                         compression that fits, and nothing is written then.
+      --narrow           the same as --width 1000 (the window's narrow graph)
       --hide LIST        traces not to draw, by number (1 to 11), such as 3,7;
                          the CSV keeps all of them
       --csv FILE         write one row per closed block to FILE ("-": standard
@@ -283,9 +318,15 @@ graph stored for the block, Trace_1 to Trace_11. Numbers always use "." as the
 decimal point and carry enough digits to read back to exactly the same double;
 "inf", "-inf" and "nan" stand for infinite and not-a-number values.
 
-The image is 1810 x 370 pixels (1010 x 370 with --narrow), pixel for pixel the
-window's graph after the same replay. If no block closed, it shows the empty
-grid.
+The image is (N + 10) x 370 pixels for a width of N points: 1810 x 370 by
+default and 1010 x 370 with --narrow, pixel for pixel the window's graph after
+the same replay; other widths are drawn by the same code and rules. If no block
+closed, it shows the empty grid.
+
+With --width all the rows are only written once the number of blocks is known:
+to a file as usual (it takes the place of the earlier one at the end), but to
+standard output, a terminal, a pipe or a device they are held back until the
+last log is read.
 
 An output that is the same file as a log, the parameter file or the other
 output (under another name, through a link, or as standard output) is refused
@@ -310,7 +351,8 @@ on standard error when that is a terminal.
 Exit status:
   0  every log was replayed and every output written
   1  a log could not be read (it is reported with its name, and the other logs
-     are still replayed), or the parameter file or an output file failed
+     are still replayed), the parameter file or an output file failed, or
+     --width all met more than 100000 blocks
   2  wrong usage, or an output that is also an input
 )";
 }

@@ -17,7 +17,8 @@ struct CommandLine {
   // no integer gives 0.
   std::string compressionText = "100";
   std::optional<std::string> parameterFile;  // none: Parameters.txt here, if there is one
-  bool narrow = false;                       // 1000 points and 10 divisions
+  int32_t width = 1800;                      // points of the graph (--width, --narrow)
+  bool widthAll = false;                     // --width all: as many points as blocks
   TraceVisibility visible = AllTracesVisible();
   std::optional<std::string> csvFile;  // "-": standard output
   std::optional<std::string> pngFile;  // "-": standard output

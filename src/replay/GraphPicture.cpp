@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImageWriter>
 #include <algorithm>
+#include <utility>
 
 namespace trevolo {
 
@@ -11,10 +12,14 @@ QImage GraphPicture(const TraceStore& store, const TraceVisibility& visible) {
   LinGraph_Init(store, canvas);
   LinGraph_Refresh(store, visible, canvas);
   // Right of a narrow plotting area the window shows its own background, not the graph.
-  const int width = std::clamp(store.NPoints() + 10, 1, kGraphWidth);
+  const int width = std::clamp(store.NPoints() + 10, 1, canvas.image.width());
+  // A graph wider than the window's fills its image: that is kept as it is, since at
+  // 100,000 points every copy costs some 150 MB.
+  QImage picture = width == canvas.image.width() ? std::move(canvas.image)
+                                                 : canvas.image.copy(0, 0, width, kGraphHeight);
   // Every pixel of the plotting area is opaque, so nothing is lost without the alpha
-  // channel, and the file gets smaller.
-  return canvas.image.copy(0, 0, width, kGraphHeight).convertToFormat(QImage::Format_RGB32);
+  // channel, and the file gets smaller. (Converted in place: same depth, image not shared.)
+  return std::move(picture).convertToFormat(QImage::Format_RGB32);
 }
 
 QByteArray PngBytes(const QImage& image) {

@@ -28,6 +28,9 @@ class OutputFile {
   ~OutputFile();
 
   const std::string& name() const { return name_; }
+  // Whether the bytes land where the name leads as they are written (standard output, a
+  // terminal, a pipe, a device), rather than in a fresh file that only a commit puts there.
+  bool WrittenInPlace() const { return finalName_.empty(); }
   // A name as messages show it: "standard output" for "-".
   static std::string ShownName(const std::string& name) {
     return name == "-" ? "standard output" : name;

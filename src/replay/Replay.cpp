@@ -32,15 +32,16 @@ ReplaySettings SettingsFromCommandLine(const CommandLine& line) {
   ReplaySettings settings;
   settings.Compression = FiVal(line.compressionText);
   LoadReplayParameters(line.parameterFile, settings.Scale, settings.Offset);
-  settings.wide = !line.narrow;
+  settings.points = line.widthAll ? 100 : line.width;
+  settings.growing = line.widthAll;
   return settings;
 }
 
-Replay::Replay(const ReplaySettings& settings) {
+Replay::Replay(const ReplaySettings& settings)
+    : store_(settings.points), growing_(settings.growing) {
   log_.block.Compression = settings.Compression;
   store_.Scale = settings.Scale;
   store_.Offset = settings.Offset;
-  store_.SetWidth(settings.wide);
 }
 
 void Replay::ReadLog(const std::string& InFileName) {
@@ -52,7 +53,27 @@ void Replay::ProcessEvents() {
   if ((++dataLines_ & 0xFFF) == 0 && onProgress) onProgress(*this);
 }
 
+int64_t Replay::SteppedLines() const {
+  // As the block step counts (BlockStep): a block closes once it holds Compression lines,
+  // and with a compression of 0 or less every line closes one. The replay starts with an
+  // empty block and its compression never changes.
+  const int64_t compression = log_.block.Compression;
+  if (compression <= 1) return blocks_;
+  return blocks_ * compression + log_.block.NAverage;
+}
+
+int64_t CompressionThatFits(int64_t lines) {
+  // lines / c <= kMaxPoints, rounded down, holds exactly for c > lines / (kMaxPoints + 1).
+  return lines / (kMaxPoints + 1) + 1;
+}
+
 void Replay::BlockClosed() {
+  ++blocks_;
+  // One block more than the graph has points: it widens first, so the oldest sample moves
+  // to index 1 instead of out of the store.
+  if (growing_ && blocks_ > store_.NPoints() && store_.NPoints() < kMaxPoints) {
+    store_.GrowLeft(store_.NPoints() + 100);
+  }
   StoreSamples(store_, log_);
   if (onBlock) onBlock(*this);
 }

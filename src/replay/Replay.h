@@ -9,6 +9,10 @@
 //
 // The graph is drawn once, after the last log (GraphPicture.h): every drawing of the window
 // paints the whole graph from the store, so the last one depends on nothing but the store.
+//
+// The store is as wide as the settings say; a growing one (--width all) starts at 100
+// points and widens by 100 at its left end whenever a block would push a sample out, so
+// the whole replay stays in the picture, up to kMaxPoints blocks.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -26,7 +30,8 @@ struct ReplaySettings {
   int32_t Compression = 100;
   ScaleArray Scale{};
   OffsetArray Offset{};
-  bool wide = true;
+  int32_t points = 1800;  // the graph's width (TraceStore::ValidWidth)
+  bool growing = false;   // the width follows the closed blocks instead (--width all)
 };
 
 // The scales and offsets in effect during a run: the window shows what it read in its
@@ -61,6 +66,14 @@ class Replay : public ReaderHost {
   int32_t LineNumber() const { return log_.reader.LineCount; }
   // Data lines handled since the replay started.
   int64_t DataLines() const { return dataLines_; }
+  // Blocks closed since the replay started.
+  int64_t BlocksClosed() const { return blocks_; }
+  // Data lines that went through the block step since the replay started, exactly
+  // (DataLines also counts the reader's waits for input; this is worked out from the blocks).
+  int64_t SteppedLines() const;
+  // A growing store that was asked to hold more than kMaxPoints blocks: it stopped growing
+  // at that width and scrolls on, so the oldest blocks are no longer in it.
+  bool PastWidestGraph() const { return growing_ && blocks_ > kMaxPoints; }
 
   // Called once per closed block, after its samples went into the store and before the
   // sums start again: log().block holds the averages and store() the new samples.
@@ -76,7 +89,12 @@ class Replay : public ReaderHost {
  private:
   LogState log_;
   TraceStore store_;
+  bool growing_ = false;
   int64_t dataLines_ = 0;
+  int64_t blocks_ = 0;
 };
+
+// The smallest compression with which `lines` data lines close at most kMaxPoints blocks.
+int64_t CompressionThatFits(int64_t lines);
 
 }  // namespace trevolo

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CommandLine.h"
@@ -147,19 +148,36 @@ int ReplayCommandMain(int argc, char** argv, GraphEncoder graphPng, GraphViewMak
   ProgressLine progress(::isatty(STDERR_FILENO) == 1, line.logs.size());
   std::size_t logsDone = 0;
   const std::string* currentLog = nullptr;
+  // With --width all a run may still fail when the last log is read, for too many blocks.
+  // A fresh file is simply not committed then; what is written in place cannot be taken
+  // back, so there the rows wait in memory (some 40 MB for the 100,000 blocks at most).
+  const bool holdRows = settings.growing && csv && csv->WrittenInPlace();
+  std::string held;
+  auto writeCsv = [&](std::string_view text) {
+    if (holdRows) {
+      held += text;
+    } else {
+      WriteOrFail(*csv, [&](OutputFile& out) { out.Write(text); });
+    }
+  };
   std::string row;
   if (csv) {
     replay.onBlock = [&](const Replay& r) {
+      if (r.PastWidestGraph()) {
+        // The run fails in the end; the rows that came before are of no use either.
+        std::string().swap(held);
+        return;
+      }
       row.clear();
       AppendCsvRow(row, *currentLog, r);
-      WriteOrFail(*csv, [&](OutputFile& out) { out.Write(row); });
+      writeCsv(row);
     };
   }
   replay.onProgress = [&](const Replay& r) { progress.Tick(logsDone, r.DataLines()); };
 
   int status = 0;
   try {
-    if (csv) WriteOrFail(*csv, [](OutputFile& out) { out.Write(CsvHeader()); });
+    if (csv) writeCsv(CsvHeader());
     for (const std::string& log : line.logs) {
       currentLog = &log;
       try {
@@ -173,6 +191,23 @@ int ReplayCommandMain(int argc, char** argv, GraphEncoder graphPng, GraphViewMak
       progress.Show(++logsDone, replay.DataLines());
     }
     progress.Clear();
+    if (replay.PastWidestGraph()) {
+      // Before any output: the fresh files go with their OutputFile, and nothing was
+      // written in place.
+      fmt::print(stderr,
+                 "{}: --width all: the logs close {} blocks, more than the {} points of the "
+                 "widest graph; -c {} is the smallest compression that fits them\n",
+                 kReplayCommandName, replay.BlocksClosed(), kMaxPoints,
+                 CompressionThatFits(replay.SteppedLines()));
+      return 1;
+    }
+    if (holdRows) {
+      WriteOrFail(*csv, [&](OutputFile& out) {
+        // In pieces of the output's own buffer size, so the rows are not copied whole.
+        const std::string_view rows = held;
+        for (std::size_t at = 0; at < rows.size(); at += 1 << 16) out.Write(rows.substr(at, 1 << 16));
+      });
+    }
     if (csv) WriteOrFail(*csv, [](OutputFile& out) { out.Close(); });
     if (png) {
       std::string bytes, error;

@@ -15,7 +15,7 @@ struct Accepted {
   Words args;
   std::string compressionText;
   std::optional<std::string> parameterFile;
-  bool narrow;
+  const char* width;  // "all" or the points
   std::vector<int> hidden;
   std::optional<std::string> csv, png;
   Words logs;
@@ -23,23 +23,33 @@ struct Accepted {
 
 // clang-format off
 const Accepted kAccepted[] = {
-  // name, words, compression text, parameter file, narrow, hidden, csv, png, logs
-  {"LogsOnly", {"a.log", "b.log"}, "100", {}, false, {}, {}, {}, {"a.log", "b.log"}},
+  // name, words, compression text, parameter file, width, hidden, csv, png, logs
+  {"LogsOnly", {"a.log", "b.log"}, "100", {}, "1800", {}, {}, {}, {"a.log", "b.log"}},
   {"ShortWithSeparateValues", {"-c", "5", "-p", "P.txt", "x.log"},
-   "5", "P.txt", false, {}, {}, {}, {"x.log"}},
-  {"ShortWithAttachedValues", {"-c7", "-pP.txt", "x.log"}, "7", "P.txt", false, {}, {}, {}, {"x.log"}},
+   "5", "P.txt", "1800", {}, {}, {}, {"x.log"}},
+  {"ShortWithAttachedValues", {"-c7", "-pP.txt", "x.log"}, "7", "P.txt", "1800", {}, {}, {}, {"x.log"}},
   {"LongWithEquals", {"--compression=12", "--csv=o.csv", "--png=o.png", "x.log"},
-   "12", {}, false, {}, "o.csv", "o.png", {"x.log"}},
+   "12", {}, "1800", {}, "o.csv", "o.png", {"x.log"}},
   {"OptionsAfterAndBetweenLogs", {"a.log", "--narrow", "b.log", "--hide", "3,7", "--hide=11"},
-   "100", {}, true, {3, 7, 11}, {}, {}, {"a.log", "b.log"}},
-  {"UniqueAbbreviation", {"--comp", "3", "--nar", "a.log"}, "3", {}, true, {}, {}, {}, {"a.log"}},
+   "100", {}, "1000", {3, 7, 11}, {}, {}, {"a.log", "b.log"}},
+  {"UniqueAbbreviation", {"--comp", "3", "--nar", "a.log"}, "3", {}, "1000", {}, {}, {}, {"a.log"}},
   // The compression is taken as text: the window's integer rule decides later.
-  {"CompressionIsNotJudgedHere", {"-c", "abc", "a.log"}, "abc", {}, false, {}, {}, {}, {"a.log"}},
-  {"NegativeCompressionAsValue", {"-c", "-5", "a.log"}, "-5", {}, false, {}, {}, {}, {"a.log"}},
-  {"DashIsALog", {"--csv", "-", "-"}, "100", {}, false, {}, "-", {}, {"-"}},
+  {"CompressionIsNotJudgedHere", {"-c", "abc", "a.log"}, "abc", {}, "1800", {}, {}, {}, {"a.log"}},
+  {"NegativeCompressionAsValue", {"-c", "-5", "a.log"}, "-5", {}, "1800", {}, {}, {}, {"a.log"}},
+  {"DashIsALog", {"--csv", "-", "-"}, "100", {}, "1800", {}, "-", {}, {"-"}},
   {"DoubleDashEndsOptions", {"--", "-c", "--narrow"},
-   "100", {}, false, {}, {}, {}, {"-c", "--narrow"}},
-  {"LastOfARepeatedOptionWins", {"--csv", "a", "--csv", "b", "x"}, "100", {}, false, {}, "b", {}, {"x"}},
+   "100", {}, "1800", {}, {}, {}, {"-c", "--narrow"}},
+  {"LastOfARepeatedOptionWins", {"--csv", "a", "--csv", "b", "x"}, "100", {}, "1800", {}, "b", {}, {"x"}},
+  {"WidthGiven", {"--width", "2500", "a.log"}, "100", {}, "2500", {}, {}, {}, {"a.log"}},
+  {"WidthSmallest", {"--width=100", "a.log"}, "100", {}, "100", {}, {}, {}, {"a.log"}},
+  {"WidthLargest", {"--width", "100000", "a.log"}, "100", {}, "100000", {}, {}, {}, {"a.log"}},
+  {"WidthLeadingZeros", {"--width", "000300", "a.log"}, "100", {}, "300", {}, {}, {}, {"a.log"}},
+  {"WidthAll", {"--width", "all", "a.log"}, "100", {}, "all", {}, {}, {}, {"a.log"}},
+  {"WidthAbbreviated", {"--wid=all", "a.log"}, "100", {}, "all", {}, {}, {}, {"a.log"}},
+  // --narrow is --width 1000, so the last of them wins.
+  {"NarrowAfterWidthAll", {"--width", "all", "--narrow", "a.log"}, "100", {}, "1000", {}, {}, {}, {"a.log"}},
+  {"WidthAfterNarrow", {"--narrow", "--width", "2000", "a.log"}, "100", {}, "2000", {}, {}, {}, {"a.log"}},
+  {"WidthAfterWidthAll", {"--width=all", "--width=1800", "a.log"}, "100", {}, "1800", {}, {}, {}, {"a.log"}},
 };
 // clang-format on
 
@@ -56,7 +66,11 @@ TEST_P(AcceptedTest, Parses) {
   const CommandLine& line = parsed.line;
   EXPECT_EQ(line.compressionText, c.compressionText);
   EXPECT_EQ(line.parameterFile, c.parameterFile);
-  EXPECT_EQ(line.narrow, c.narrow);
+  const bool all = std::string(c.width) == "all";
+  EXPECT_EQ(line.widthAll, all);
+  if (!all) {
+    EXPECT_EQ(line.width, std::stoi(c.width));
+  }
   for (int k = 1; k <= kTraceCount; ++k) {
     const bool hidden = std::find(c.hidden.begin(), c.hidden.end(), k) != c.hidden.end();
     EXPECT_EQ(line.visible[k], !hidden) << "trace " << k;
@@ -91,6 +105,18 @@ const Refused kRefused[] = {
     {"HideEmptyItem", {"--hide", "3,,7", "a.log"}, "invalid trace list '3,,7'"},
     {"HideBlank", {"--hide", "3, 7", "a.log"}, "invalid trace list '3, 7'"},
     {"HideNothing", {"--hide=", "a.log"}, "invalid trace list ''"},
+    {"WidthNotAMultipleOf100", {"--width", "150", "a.log"}, "invalid width '150' for --width"},
+    {"WidthZero", {"--width", "0", "a.log"}, "invalid width '0' for --width"},
+    {"WidthAboveTheWidest", {"--width", "100100", "a.log"}, "invalid width '100100' for --width"},
+    {"WidthFarTooLong", {"--width", "1000000000000", "a.log"},
+     "invalid width '1000000000000' for --width"},
+    {"WidthNoNumber", {"--width", "abc", "a.log"}, "invalid width 'abc' for --width"},
+    {"WidthNegative", {"--width", "-100", "a.log"}, "invalid width '-100' for --width"},
+    {"WidthWithPlus", {"--width", "+100", "a.log"}, "invalid width '+100' for --width"},
+    {"WidthWithBlank", {"--width", " 100", "a.log"}, "invalid width ' 100' for --width"},
+    {"WidthEmpty", {"--width=", "a.log"}, "invalid width '' for --width"},
+    {"WidthAllInCapitals", {"--width", "ALL", "a.log"}, "invalid width 'ALL' for --width"},
+    {"WidthValueMissing", {"a.log", "--width"}, "option '--width' requires an argument"},
     {"BothToStandardOutput",
      {"--csv", "-", "--png", "-", "a.log"},
      "cannot both write to standard output"},
