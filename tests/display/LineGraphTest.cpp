@@ -8,6 +8,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LineGraph.h"
@@ -35,6 +36,7 @@ struct Graph {
   TraceVisibility visible{};
 
   explicit Graph(bool wide) { store.SetWidth(wide); }
+  explicit Graph(TraceStore s) : store(std::move(s)) {}
 
   // Value v on every drawn index of trace k except index 0, which stays 0.
   void Fill(int k, double v) {
@@ -45,7 +47,9 @@ struct Graph {
     LinGraph_Refresh(store, visible, canvas);
   }
   QRgb At(int x, int y) const { return canvas.image.pixel(x, y); }
-  int Count(QRgb color, QRect area = QRect(0, 0, kGraphWidth, kGraphHeight)) const {
+  // In `area`, or in the whole image.
+  int Count(QRgb color, QRect area = QRect()) const {
+    if (area.isNull()) area = canvas.image.rect();
     int n = 0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
       for (int x = area.left(); x <= area.right(); ++x) n += At(x, y) == color;
@@ -61,23 +65,35 @@ struct Graph {
   }
 };
 
+// The window's two widths on the window's store, and widths only the replay command draws,
+// on stores of their own: narrower, wider, and wider than the 32767 pixels up to which
+// Qt's raster engine takes coordinates in its fast paths.
 struct Width {
-  bool wide;
+  const char* name;
+  bool windowStore;  // TraceStore() with SetWidth, else TraceStore(p)
   int p;
   int divs;
+  int imageWidth;  // never narrower than the window's image
 };
 
 void PrintTo(const Width& w, std::ostream* os) {
   *os << "NPoints " << w.p << ", Divs " << w.divs;
 }
 
+Graph GraphOf(const Width& w) {
+  if (w.windowStore) return Graph(w.p == 1800);
+  return Graph(TraceStore(w.p));
+}
+
 class LineGraphWidth : public testing::TestWithParam<Width> {};
 
-INSTANTIATE_TEST_SUITE_P(BothWidths, LineGraphWidth,
-                         testing::Values(Width{true, 1800, 18}, Width{false, 1000, 10}),
-                         [](const auto& info) {
-                           return std::string(info.param.wide ? "Wide" : "Narrow");
-                         });
+INSTANTIATE_TEST_SUITE_P(AllWidths, LineGraphWidth,
+                         testing::Values(Width{"Wide", true, 1800, 18, 1810},
+                                         Width{"Narrow", true, 1000, 10, 1810},
+                                         Width{"Points100", false, 100, 1, 1810},
+                                         Width{"Points2500", false, 2500, 25, 2510},
+                                         Width{"Points40000", false, 40000, 400, 40010}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The text box of label j: three digit widths from its top-left corner (8, 360 - 45 j).
 QRect LabelBox(const GraphCanvas& canvas, int j) {
@@ -89,11 +105,11 @@ QRect LabelBox(const GraphCanvas& canvas, int j) {
 // grid, black area, labels only inside their boxes, nothing right of the plotting area.
 TEST_P(LineGraphWidth, BackgroundFrameGridAndLabels) {
   const Width w = GetParam();
-  Graph g(w.wide);
+  Graph g = GraphOf(w);
   EXPECT_FALSE(g.canvas.drawn);
   g.Draw();
   ASSERT_TRUE(g.canvas.drawn);
-  ASSERT_EQ(g.canvas.image.size(), QSize(1810, 370));
+  ASSERT_EQ(g.canvas.image.size(), QSize(w.imageWidth, 370));
   EXPECT_EQ(g.canvas.image.depth(), 32);
 
   std::array<QRect, 9> labels;
@@ -102,7 +118,7 @@ TEST_P(LineGraphWidth, BackgroundFrameGridAndLabels) {
   int wrong = 0;
   std::string firstWrong;
   for (int y = 0; y < 370; ++y) {
-    for (int x = 0; x < 1810; ++x) {
+    for (int x = 0; x < w.imageWidth; ++x) {
       const bool inArea = x < w.p + 10;
       const bool frame = inArea && (x == 0 || x == w.p + 9 || y == 0 || y == 369);
       const bool vertical =
@@ -134,7 +150,7 @@ TEST_P(LineGraphWidth, BackgroundFrameGridAndLabels) {
 // The labels "  0", " 45", ..., "360": white ink inside each box, blanks in front of the
 // short numbers, and nine different pictures.
 TEST_P(LineGraphWidth, LabelsAreRightAlignedNumbers) {
-  Graph g(GetParam().wide);
+  Graph g = GraphOf(GetParam());
   g.Draw();
   const QFontMetrics metrics(g.canvas.font);
   std::set<std::vector<bool>> pictures;
@@ -170,17 +186,20 @@ TEST_P(LineGraphWidth, LabelsAreRightAlignedNumbers) {
 // The last drawn point is index P - 1 at x = P + 4; the incoming slot is not drawn.
 TEST_P(LineGraphWidth, TraceEndsAtTheLastDrawnIndex) {
   const Width w = GetParam();
-  Graph g(w.wide);
+  Graph g = GraphOf(w);
   g.visible[2] = true;
   g.Fill(2, 200);
   g.store.SetValue(2, w.p - 1, 300);
   g.store.SetValue(2, w.p, 100);
   g.Draw();
   EXPECT_EQ(g.At(w.p + 4, 70), kRed);
-  EXPECT_EQ(g.At(w.p + 3, 170), kRed);
-  EXPECT_EQ(g.Count(kRed, QRect(w.p + 5, 0, 1810 - w.p - 5, 370)), 0);
+  if (w.p > 100) {
+    EXPECT_EQ(g.At(w.p + 3, 170), kRed);
+    EXPECT_EQ(g.At(w.p / 2, 170), kRed);
+  }
+  EXPECT_EQ(g.Count(kRed, QRect(w.p + 5, 0, w.imageWidth - w.p - 5, 370)), 0);
   // Row 270 would hold the incoming sample; only the first climb from x = 5 crosses it.
-  EXPECT_EQ(g.Count(kRed, QRect(7, 270, 1803, 1)), 0);
+  EXPECT_EQ(g.Count(kRed, QRect(7, 270, w.imageWidth - 7, 1)), 0);
 }
 
 // Rounding half to even, clamping to 0..360, not-a-number as 0; row = 370 - value, and

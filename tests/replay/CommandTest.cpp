@@ -83,7 +83,7 @@ TEST(Command, HelpDescribesEveryOption) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.rfind("Usage: trevolo2212-replay [OPTION]... LOG...\n", 0), 0u);
   for (const char* option :
-       {"-c, --compression N", "-p, --parameters FILE", "--narrow", "--hide LIST", "--csv FILE",
+       {"-c, --compression N", "-p, --parameters FILE", "--width N|all", "--narrow", "--hide LIST", "--csv FILE",
         "--png FILE", "-h, --help", "--version", "Exit status"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
@@ -116,6 +116,8 @@ const DocumentedRule kDocumentedRules[] = {
   {"OutputThatIsAnInput", "is refused with exit status 2 before anything is read or written"},
   {"OutputsReplacedOnSuccess", "renamed over it only when the run succeeded"},
   {"PictureInEveryEnvironment", "always drawn offscreen"},
+  {"WidthAllLimit", "more than 100000 blocks is an error (exit status 1) that suggests a compression that fits, and nothing is written then"},
+  {"WidthAllHoldsRows", "the rows are only written once the number of blocks is known"},
 };
 // clang-format on
 

@@ -39,7 +39,7 @@ struct MatchCase {
   std::vector<LogFile> logs;
   const char* compression;  // the text typed into the Compression box
   bool parameterFile;       // Parameters.txt with scales of more than two decimals
-  bool narrow;
+  const char* width;  // the width option, if any: --narrow, --width=1000 or --width=1800
   std::vector<int> hidden;
   std::vector<std::string> messages;  // what the window reports (and the command names)
 };
@@ -78,21 +78,26 @@ std::string OddLog() {
 
 // clang-format off
 const MatchCase kCases[] = {
-  // name, logs, compression text, parameter file, narrow, hidden traces, messages
+  // name, logs, compression text, parameter file, width option, hidden traces, messages
   {"TwoLogsCarryOverWithParameterFile",
    {{"a.log", Kind::Generated, 4000, 3, 5}, {"b.log", Kind::Generated, 2600, 4, 21}},
-   "25", true, false, {}, {}},
-  {"NarrowHiddenTracesOddLines", {{"odd.log", Kind::Odd}}, "3", false, true, {3, 7}, {}},
+   "25", true, nullptr, {}, {}},
+  {"NarrowHiddenTracesOddLines", {{"odd.log", Kind::Odd}}, "3", false, "--narrow", {3, 7}, {}},
   {"LayoutParametersCompressionWithBlank", {{"noon.log", Kind::Generated, 1500, 5, 12}},
-   " 10", false, false, {}, {}},
+   " 10", false, nullptr, {}, {}},
   {"CompressionThatIsNoNumber", {{"night.log", Kind::Generated, 300, 6, 0}},
-   "x", true, false, {}, {}},
+   "x", true, nullptr, {}, {}},
   {"MissingLogIsSkipped",
    {{"a.log", Kind::Generated, 900, 7, 9}, {"missing.log", Kind::Missing},
     {"b.log", Kind::Generated, 900, 8, 10}},
-   "50", true, false, {2, 9}, {"File not found"}},
+   "50", true, nullptr, {2, 9}, {"File not found"}},
   {"MoreBlocksThanTheGraphHolds", {{"long.log", Kind::Generated, 20000, 9, 3}},
-   "1", true, false, {}, {}},
+   "1", true, nullptr, {}, {}},
+  // The window's two widths by number.
+  {"Width1000MoreBlocksThanTheGraphHolds", {{"long.log", Kind::Generated, 6000, 10, 7}},
+   "4", true, "--width=1000", {5}, {}},
+  {"Width1800MoreBlocksThanTheGraphHolds", {{"long.log", Kind::Generated, 9000, 11, 19}},
+   "4", true, "--width=1800", {}, {}},
 };
 // clang-format on
 
@@ -102,10 +107,15 @@ void PrintTo(const MatchCase& c, std::ostream* os) {
 
 class WindowMatchTest : public WindowTest, public ::testing::WithParamInterface<MatchCase> {
  protected:
+  bool Narrow() const {
+    const char* width = GetParam().width;
+    return width && (std::string(width) == "--narrow" || std::string(width) == "--width=1000");
+  }
+
   std::vector<std::string> CommandWords() const {
     const MatchCase& c = GetParam();
     std::vector<std::string> words = {"-c", c.compression};
-    if (c.narrow) words.push_back("--narrow");
+    if (c.width) words.push_back(c.width);
     if (!c.hidden.empty()) {
       std::string list;
       for (int k : c.hidden) list += (list.empty() ? "" : ",") + std::to_string(k);
@@ -119,7 +129,7 @@ class WindowMatchTest : public WindowTest, public ::testing::WithParamInterface<
   void RunWindow() {
     const MatchCase& c = GetParam();
     TFrmMain& w = Start();
-    if (c.narrow) w.CbxWideScreen->setChecked(false);
+    if (Narrow()) w.CbxWideScreen->setChecked(false);
     for (int k : c.hidden) w.CbxTrace[k]->setChecked(false);
     QStringList chosen;
     for (const LogFile& log : c.logs) chosen << QString::fromStdString(Path(log.name));
@@ -143,7 +153,7 @@ TEST_P(WindowMatchTest, PictureAndSamplesAsInTheWindow) {
     if (log.kind == Kind::Odd) dir.Write(log.name, OddLog());
   }
   if (c.parameterFile) dir.Write("Parameters.txt", kParameters);
-  const int width = c.narrow ? 1010 : 1810;
+  const int width = Narrow() ? 1010 : 1810;
 
   // In-process, as the command does it. (Before the window: closing it rewrites the
   // parameter file from its boxes.)
