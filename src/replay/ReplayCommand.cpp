@@ -205,7 +205,8 @@ int ReplayCommandMain(int argc, char** argv, GraphEncoder graphPng, GraphViewMak
       WriteOrFail(*csv, [&](OutputFile& out) {
         // In pieces of the output's own buffer size, so the rows are not copied whole.
         const std::string_view rows = held;
-        for (std::size_t at = 0; at < rows.size(); at += 1 << 16) out.Write(rows.substr(at, 1 << 16));
+        for (std::size_t at = 0; at < rows.size(); at += 1 << 16)
+          out.Write(rows.substr(at, 1 << 16));
       });
     }
     if (csv) WriteOrFail(*csv, [](OutputFile& out) { out.Close(); });

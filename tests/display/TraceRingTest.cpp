@@ -48,7 +48,8 @@ void ExpectSame(const TraceStore& store, const PlainModel& model, int step) {
   for (int k = 1; k <= 11; ++k) {
     const std::vector<double>& expected = model.trace[k];
     for (int i = 0; i < static_cast<int>(expected.size()); ++i) {
-      ASSERT_EQ(store.Value(k, i), expected[i]) << "step " << step << " trace " << k << " index " << i;
+      ASSERT_EQ(store.Value(k, i), expected[i])
+          << "step " << step << " trace " << k << " index " << i;
     }
     const TTrace copy = store.Copy(k);
     for (int i = 0; i <= 1800; ++i) {

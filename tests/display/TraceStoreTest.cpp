@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
-#include <algorithm>
 
 #include "TraceStore.h"
 
@@ -338,9 +338,9 @@ TEST(TraceStore, ValidWidths) {
     int32_t points;
     bool valid;
   };
-  const Case cases[] = {{100, true},     {1000, true},   {1800, true},    {2500, true},
-                        {100000, true},  {0, false},     {-100, false},   {50, false},
-                        {150, false},    {1801, false},  {100100, false}, {200000, false}};
+  const Case cases[] = {{100, true},    {1000, true},  {1800, true},    {2500, true},
+                        {100000, true}, {0, false},    {-100, false},   {50, false},
+                        {150, false},   {1801, false}, {100100, false}, {200000, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(TraceStore::ValidWidth(c.points), c.valid) << c.points;
     TraceStore store(2500);

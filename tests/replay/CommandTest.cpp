@@ -83,8 +83,8 @@ TEST(Command, HelpDescribesEveryOption) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.rfind("Usage: trevolo2212-replay [OPTION]... LOG...\n", 0), 0u);
   for (const char* option :
-       {"-c, --compression N", "-p, --parameters FILE", "--width N|all", "--narrow", "--hide LIST", "--csv FILE",
-        "--png FILE", "-h, --help", "--version", "Exit status"}) {
+       {"-c, --compression N", "-p, --parameters FILE", "--width N|all", "--narrow", "--hide LIST",
+        "--csv FILE", "--png FILE", "-h, --help", "--version", "Exit status"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
 }

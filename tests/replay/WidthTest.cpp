@@ -152,8 +152,8 @@ TEST_P(WideGridTest, FrameAndGridAtTheirPlaces) {
   dir.Write("a.log", GeneratedLog(3000, 73, 10));
   const std::string width = std::to_string(n);
   const CommandResult bare =
-      RunReplayCommand({"-c", "10", "--width", width, "--hide", "1,2,3,4,5,6,7,8,9,10,11",
-                        "--png", "bare.png", "a.log"},
+      RunReplayCommand({"-c", "10", "--width", width, "--hide", "1,2,3,4,5,6,7,8,9,10,11", "--png",
+                        "bare.png", "a.log"},
                        dir.path());
   ASSERT_EQ(bare.status, 0) << bare.err;
   const QImage image(QString::fromStdString(dir / "bare.png"));
@@ -198,7 +198,8 @@ TEST_P(WideGridTest, FrameAndGridAtTheirPlaces) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Width, WideGridTest,
-                         ::testing::Values(GridCase{"Points100", 100}, GridCase{"Points2500", 2500}),
+                         ::testing::Values(GridCase{"Points100", 100},
+                                           GridCase{"Points2500", 2500}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- --width all ----
@@ -270,8 +271,7 @@ TEST(WidthAll, GrowingStoreIsAStoreOfTheFinalWidthAtEveryBlock) {
   const QByteArray grownPng = PngBytes(GraphPicture(growing.store(), visible));
   EXPECT_EQ(GraphPicture(growing.store(), visible).size(), QSize(width + 10, 370));
   EXPECT_GT(grownPng.size(), 1000);
-  EXPECT_TRUE(grownPng == PngBytes(GraphPicture(fixed.store(), visible)))
-      << "the pictures differ";
+  EXPECT_TRUE(grownPng == PngBytes(GraphPicture(fixed.store(), visible))) << "the pictures differ";
 }
 
 // The command: --width all gives the picture and the rows of the width it rounds up to,
@@ -279,9 +279,8 @@ TEST(WidthAll, GrowingStoreIsAStoreOfTheFinalWidthAtEveryBlock) {
 TEST(WidthAll, CommandDrawsTheRoundedWidth) {
   TempDir dir;
   dir.Write("a.log", GeneratedLog(5000, 76, 9));
-  const CommandResult all =
-      RunReplayCommand({"-c", "9", "--width", "all", "--csv", "all.csv", "--png", "all.png", "a.log"},
-                       dir.path());
+  const CommandResult all = RunReplayCommand(
+      {"-c", "9", "--width", "all", "--csv", "all.csv", "--png", "all.png", "a.log"}, dir.path());
   ASSERT_EQ(all.status, 0) << all.err;
   EXPECT_EQ(all.err, "");
   const std::string rows = testing::FileText(dir / "all.csv");
@@ -290,17 +289,18 @@ TEST(WidthAll, CommandDrawsTheRoundedWidth) {
   const long width = (blocks + 99) / 100 * 100;
   ASSERT_NE(width, blocks) << "choose a log whose blocks do not fill the width";
 
-  const CommandResult fixed = RunReplayCommand(
-      {"-c", "9", "--width", std::to_string(width), "--csv", "fixed.csv", "--png", "fixed.png",
-       "a.log"},
-      dir.path());
+  const CommandResult fixed =
+      RunReplayCommand({"-c", "9", "--width", std::to_string(width), "--csv", "fixed.csv", "--png",
+                        "fixed.png", "a.log"},
+                       dir.path());
   ASSERT_EQ(fixed.status, 0) << fixed.err;
   const std::string png = testing::FileText(dir / "all.png");
   EXPECT_EQ(QImage(QString::fromStdString(dir / "all.png")).size(), QSize(width + 10, 370));
   EXPECT_TRUE(png == testing::FileText(dir / "fixed.png")) << "the pictures differ";
   EXPECT_TRUE(rows == testing::FileText(dir / "fixed.csv")) << "the rows differ";
 
-  const CommandResult toOutput = RunReplayCommand({"-c", "9", "--width", "all", "a.log"}, dir.path());
+  const CommandResult toOutput =
+      RunReplayCommand({"-c", "9", "--width", "all", "a.log"}, dir.path());
   EXPECT_EQ(toOutput.status, 0);
   EXPECT_TRUE(toOutput.out == rows) << "the rows on standard output differ";
 }
@@ -321,8 +321,8 @@ TEST(WidthAll, CompressionThatFits) {
     int64_t lines;
     int64_t compression;
   };
-  const Case cases[] = {{0, 1},          {1, 1},          {100000, 1},     {100001, 2},
-                        {200001, 2},     {200002, 3},     {250000, 3},     {10000000, 100},
+  const Case cases[] = {{0, 1},          {1, 1},         {100000, 1}, {100001, 2},
+                        {200001, 2},     {200002, 3},    {250000, 3}, {10000000, 100},
                         {10000099, 100}, {10000100, 101}};
   for (const Case& c : cases) {
     EXPECT_EQ(CompressionThatFits(c.lines), c.compression) << c.lines;
@@ -356,8 +356,8 @@ struct TooManyCase {
   const char* name;
   std::vector<long> logLines;  // data lines of each log
   const char* compression;
-  long blocks;                 // closed by the replay
-  int suggestion;              // 0: they fit
+  long blocks;     // closed by the replay
+  int suggestion;  // 0: they fit
 };
 
 void PrintTo(const TooManyCase& c, std::ostream* os) {
@@ -399,15 +399,15 @@ TEST_P(TooManyBlocksTest, StopsBeforeAnyOutputAndSuggestsACompression) {
     const CommandResult r = run(c.compression, {"--csv", "rows.csv"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(static_cast<long>(CsvCells(testing::FileText(dir / "rows.csv")).size()), c.blocks + 1);
+    EXPECT_EQ(static_cast<long>(CsvCells(testing::FileText(dir / "rows.csv")).size()),
+              c.blocks + 1);
     return;
   }
 
-  const std::string message = "trevolo2212-replay: --width all: the logs close " +
-                              std::to_string(c.blocks) +
-                              " blocks, more than the 100000 points of the widest graph; -c " +
-                              std::to_string(c.suggestion) +
-                              " is the smallest compression that fits them\n";
+  const std::string message =
+      "trevolo2212-replay: --width all: the logs close " + std::to_string(c.blocks) +
+      " blocks, more than the 100000 points of the widest graph; -c " +
+      std::to_string(c.suggestion) + " is the smallest compression that fits them\n";
   // Rows to standard output: not one of them is printed.
   const CommandResult toOutput = run(c.compression, {});
   EXPECT_EQ(toOutput.status, 1);

@@ -39,7 +39,7 @@ struct MatchCase {
   std::vector<LogFile> logs;
   const char* compression;  // the text typed into the Compression box
   bool parameterFile;       // Parameters.txt with scales of more than two decimals
-  const char* width;  // the width option, if any: --narrow, --width=1000 or --width=1800
+  const char* width;        // the width option, if any: --narrow, --width=1000 or --width=1800
   std::vector<int> hidden;
   std::vector<std::string> messages;  // what the window reports (and the command names)
 };
