@@ -150,7 +150,8 @@ int ReplayCommandMain(int argc, char** argv, GraphEncoder graphPng, GraphViewMak
   const std::string* currentLog = nullptr;
   // With --width all a run may still fail when the last log is read, for too many blocks.
   // A fresh file is simply not committed then; what is written in place cannot be taken
-  // back, so there the rows wait in memory (some 40 MB for the 100,000 blocks at most).
+  // back, so there the rows wait in memory: some 26 MB for the 100,000 blocks at most, at
+  // the 260 bytes a row of the generator's logs.
   const bool holdRows = settings.growing && csv && csv->WrittenInPlace();
   std::string held;
   auto writeCsv = [&](std::string_view text) {
