@@ -9,7 +9,7 @@
 namespace trevolo {
 namespace {
 
-enum class Option { Compression, Parameters, Narrow, Hide, Csv, Png, Help, Version };
+enum class Option { Compression, Parameters, Narrow, Hide, Csv, Png, Show, Help, Version };
 
 // Every option of the command, once: the parser, the usage line and OptionSynopses() are
 // made from this table, and the tests hold --help, the manual page and the README to it.
@@ -20,13 +20,14 @@ struct OptionName {
   Option option;
 };
 
-constexpr std::array<OptionName, 8> kOptions = {{
+constexpr std::array<OptionName, 9> kOptions = {{
     {"compression", 'c', "N", Option::Compression},
     {"parameters", 'p', "FILE", Option::Parameters},
     {"narrow", 0, "", Option::Narrow},
     {"hide", 0, "LIST", Option::Hide},
     {"csv", 0, "FILE", Option::Csv},
     {"png", 0, "FILE", Option::Png},
+    {"show", 0, "", Option::Show},
     {"help", 'h', "", Option::Help},
     {"version", 0, "", Option::Version},
 }};
@@ -109,6 +110,9 @@ bool Apply(const OptionName& o, const std::string& value, CommandLine& line, std
     case Option::Png:
       line.pngFile = value;
       break;
+    case Option::Show:
+      line.show = true;
+      break;
     case Option::Help:
       line.help = true;
       break;
@@ -129,7 +133,9 @@ TraceVisibility CommandLine::AllTracesVisible() {
 
 std::optional<std::string> CommandLine::CsvDestination() const {
   if (csvFile) return csvFile;
-  if (pngFile) return std::nullopt;
+  // A window to look at is an output too: rows scrolling past under it would only hide
+  // the terminal.
+  if (pngFile || show) return std::nullopt;
   return std::string("-");
 }
 
@@ -268,10 +274,12 @@ Options:
                          output)
       --png FILE         write the graph after the last block to FILE ("-":
                          standard output)
+      --show             show the graph in a window as the blocks close; after
+                         the last log (and the outputs) it stays until closed
   -h, --help             show this help and exit
       --version          show the version and exit
 
-Without --csv and --png the rows go to standard output.
+Without --csv, --png and --show the rows go to standard output.
 
 The CSV starts with a header row. Each row holds: File (the log as named on the
 command line), Line (the number within that log of the line that closed the
@@ -304,6 +312,17 @@ rendering, theme or plugins (QT_QPA_PLATFORM, QT_SCALE_FACTOR, QT_FONT_DPI,
 QT_QPA_PLATFORMTHEME, FONTCONFIG_FILE, ...) are ignored, so the picture is the
 same in every environment.
 
+The window of --show holds nothing but the graph, the same pixels as the PNG,
+titled with the version and the log being read. A graph wider than the screen
+scrolls sideways: the window starts at the newest blocks and stays with them
+until you scroll away, and follows again once you are back at the right end.
+Home and End go to either end, Left and Right scroll a little, Escape or Ctrl+Q
+closes the window. Closing it while the logs are read stops the command as
+Ctrl+C would: the earlier outputs stay as they were, exit status 130. It needs
+a display (DISPLAY or WAYLAND_DISPLAY, or QT_QPA_PLATFORM naming a platform
+that needs none); without one it says so, the outputs are still written, and
+the exit status is 1.
+
 While the logs are read, a progress line (logs done, lines per second) is shown
 on standard error when that is a terminal.
 
@@ -312,6 +331,7 @@ Exit status:
   1  a log could not be read (it is reported with its name, and the other logs
      are still replayed), or the parameter file or an output file failed
   2  wrong usage, or an output that is also an input
+  130  the window of --show was closed before the last log was read
 )";
 }
 

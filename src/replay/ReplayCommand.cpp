@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -48,6 +49,14 @@ void WriteOrFail(OutputFile& out, Write&& write) {
   } catch (const IoError& e) {
     throw OutputFailure{OutputFile::ShownName(out.name()), MessageOf(e)};
   }
+}
+
+// The user closed the window of --show while the logs were read.
+struct WindowClosed {};
+
+// The window's caption: the version, then the log (as named on the command line).
+std::string WindowTitle(const std::string& log) {
+  return std::string(VersionString) + " " + (log == "-" ? "standard input" : log);
 }
 
 // Writes a whole text to standard output; a failing write is an error like any output's.
@@ -106,7 +115,6 @@ class ProgressLine {
 }  // namespace
 
 int ReplayCommandMain(int argc, char** argv, GraphEncoder graphPng, GraphViewMaker makeView) {
-  (void)makeView;  // --show is not offered yet
   const ParsedCommandLine parsed =
       ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {
@@ -116,6 +124,10 @@ int ReplayCommandMain(int argc, char** argv, GraphEncoder graphPng, GraphViewMak
   const CommandLine& line = parsed.line;
   if (line.help) return PrintAndExit(HelpText());
   if (line.version) return PrintAndExit(std::string(VersionString) + "\n");
+  if (line.show && makeView == nullptr) {
+    fmt::print(stderr, "{}: --show is not available in this build\n", kReplayCommandName);
+    return 2;
+  }
   // Before anything is read or written: a file that is both would be gone before its turn.
   if (const std::string clash = OutputThatIsAnInput(line); !clash.empty()) {
     fmt::print(stderr, "{}: {}\n", kReplayCommandName, clash);
@@ -147,21 +159,47 @@ int ReplayCommandMain(int argc, char** argv, GraphEncoder graphPng, GraphViewMak
   ProgressLine progress(::isatty(STDERR_FILENO) == 1, line.logs.size());
   std::size_t logsDone = 0;
   const std::string* currentLog = nullptr;
+  int status = 0;
+
+  // The window comes up before the first log, so it shows the graph growing. One that
+  // cannot be opened costs the run nothing but its exit status.
+  std::unique_ptr<GraphView> view;
+  if (line.show) {
+    view = makeView();
+    std::string error;
+    if (!view->Open(WindowTitle(line.logs.front()), replay.store(), line.visible, error)) {
+      fmt::print(stderr, "{}: {}\n", kReplayCommandName, error);
+      view.reset();
+      status = 1;
+    }
+  }
+
   std::string row;
-  if (csv) {
-    replay.onBlock = [&](const Replay& r) {
+  replay.onBlock = [&](const Replay& r) {
+    if (csv) {
       row.clear();
       AppendCsvRow(row, *currentLog, r);
       WriteOrFail(*csv, [&](OutputFile& out) { out.Write(row); });
-    };
-  }
-  replay.onProgress = [&](const Replay& r) { progress.Tick(logsDone, r.DataLines()); };
+    }
+    if (view) view->StoreChanged(r.store(), line.visible);
+  };
+  replay.onProgress = [&](const Replay& r) {
+    progress.Tick(logsDone, r.DataLines());
+    if (view) {
+      view->ProcessEvents();
+      if (view->Closed()) throw WindowClosed{};
+    }
+  };
 
-  int status = 0;
   try {
     if (csv) WriteOrFail(*csv, [](OutputFile& out) { out.Write(CsvHeader()); });
     for (const std::string& log : line.logs) {
       currentLog = &log;
+      if (view) {
+        view->ProcessEvents();
+        if (view->Closed()) throw WindowClosed{};
+        view->SetTitle(WindowTitle(log));
+      }
       try {
         replay.ReadLog(log == "-" ? "/dev/stdin" : log);
       } catch (const IoError& e) {
@@ -192,7 +230,14 @@ int ReplayCommandMain(int argc, char** argv, GraphEncoder graphPng, GraphViewMak
     progress.Clear();
     Report(failure.file, failure.message);
     return 1;
+  } catch (const WindowClosed&) {
+    // As Ctrl+C: the fresh outputs go (OutputFile's destructor), the earlier ones stay,
+    // and the status is the one a shell gives a run ended by SIGINT.
+    progress.Clear();
+    return 128 + SIGINT;
   }
+  // The replay is over and its outputs are in place; the graph stays up until closed.
+  if (view) view->RunUntilClosed();
   return status;
 }
 
