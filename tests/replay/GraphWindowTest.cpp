@@ -200,8 +200,12 @@ TEST(GraphWindow, FitsTheGraphAndTheScrollBarAndIsNamedForScreenReaders) {
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Trevolo: x.log"));
   EXPECT_EQ(window.graph()->accessibleName(), QStringLiteral("Graph"));
   EXPECT_TRUE(window.isVisible());
-  EXPECT_EQ(window.viewport()->height(), kGraphHeight);
   EXPECT_EQ(window.graph()->width(), store.NPoints() + 10);
+  // Made narrower than the graph, it shows all of the graph's rows above the scroll bar.
+  window.resize(300, window.height());
+  QApplication::processEvents();
+  EXPECT_TRUE(window.horizontalScrollBar()->isVisible());
+  EXPECT_EQ(window.viewport()->height(), kGraphHeight);
   EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
   EXPECT_TRUE(window.hasFocus());
 }
@@ -285,47 +289,53 @@ TEST_F(GraphWindowWaiting, ClosingTheWindowEndsItAndLaterWaitsReturnAtOnce) {
 
 // ---- the command with the window ----
 
-// The real window, closed by its user once the command waits for that.
-class ClosedByUser final : public GraphView {
- public:
-  bool Open(const std::string& title, const TraceStore& store, const TraceVisibility& visible,
-            std::string& error) override {
-    titles.push_back(title);
-    return window.Open(title, store, visible, error);
-  }
-  void SetTitle(const std::string& title) override {
-    titles.push_back(title);
-    window.SetTitle(title);
-  }
-  void StoreChanged(const TraceStore& store, const TraceVisibility& visible) override {
-    window.StoreChanged(store, visible);
-    if (closeDuringReplay) window.window()->close();
-  }
-  void ProcessEvents() override { window.ProcessEvents(); }
-  bool WaitReadable(const std::vector<int>& fds, int timeoutMs) override {
-    return window.WaitReadable(fds, timeoutMs);
-  }
-  void RunUntilClosed() override {
-    QTimer::singleShot(0, window.window(), [this] {
-      picture = Shown(*window.window());
-      window.window()->close();
-    });
-    window.RunUntilClosed();
-  }
-  bool Closed() const override { return window.Closed(); }
-
-  static inline ClosedByUser* last = nullptr;
-  static inline bool closeDuringReplay = false;
-  GraphWindowView window;
+// What the window of an in-process run went through; the window itself is gone with the run.
+struct ShowRecord {
   std::vector<std::string> titles;
-  QImage picture;  // what the window showed when it was closed
+  QImage picture;  // what the window showed when its user closed it
+  bool closeDuringReplay = false;
 };
 
-std::unique_ptr<GraphView> MakeClosedByUser() {
-  auto view = std::make_unique<ClosedByUser>();
-  ClosedByUser::last = view.get();
-  return view;
-}
+// The real window, closed by its user at the first block (closeDuringReplay) or once the
+// command waits for that.
+class ClosedByUser final : public GraphView {
+ public:
+  explicit ClosedByUser(ShowRecord& record) : record_(record) {}
+  bool Open(const std::string& title, const TraceStore& store, const TraceVisibility& visible,
+            std::string& error) override {
+    record_.titles.push_back(title);
+    return window_.Open(title, store, visible, error);
+  }
+  void SetTitle(const std::string& title) override {
+    record_.titles.push_back(title);
+    window_.SetTitle(title);
+  }
+  void StoreChanged(const TraceStore& store, const TraceVisibility& visible) override {
+    window_.StoreChanged(store, visible);
+    if (record_.closeDuringReplay) window_.window()->close();
+  }
+  void ProcessEvents() override { window_.ProcessEvents(); }
+  bool WaitReadable(const std::vector<int>& fds, int timeoutMs) override {
+    return window_.WaitReadable(fds, timeoutMs);
+  }
+  void RunUntilClosed() override {
+    QTimer::singleShot(0, window_.window(), [this] {
+      window_.window()->DrawIfDue();
+      record_.picture = Shown(*window_.window());
+      window_.window()->close();
+    });
+    window_.RunUntilClosed();
+  }
+  bool Closed() const override { return window_.Closed(); }
+
+ private:
+  ShowRecord& record_;
+  GraphWindowView window_;
+};
+
+ShowRecord record;
+
+std::unique_ptr<GraphView> MakeClosedByUser() { return std::make_unique<ClosedByUser>(record); }
 
 int RunInProcess(std::vector<std::string> args) {
   args.insert(args.begin(), kReplayCommandName);
@@ -348,26 +358,27 @@ TEST(ShowCommand, WritesThePlainRunsPngAndShowsItUntilClosed) {
   // The built command draws its picture in an application of its own, offscreen and with
   // Qt's variables cleared; the --show run draws it in the window's application.
   ASSERT_EQ(RunReplayCommand(plain, r.dir.path()).status, 0);
-  ClosedByUser::closeDuringReplay = false;
+  record = {};
   EXPECT_EQ(RunInProcess(shown), 0);
 
   const auto plainBytes = testing::ReadBytes(plainPng), shownBytes = testing::ReadBytes(shownPng);
   ASSERT_TRUE(plainBytes && shownBytes);
   EXPECT_TRUE(*plainBytes == *shownBytes);
-  ClosedByUser& view = *ClosedByUser::last;
-  EXPECT_EQ(ImageDifference(QImage(QString::fromStdString(plainPng)), view.picture), "");
+  EXPECT_EQ(ImageDifference(QImage(QString::fromStdString(plainPng)), record.picture), "");
   const std::string version = VersionString;
-  EXPECT_EQ(view.titles.front(), version + " " + r.log);
-  EXPECT_EQ(view.titles.back(), version + " " + second);
+  ASSERT_FALSE(record.titles.empty());
+  EXPECT_EQ(record.titles.front(), version + " " + r.log);
+  EXPECT_EQ(record.titles.back(), version + " " + second);
 }
 
 TEST(ShowCommand, ClosingTheWindowDuringTheReplayStopsItAsCtrlCWould) {
   ReplayedLog r({"-c", "5"}, 20000);
   const std::string png = r.dir / "graph.png";
   testing::WriteBytes(png, "earlier");
-  ClosedByUser::closeDuringReplay = true;
+  record = {};
+  record.closeDuringReplay = true;
   const int status = RunInProcess({"--show", "--png", png, "-c", "5", r.log});
-  ClosedByUser::closeDuringReplay = false;
+  record = {};
   EXPECT_EQ(status, 130);
   EXPECT_EQ(testing::FileText(png), "earlier");
   int files = 0;
