@@ -274,8 +274,8 @@ Options:
                          output)
       --png FILE         write the graph after the last block to FILE ("-":
                          standard output)
-      --show             show the graph in a window as the blocks close; after
-                         the last log (and the outputs) it stays until closed
+      --show             once the outputs are written, show the graph in a
+                         window until it is closed
   -h, --help             show this help and exit
       --version          show the version and exit
 
@@ -313,15 +313,14 @@ QT_QPA_PLATFORMTHEME, FONTCONFIG_FILE, ...) are ignored, so the picture is the
 same in every environment.
 
 The window of --show holds nothing but the graph, the same pixels as the PNG,
-titled with the version and the log being read. A graph wider than the screen
+titled with the version and the last log's name. A graph wider than the screen
 scrolls sideways: the window starts at the newest blocks and stays with them
-until you scroll away, and follows again once you are back at the right end.
-Home and End go to either end, Left and Right scroll a little, Escape or Ctrl+Q
-closes the window. Closing it while the logs are read stops the command as
-Ctrl+C would: the earlier outputs stay as they were, exit status 130. It needs
-a display (DISPLAY or WAYLAND_DISPLAY, or QT_QPA_PLATFORM naming a platform
-that needs none); without one it says so, the outputs are still written, and
-the exit status is 1.
+until you scroll away, and follows them again from the right end. Home and End
+go to either end, Left and Right scroll a little, Escape or Ctrl+Q closes the
+window and ends the command with the status of the run. The window needs a
+display (DISPLAY with an X server that answers, or WAYLAND_DISPLAY, or a
+QT_QPA_PLATFORM that needs none); without one the command says so and ends
+with status 1, its outputs written all the same.
 
 While the logs are read, a progress line (logs done, lines per second) is shown
 on standard error when that is a terminal.
@@ -329,9 +328,9 @@ on standard error when that is a terminal.
 Exit status:
   0  every log was replayed and every output written
   1  a log could not be read (it is reported with its name, and the other logs
-     are still replayed), or the parameter file or an output file failed
+     are still replayed), or the parameter file or an output file failed, or
+     the window of --show could not be opened
   2  wrong usage, or an output that is also an input
-  130  the window of --show was closed before the last log was read
 )";
 }
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -50,9 +49,6 @@ void WriteOrFail(OutputFile& out, Write&& write) {
     throw OutputFailure{OutputFile::ShownName(out.name()), MessageOf(e)};
   }
 }
-
-// The user closed the window of --show while the logs were read.
-struct WindowClosed {};
 
 // The window's caption: the version, then the log (as named on the command line).
 std::string WindowTitle(const std::string& log) {
@@ -159,47 +155,21 @@ int ReplayCommandMain(int argc, char** argv, GraphEncoder graphPng, GraphViewMak
   ProgressLine progress(::isatty(STDERR_FILENO) == 1, line.logs.size());
   std::size_t logsDone = 0;
   const std::string* currentLog = nullptr;
-  int status = 0;
-
-  // The window comes up before the first log, so it shows the graph growing. One that
-  // cannot be opened costs the run nothing but its exit status.
-  std::unique_ptr<GraphView> view;
-  if (line.show) {
-    view = makeView();
-    std::string error;
-    if (!view->Open(WindowTitle(line.logs.front()), replay.store(), line.visible, error)) {
-      fmt::print(stderr, "{}: {}\n", kReplayCommandName, error);
-      view.reset();
-      status = 1;
-    }
-  }
-
   std::string row;
-  replay.onBlock = [&](const Replay& r) {
-    if (csv) {
+  if (csv) {
+    replay.onBlock = [&](const Replay& r) {
       row.clear();
       AppendCsvRow(row, *currentLog, r);
       WriteOrFail(*csv, [&](OutputFile& out) { out.Write(row); });
-    }
-    if (view) view->StoreChanged(r.store(), line.visible);
-  };
-  replay.onProgress = [&](const Replay& r) {
-    progress.Tick(logsDone, r.DataLines());
-    if (view) {
-      view->ProcessEvents();
-      if (view->Closed()) throw WindowClosed{};
-    }
-  };
+    };
+  }
+  replay.onProgress = [&](const Replay& r) { progress.Tick(logsDone, r.DataLines()); };
 
+  int status = 0;
   try {
     if (csv) WriteOrFail(*csv, [](OutputFile& out) { out.Write(CsvHeader()); });
     for (const std::string& log : line.logs) {
       currentLog = &log;
-      if (view) {
-        view->ProcessEvents();
-        if (view->Closed()) throw WindowClosed{};
-        view->SetTitle(WindowTitle(log));
-      }
       try {
         replay.ReadLog(log == "-" ? "/dev/stdin" : log);
       } catch (const IoError& e) {
@@ -230,14 +200,21 @@ int ReplayCommandMain(int argc, char** argv, GraphEncoder graphPng, GraphViewMak
     progress.Clear();
     Report(failure.file, failure.message);
     return 1;
-  } catch (const WindowClosed&) {
-    // As Ctrl+C: the fresh outputs go (OutputFile's destructor), the earlier ones stay,
-    // and the status is the one a shell gives a run ended by SIGINT.
-    progress.Clear();
-    return 128 + SIGINT;
   }
-  // The replay is over and its outputs are in place; the graph stays up until closed.
-  if (view) view->RunUntilClosed();
+  // Only with the outputs in place does the window come up. The PNG is drawn before, in an
+  // application of its own (GraphPng): the window's application, on the user's screen,
+  // would draw the labels by the screen's scale and font resolution, and the file would
+  // depend on where it was made.
+  if (line.show) {
+    std::unique_ptr<GraphView> view = makeView();
+    std::string error;
+    if (!view->Open(WindowTitle(line.logs.back()), replay.store(), line.visible, error)) {
+      // The outputs are whole; the run only failed to show them.
+      fmt::print(stderr, "{}: {}\n", kReplayCommandName, error);
+      return 1;
+    }
+    view->RunUntilClosed();
+  }
   return status;
 }
 

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 
 #include "CommandLine.h"
@@ -82,6 +83,8 @@ const PixelCase kPixelCases[] = {
     {"Narrow", {"-c", "5", "--narrow"}},
     {"NarrowWithHiddenTraces", {"-c", "3", "--narrow", "--hide", "1,4,9"}},
 };
+
+void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.name; }
 
 class GraphWindowPixels : public ::testing::TestWithParam<PixelCase> {};
 
@@ -218,6 +221,8 @@ struct CloseKey {
   Qt::KeyboardModifiers modifiers;
 };
 
+void PrintTo(const CloseKey& c, std::ostream* os) { *os << c.name; }
+
 class GraphWindowClosing : public ::testing::TestWithParam<CloseKey> {};
 
 TEST_P(GraphWindowClosing, TheKeyClosesTheWindowAndEndsTheWait) {
@@ -293,11 +298,9 @@ TEST_F(GraphWindowWaiting, ClosingTheWindowEndsItAndLaterWaitsReturnAtOnce) {
 struct ShowRecord {
   std::vector<std::string> titles;
   QImage picture;  // what the window showed when its user closed it
-  bool closeDuringReplay = false;
 };
 
-// The real window, closed by its user at the first block (closeDuringReplay) or once the
-// command waits for that.
+// The real window, closed by its user once the command waits for that.
 class ClosedByUser final : public GraphView {
  public:
   explicit ClosedByUser(ShowRecord& record) : record_(record) {}
@@ -312,7 +315,6 @@ class ClosedByUser final : public GraphView {
   }
   void StoreChanged(const TraceStore& store, const TraceVisibility& visible) override {
     window_.StoreChanged(store, visible);
-    if (record_.closeDuringReplay) window_.window()->close();
   }
   void ProcessEvents() override { window_.ProcessEvents(); }
   bool WaitReadable(const std::vector<int>& fds, int timeoutMs) override {
@@ -355,37 +357,49 @@ TEST(ShowCommand, WritesThePlainRunsPngAndShowsItUntilClosed) {
   std::vector<std::string> plain = common, shown = common;
   plain.insert(plain.begin(), {"--png", plainPng});
   shown.insert(shown.begin(), {"--png", shownPng, "--show"});
-  // The built command draws its picture in an application of its own, offscreen and with
-  // Qt's variables cleared; the --show run draws it in the window's application.
+  // In-process the test's own (offscreen) application draws the PNG and shows the window.
   ASSERT_EQ(RunReplayCommand(plain, r.dir.path()).status, 0);
   record = {};
   EXPECT_EQ(RunInProcess(shown), 0);
+  // The window opened after the outputs, with the last log's name.
+  EXPECT_EQ(record.titles, std::vector<std::string>{std::string(VersionString) + " " + second});
 
   const auto plainBytes = testing::ReadBytes(plainPng), shownBytes = testing::ReadBytes(shownPng);
   ASSERT_TRUE(plainBytes && shownBytes);
   EXPECT_TRUE(*plainBytes == *shownBytes);
   EXPECT_EQ(ImageDifference(QImage(QString::fromStdString(plainPng)), record.picture), "");
-  const std::string version = VersionString;
-  ASSERT_FALSE(record.titles.empty());
-  EXPECT_EQ(record.titles.front(), version + " " + r.log);
-  EXPECT_EQ(record.titles.back(), version + " " + second);
 }
 
-TEST(ShowCommand, ClosingTheWindowDuringTheReplayStopsItAsCtrlCWould) {
-  ReplayedLog r({"-c", "5"}, 20000);
-  const std::string png = r.dir / "graph.png";
-  testing::WriteBytes(png, "earlier");
-  record = {};
-  record.closeDuringReplay = true;
-  const int status = RunInProcess({"--show", "--png", png, "-c", "5", r.log});
-  record = {};
-  EXPECT_EQ(status, 130);
-  EXPECT_EQ(testing::FileText(png), "earlier");
-  int files = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(r.dir.path())) {
-    ++files;
-  }
-  EXPECT_EQ(files, 3) << "Parameters.txt, day.log, graph.png and no fresh file";
+// The window's application draws its labels by the screen's scale and font resolution; the
+// PNG comes before it, from an offscreen application of its own, and so stays the same.
+TEST(ShowCommand, ThePngIsThePlainRunsWhateverTheScreenSays) {
+  ReplayedLog r({"-c", "5"}, 5000);
+  std::vector<std::string> words = r.args;
+  words.insert(words.begin(), {"--png", "plain.png"});
+  ASSERT_EQ(RunReplayCommand(words, r.dir.path()).status, 0);
+
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+  environment.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("200"));
+  QStringList arguments = {QStringLiteral("--show"), QStringLiteral("--png"),
+                           QStringLiteral("shown.png")};
+  for (const std::string& a : r.args) arguments << QString::fromStdString(a);
+  QProcess command;
+  command.setWorkingDirectory(QString::fromStdString(r.dir.path()));
+  command.setProcessEnvironment(environment);
+  command.start(QStringLiteral(REPLAY_COMMAND), arguments);
+  const std::string shownPng = r.dir / "shown.png";
+  // The window (offscreen, never closed) keeps the command running once the PNG is in place.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(shownPng); }, 60000));
+  EXPECT_EQ(command.state(), QProcess::Running);
+  command.terminate();
+  command.waitForFinished(10000);
+
+  const auto plain = testing::ReadBytes(r.dir / "plain.png");
+  const auto shown = testing::ReadBytes(shownPng);
+  ASSERT_TRUE(plain && shown);
+  EXPECT_TRUE(*plain == *shown);
 }
 
 // Environments in which Qt would find no display for a window.
@@ -408,6 +422,8 @@ const NoDisplay kNoDisplays[] = {
      {{"QT_QPA_PLATFORM", "xcb;wayland"}},
      "no display (DISPLAY is not set)"},
 };
+
+void PrintTo(const NoDisplay& c, std::ostream* os) { *os << c.name; }
 
 class ShowWithoutDisplay : public ::testing::TestWithParam<NoDisplay> {};
 
