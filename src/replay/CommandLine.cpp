@@ -316,11 +316,12 @@ The window of --show holds nothing but the graph, the same pixels as the PNG,
 titled with the version and the last log's name. A graph wider than the screen
 scrolls sideways: the window starts at the newest blocks and stays with them
 until you scroll away, and follows them again from the right end. Home and End
-go to either end, Left and Right scroll a little, Escape or Ctrl+Q closes the
-window and ends the command with the status of the run. The window needs a
-display (DISPLAY with an X server that answers, or WAYLAND_DISPLAY, or a
-QT_QPA_PLATFORM that needs none); without one the command says so and ends
-with status 1, its outputs written all the same.
+go to either end, Left and Right scroll a little, Page Up and Page Down by the
+window's width; Escape or Ctrl+Q closes the window, and the command ends with
+the status of the run. The window needs a display (DISPLAY with an X server
+that answers, or WAYLAND_DISPLAY, or a QT_QPA_PLATFORM that needs none);
+without one the command says so and ends with status 1, its outputs written
+all the same. The PNG is drawn before the window opens, offscreen as always.
 
 While the logs are read, a progress line (logs done, lines per second) is shown
 on standard error when that is a terminal.

@@ -180,6 +180,13 @@ void GraphWindow::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Right:
       bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
       break;
+    // The scroll area would page its vertical bar, which this window has not.
+    case Qt::Key_PageUp:
+      bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+      break;
+    case Qt::Key_PageDown:
+      bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+      break;
     default:
       QScrollArea::keyPressEvent(event);
   }
@@ -226,18 +233,21 @@ bool GraphWindowView::Open(const std::string& title, const TraceStore& store,
   return true;
 }
 
+// Before Open there is no window: these calls have nothing to act on.
 void GraphWindowView::SetTitle(const std::string& title) {
-  window_->setWindowTitle(QString::fromStdString(title));
+  if (window_) window_->setWindowTitle(QString::fromStdString(title));
 }
 
 void GraphWindowView::StoreChanged(const TraceStore& store, const TraceVisibility& visible) {
-  window_->StoreChanged(store, visible);
+  if (window_) window_->StoreChanged(store, visible);
 }
 
-void GraphWindowView::ProcessEvents() { QCoreApplication::processEvents(); }
+void GraphWindowView::ProcessEvents() {
+  QCoreApplication::processEvents();
+}
 
 bool GraphWindowView::WaitReadable(const std::vector<int>& fds, int timeoutMs) {
-  if (window_->closed()) return false;
+  if (!window_ || window_->closed()) return false;
   QEventLoop loop;
   bool ready = false;
   std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
@@ -259,14 +269,18 @@ bool GraphWindowView::WaitReadable(const std::vector<int>& fds, int timeoutMs) {
 }
 
 void GraphWindowView::RunUntilClosed() {
-  if (window_->closed()) return;
+  if (!window_ || window_->closed()) return;
   QEventLoop loop;
   QObject::connect(window_.get(), &GraphWindow::closedByUser, &loop, &QEventLoop::quit);
   loop.exec();
 }
 
-bool GraphWindowView::Closed() const { return window_ != nullptr && window_->closed(); }
+bool GraphWindowView::Closed() const {
+  return window_ != nullptr && window_->closed();
+}
 
-std::unique_ptr<GraphView> MakeGraphWindow() { return std::make_unique<GraphWindowView>(); }
+std::unique_ptr<GraphView> MakeGraphWindow() {
+  return std::make_unique<GraphWindowView>();
+}
 
 }  // namespace trevolo

@@ -84,7 +84,9 @@ const PixelCase kPixelCases[] = {
     {"NarrowWithHiddenTraces", {"-c", "3", "--narrow", "--hide", "1,4,9"}},
 };
 
-void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PixelCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class GraphWindowPixels : public ::testing::TestWithParam<PixelCase> {};
 
@@ -183,6 +185,14 @@ TEST_F(GraphWindowScrolling, LeftOrHomeLeavesTheEndAndTheViewStaysWhereTheUserPu
   }
 }
 
+TEST_F(GraphWindowScrolling, PageKeysScrollAScreenful) {
+  Key(Qt::Key_Home);
+  Key(Qt::Key_PageDown);
+  EXPECT_EQ(bar().value(), bar().pageStep());
+  Key(Qt::Key_PageUp);
+  EXPECT_EQ(bar().value(), 0);
+}
+
 TEST_F(GraphWindowScrolling, EndGoesBackAndFollowsAgain) {
   Key(Qt::Key_Home);
   EXPECT_EQ(bar().value(), 0);
@@ -221,7 +231,9 @@ struct CloseKey {
   Qt::KeyboardModifiers modifiers;
 };
 
-void PrintTo(const CloseKey& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CloseKey& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class GraphWindowClosing : public ::testing::TestWithParam<CloseKey> {};
 
@@ -337,23 +349,24 @@ class ClosedByUser final : public GraphView {
 
 ShowRecord record;
 
-std::unique_ptr<GraphView> MakeClosedByUser() { return std::make_unique<ClosedByUser>(record); }
+std::unique_ptr<GraphView> MakeClosedByUser() {
+  return std::make_unique<ClosedByUser>(record);
+}
 
 int RunInProcess(std::vector<std::string> args) {
   args.insert(args.begin(), kReplayCommandName);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  return ReplayCommandMain(static_cast<int>(args.size()), argv.data(), GraphPng,
-                           MakeClosedByUser);
+  return ReplayCommandMain(static_cast<int>(args.size()), argv.data(), GraphPng, MakeClosedByUser);
 }
 
 TEST(ShowCommand, WritesThePlainRunsPngAndShowsItUntilClosed) {
   ReplayedLog r({"-c", "5"}, 8000);
   const std::string second = r.dir.Write("second.log", GeneratedLog(3000, 8, 9));
   const std::string plainPng = r.dir / "plain.png", shownPng = r.dir / "shown.png";
-  const std::vector<std::string> common = {"-c", "5", "-p", r.dir / "Parameters.txt", r.log,
-                                           second};
+  const std::vector<std::string> common = {"-c",  "5",   "-p", r.dir / "Parameters.txt",
+                                           r.log, second};
   std::vector<std::string> plain = common, shown = common;
   plain.insert(plain.begin(), {"--png", plainPng});
   shown.insert(shown.begin(), {"--png", shownPng, "--show"});
@@ -423,7 +436,9 @@ const NoDisplay kNoDisplays[] = {
      "no display (DISPLAY is not set)"},
 };
 
-void PrintTo(const NoDisplay& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NoDisplay& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ShowWithoutDisplay : public ::testing::TestWithParam<NoDisplay> {};
 
