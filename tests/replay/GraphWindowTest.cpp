@@ -353,12 +353,20 @@ std::unique_ptr<GraphView> MakeClosedByUser() {
   return std::make_unique<ClosedByUser>(record);
 }
 
-int RunInProcess(std::vector<std::string> args) {
+int RunInProcess(std::vector<std::string> args, GraphViewMaker makeView = MakeClosedByUser) {
   args.insert(args.begin(), kReplayCommandName);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  return ReplayCommandMain(static_cast<int>(args.size()), argv.data(), GraphPng, MakeClosedByUser);
+  return ReplayCommandMain(static_cast<int>(args.size()), argv.data(), GraphPng, makeView);
+}
+
+// Whatever links the command without a window refuses --show before anything is written.
+TEST(ShowCommand, IsAUsageErrorWithoutAWindowToMake) {
+  ReplayedLog r({"-c", "5"}, 100);
+  const std::string png = r.dir / "graph.png";
+  EXPECT_EQ(RunInProcess({"--show", "--png", png, r.log}, nullptr), 2);
+  EXPECT_FALSE(std::filesystem::exists(png));
 }
 
 TEST(ShowCommand, WritesThePlainRunsPngAndShowsItUntilClosed) {
