@@ -9,7 +9,7 @@
 namespace trevolo {
 namespace {
 
-enum class Option { Compression, Parameters, Width, Narrow, Hide, Csv, Png, Help, Version };
+enum class Option { Compression, Parameters, Width, Narrow, Hide, Csv, Png, Show, Help, Version };
 
 // Every option of the command, once: the parser, the usage line and OptionSynopses() are
 // made from this table, and the tests hold --help, the manual page and the README to it.
@@ -20,7 +20,7 @@ struct OptionName {
   Option option;
 };
 
-constexpr std::array<OptionName, 9> kOptions = {{
+constexpr std::array<OptionName, 10> kOptions = {{
     {"compression", 'c', "N", Option::Compression},
     {"parameters", 'p', "FILE", Option::Parameters},
     {"width", 0, "N|all", Option::Width},
@@ -28,6 +28,7 @@ constexpr std::array<OptionName, 9> kOptions = {{
     {"hide", 0, "LIST", Option::Hide},
     {"csv", 0, "FILE", Option::Csv},
     {"png", 0, "FILE", Option::Png},
+    {"show", 0, "", Option::Show},
     {"help", 'h', "", Option::Help},
     {"version", 0, "", Option::Version},
 }};
@@ -137,6 +138,9 @@ bool Apply(const OptionName& o, const std::string& value, CommandLine& line, std
     case Option::Png:
       line.pngFile = value;
       break;
+    case Option::Show:
+      line.show = true;
+      break;
     case Option::Help:
       line.help = true;
       break;
@@ -157,7 +161,9 @@ TraceVisibility CommandLine::AllTracesVisible() {
 
 std::optional<std::string> CommandLine::CsvDestination() const {
   if (csvFile) return csvFile;
-  if (pngFile) return std::nullopt;
+  // A window to look at is an output too: rows scrolling past under it would only hide
+  // the terminal.
+  if (pngFile || show) return std::nullopt;
   return std::string("-");
 }
 
@@ -303,10 +309,12 @@ Options:
                          output)
       --png FILE         write the graph after the last block to FILE ("-":
                          standard output)
+      --show             once the outputs are written, show the graph in a
+                         window until it is closed
   -h, --help             show this help and exit
       --version          show the version and exit
 
-Without --csv and --png the rows go to standard output.
+Without --csv, --png and --show the rows go to standard output.
 
 The CSV starts with a header row. Each row holds: File (the log as named on the
 command line), Line (the number within that log of the line that closed the
@@ -345,14 +353,26 @@ rendering, theme or plugins (QT_QPA_PLATFORM, QT_SCALE_FACTOR, QT_FONT_DPI,
 QT_QPA_PLATFORMTHEME, FONTCONFIG_FILE, ...) are ignored, so the picture is the
 same in every environment.
 
+The window of --show holds nothing but the graph, the same pixels as the PNG,
+titled with the version and the last log's name. A graph wider than the screen
+scrolls sideways: the window starts at the newest blocks and stays with them
+until you scroll away, and follows them again from the right end. Home and End
+go to either end, Left and Right scroll a little, Page Up and Page Down by the
+window's width; Escape or Ctrl+Q closes the window, and the command ends with
+the status of the run. The window needs a display (DISPLAY with an X server
+that answers, or WAYLAND_DISPLAY, or a QT_QPA_PLATFORM that needs none);
+without one the command says so and ends with status 1, its outputs written
+all the same. The PNG is drawn before the window opens, offscreen as always.
+
 While the logs are read, a progress line (logs done, lines per second) is shown
 on standard error when that is a terminal.
 
 Exit status:
   0  every log was replayed and every output written
   1  a log could not be read (it is reported with its name, and the other logs
-     are still replayed), the parameter file or an output file failed, or
-     --width all met more than 100000 blocks
+     are still replayed), the parameter file or an output file failed,
+     --width all met more than 100000 blocks, or the window of --show could
+     not be opened
   2  wrong usage, or an output that is also an input
 )";
 }

@@ -22,12 +22,14 @@ struct CommandLine {
   TraceVisibility visible = AllTracesVisible();
   std::optional<std::string> csvFile;  // "-": standard output
   std::optional<std::string> pngFile;  // "-": standard output
+  bool show = false;                   // the graph in a window (GraphView.h)
   std::vector<std::string> logs;       // in replay order; "-" is standard input
   bool help = false;
   bool version = false;
 
   static TraceVisibility AllTracesVisible();
-  // Where the rows go: the --csv file, or standard output when neither output was asked for.
+  // Where the rows go: the --csv file, or standard output when no output (--csv, --png,
+  // --show) was asked for.
   std::optional<std::string> CsvDestination() const;
 };
 

@@ -3,6 +3,9 @@
 #include <QGuiApplication>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "GraphPicture.h"
 
@@ -19,37 +22,67 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 // The picture is the window's in every environment: always drawn offscreen, so no display
 // is needed or asked, and without the settings by which Qt lets its caller pick other
 // plugins, scale, change the font resolution or rendering, theme, or abort on a warning. Qt
-// reads them when the application object is made, so they are set for the process before.
-void SetDrawingEnvironment() {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  for (const char* name : {"QT_QPA_PLATFORM_PLUGIN_PATH",
-                           "QT_PLUGIN_PATH",
-                           "QT_QPA_PLATFORMTHEME",
-                           "QT_QPA_GENERIC_PLUGINS",
-                           "QT_QPA_SYSTEM_ICON_THEME",
-                           "QT_STYLE_OVERRIDE",
-                           "QT_QPA_FONTDIR",
-                           "QT_SCALE_FACTOR",
-                           "QT_SCREEN_SCALE_FACTORS",
-                           "QT_AUTO_SCREEN_SCALE_FACTOR",
-                           "QT_ENABLE_HIGHDPI_SCALING",
-                           "QT_SCALE_FACTOR_ROUNDING_POLICY",
-                           "QT_DEVICE_PIXEL_RATIO",
-                           "QT_USE_PHYSICAL_DPI",
-                           "QT_DPI_ADJUSTMENT_POLICY",
-                           "QT_FONT_DPI",
-                           "QT_SUBPIXEL_AA_TYPE",
-                           "QT_NO_SYNTHESIZED_BOLD",
-                           "QT_NO_SYNTHESIZED_ITALIC",
-                           "QT_LAYOUT_DIRECTION",
-                           "QT_FATAL_WARNINGS",
-                           "QT_FATAL_CRITICALS",
-                           "FONTCONFIG_FILE",
-                           "FONTCONFIG_PATH",
-                           "FONTCONFIG_SYSROOT"}) {
-    qunsetenv(name);
+// reads them when the application object is made, so they are set for the process before;
+// they come back once the picture is made, for a window (--show) that the user's own
+// platform and settings show afterwards.
+class DrawingEnvironment {
+ public:
+  DrawingEnvironment() {
+    Set("QT_QPA_PLATFORM", "offscreen");
+    for (const char* name : {"QT_QPA_PLATFORM_PLUGIN_PATH",
+                             "QT_PLUGIN_PATH",
+                             "QT_QPA_PLATFORMTHEME",
+                             "QT_QPA_GENERIC_PLUGINS",
+                             "QT_QPA_SYSTEM_ICON_THEME",
+                             "QT_STYLE_OVERRIDE",
+                             "QT_QPA_FONTDIR",
+                             "QT_SCALE_FACTOR",
+                             "QT_SCREEN_SCALE_FACTORS",
+                             "QT_AUTO_SCREEN_SCALE_FACTOR",
+                             "QT_ENABLE_HIGHDPI_SCALING",
+                             "QT_SCALE_FACTOR_ROUNDING_POLICY",
+                             "QT_DEVICE_PIXEL_RATIO",
+                             "QT_USE_PHYSICAL_DPI",
+                             "QT_DPI_ADJUSTMENT_POLICY",
+                             "QT_FONT_DPI",
+                             "QT_SUBPIXEL_AA_TYPE",
+                             "QT_NO_SYNTHESIZED_BOLD",
+                             "QT_NO_SYNTHESIZED_ITALIC",
+                             "QT_LAYOUT_DIRECTION",
+                             "QT_FATAL_WARNINGS",
+                             "QT_FATAL_CRITICALS",
+                             "FONTCONFIG_FILE",
+                             "FONTCONFIG_PATH",
+                             "FONTCONFIG_SYSROOT"}) {
+      Set(name, std::nullopt);
+    }
   }
-}
+  DrawingEnvironment(const DrawingEnvironment&) = delete;
+  DrawingEnvironment& operator=(const DrawingEnvironment&) = delete;
+  ~DrawingEnvironment() {
+    for (const auto& [name, value] : earlier_) {
+      if (value) {
+        qputenv(name, *value);
+      } else {
+        qunsetenv(name);
+      }
+    }
+  }
+
+ private:
+  void Set(const char* name, std::optional<QByteArray> value) {
+    earlier_.emplace_back(name, qEnvironmentVariableIsSet(name)
+                                    ? std::optional<QByteArray>(qgetenv(name))
+                                    : std::nullopt);
+    if (value) {
+      qputenv(name, *value);
+    } else {
+      qunsetenv(name);
+    }
+  }
+
+  std::vector<std::pair<const char*, std::optional<QByteArray>>> earlier_;
+};
 
 }  // namespace
 
@@ -60,9 +93,11 @@ bool GraphPng(const TraceStore& store, const TraceVisibility& visible, std::stri
   static int argc = 1;
   static char name[] = "trevolo2212-replay";
   static char* argv[] = {name, nullptr};
+  // The environment is put back only after the application (declared later) is gone.
+  std::optional<DrawingEnvironment> environment;
   std::unique_ptr<QGuiApplication> app;
   if (!QGuiApplication::instance()) {
-    SetDrawingEnvironment();
+    environment.emplace();
     app = std::make_unique<QGuiApplication>(argc, argv);
   }
 

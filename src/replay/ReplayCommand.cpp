@@ -51,6 +51,11 @@ void WriteOrFail(OutputFile& out, Write&& write) {
   }
 }
 
+// The window's caption: the version, then the log (as named on the command line).
+std::string WindowTitle(const std::string& log) {
+  return std::string(VersionString) + " " + (log == "-" ? "standard input" : log);
+}
+
 // Writes a whole text to standard output; a failing write is an error like any output's.
 int PrintAndExit(const std::string& text) {
   try {
@@ -107,7 +112,6 @@ class ProgressLine {
 }  // namespace
 
 int ReplayCommandMain(int argc, char** argv, GraphEncoder graphPng, GraphViewMaker makeView) {
-  (void)makeView;  // --show is not offered yet
   const ParsedCommandLine parsed =
       ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {
@@ -117,6 +121,10 @@ int ReplayCommandMain(int argc, char** argv, GraphEncoder graphPng, GraphViewMak
   const CommandLine& line = parsed.line;
   if (line.help) return PrintAndExit(HelpText());
   if (line.version) return PrintAndExit(std::string(VersionString) + "\n");
+  if (line.show && makeView == nullptr) {
+    fmt::print(stderr, "{}: --show is not available in this build\n", kReplayCommandName);
+    return 2;
+  }
   // Before anything is read or written: a file that is both would be gone before its turn.
   if (const std::string clash = OutputThatIsAnInput(line); !clash.empty()) {
     fmt::print(stderr, "{}: {}\n", kReplayCommandName, clash);
@@ -229,6 +237,20 @@ int ReplayCommandMain(int argc, char** argv, GraphEncoder graphPng, GraphViewMak
     progress.Clear();
     Report(failure.file, failure.message);
     return 1;
+  }
+  // Only with the outputs in place does the window come up. The PNG is drawn before, in an
+  // application of its own (GraphPng): the window's application, on the user's screen,
+  // would draw the labels by the screen's scale and font resolution, and the file would
+  // depend on where it was made.
+  if (line.show) {
+    std::unique_ptr<GraphView> view = makeView();
+    std::string error;
+    if (!view->Open(WindowTitle(line.logs.back()), replay.store(), line.visible, error)) {
+      // The outputs are whole; the run only failed to show them.
+      fmt::print(stderr, "{}: {}\n", kReplayCommandName, error);
+      return 1;
+    }
+    view->RunUntilClosed();
   }
   return status;
 }

@@ -1,8 +1,10 @@
 // trevolo2212-replay: replays pendulum logs without a window, as one run of the window
-// would, into a CSV of the block averages and a PNG of the graph. See HelpText().
+// would, into a CSV of the block averages and a PNG of the graph, and shows the graph in a
+// window of its own with --show. See HelpText().
 #include "GraphPicture.h"
+#include "GraphWindow.h"
 #include "ReplayCommand.h"
 
 int main(int argc, char** argv) {
-  return trevolo::ReplayCommandMain(argc, argv, trevolo::GraphPng);
+  return trevolo::ReplayCommandMain(argc, argv, trevolo::GraphPng, trevolo::MakeGraphWindow);
 }

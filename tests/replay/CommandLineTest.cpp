@@ -152,6 +152,11 @@ TEST(CommandLine, RowsGoToStandardOutputWhenNoOutputIsNamed) {
   EXPECT_EQ(ParseCommandLine({"a.log"}).line.CsvDestination(), "-");
   EXPECT_EQ(ParseCommandLine({"--png", "g.png", "a.log"}).line.CsvDestination(), std::nullopt);
   EXPECT_EQ(ParseCommandLine({"--csv", "r.csv", "a.log"}).line.CsvDestination(), "r.csv");
+  // The window is the output asked for: nothing goes to standard output beside it.
+  EXPECT_EQ(ParseCommandLine({"--show", "a.log"}).line.CsvDestination(), std::nullopt);
+  EXPECT_EQ(ParseCommandLine({"--show", "--csv", "-", "a.log"}).line.CsvDestination(), "-");
+  EXPECT_TRUE(ParseCommandLine({"a.log", "--show"}).line.show);
+  EXPECT_FALSE(ParseCommandLine({"a.log"}).line.show);
 }
 
 // The command's --version and the window's title start with the same text.

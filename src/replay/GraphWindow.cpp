@@ -1,0 +1,286 @@
+#include "GraphWindow.h"
+
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSocketNotifier>
+#include <QStringList>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "GraphPicture.h"
+
+namespace trevolo {
+namespace {
+
+// Qt's own chatter (a missing runtime folder and the like) is no error of the command.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) {
+    std::fprintf(stderr, "trevolo2212-replay: %s\n", message.toLocal8Bit().constData());
+  }
+}
+
+// Whether one of Qt's platforms finds its display; empty when it does (or when it needs
+// none: offscreen, eglfs, linuxfb, vnc, ...).
+std::string PlatformProblem(const QString& platform) {
+  if (platform == QLatin1String("xcb")) {
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty()) return "no display (DISPLAY is not set)";
+    // DISPLAY may name a server that is gone (an old ssh session, a stopped Xvfb), and
+    // the connection itself is the only way to know.
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool failed = xcb_connection_has_error(connection) != 0;
+    xcb_disconnect(connection);
+    if (failed) return "cannot connect to the display '" + display.toStdString() + "'";
+    return {};
+  }
+  if (platform.startsWith(QLatin1String("wayland"))) {
+    // Without WAYLAND_DISPLAY a Wayland client tries the socket wayland-0.
+    if (!qgetenv("WAYLAND_DISPLAY").isEmpty()) return {};
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    std::error_code ignored;
+    if (!runtime.isEmpty() &&
+        std::filesystem::exists(std::filesystem::path(runtime.toStdString()) / "wayland-0",
+                                ignored)) {
+      return {};
+    }
+    return "no display (WAYLAND_DISPLAY is not set)";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string NoDisplayReason() {
+  // The platforms Qt tries, in its order: QT_QPA_PLATFORM (a list separated by ';', each
+  // perhaps with ":options"), or else the session's kind (Qt stays on X11 under GNOME's
+  // Wayland), or else X11.
+  QStringList platforms;
+  const QString chosen = QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM"));
+  if (!chosen.isEmpty()) {
+    for (const QString& p : chosen.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+      platforms << p.section(QLatin1Char(':'), 0, 0);
+    }
+  } else {
+    const QByteArray session = qgetenv("XDG_SESSION_TYPE");
+    const QByteArray desktop =
+        (qgetenv("XDG_CURRENT_DESKTOP") + qgetenv("XDG_SESSION_DESKTOP")).toLower();
+    const bool wayland = session == "wayland" && !desktop.contains("gnome");
+    platforms << QString::fromLatin1(wayland ? "wayland" : "xcb");
+  }
+  std::string first;
+  for (const QString& platform : platforms) {
+    const std::string problem = PlatformProblem(platform);
+    if (problem.empty()) return {};
+    if (first.empty()) first = problem;
+  }
+  return first.empty() ? "no display" : first;
+}
+
+// ---- GraphImage ----
+
+GraphImage::GraphImage(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent, true);  // every pixel of the picture is opaque
+  setAttribute(Qt::WA_StaticContents, true);
+  setAccessibleName(QStringLiteral("Graph"));
+}
+
+void GraphImage::SetPicture(QImage picture) {
+  picture_ = std::move(picture);
+  setFixedSize(picture_.size());
+  update();
+}
+
+void GraphImage::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.drawImage(event->rect(), picture_, event->rect());
+}
+
+// ---- GraphWindow ----
+
+GraphWindow::GraphWindow() : graph_(new GraphImage) {
+  setWidget(graph_);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setFocusPolicy(Qt::StrongFocus);
+  frameTimer_.setSingleShot(true);
+  frameTimer_.setInterval(16);
+  connect(&frameTimer_, &QTimer::timeout, this, &GraphWindow::DrawIfDue);
+
+  // The view sticks to the right end while it is there. A wider graph moves the end away
+  // from the view (the range grows, the value stays), so that alone is no scroll by the
+  // user: the range's change brings the view back to the end first. QAbstractSlider
+  // reports the new range before it bounds the value into it, so a graph that got
+  // narrower than where the user stood leaves them at the end, following again.
+  QScrollBar* bar = horizontalScrollBar();
+  connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+    if (followsEnd_) bar->setValue(maximum);
+  });
+  connect(bar, &QScrollBar::valueChanged, this,
+          [this, bar](int value) { followsEnd_ = value == bar->maximum(); });
+}
+
+void GraphWindow::StoreChanged(const TraceStore& store, const TraceVisibility& visible) {
+  store_ = &store;
+  visible_ = visible;
+  due_ = true;
+  if (!frameTimer_.isActive()) frameTimer_.start();
+}
+
+void GraphWindow::DrawIfDue() {
+  if (!due_ || store_ == nullptr) return;
+  due_ = false;
+  frameTimer_.stop();
+  graph_->SetPicture(GraphPicture(*store_, visible_));
+  ++drawings_;
+  setMaximumWidth(graph_->width() + 2 * frameWidth());
+}
+
+void GraphWindow::ShowFitted() {
+  DrawIfDue();
+  const int frames = 2 * frameWidth();
+  const int barHeight = horizontalScrollBar()->sizeHint().height();
+  int width = graph_->width() + frames;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    width = std::min(width, screen->availableGeometry().width());
+  }
+  // The graph's 370 rows and the scroll bar under them, whether it shows or not.
+  setFixedHeight(graph_->height() + frames + barHeight);
+  resize(width, height());
+  show();
+  raise();
+  activateWindow();
+  setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void GraphWindow::keyPressEvent(QKeyEvent* event) {
+  const bool ctrlQ = event->key() == Qt::Key_Q && event->modifiers() == Qt::ControlModifier;
+  if (event->key() == Qt::Key_Escape || ctrlQ) {
+    close();
+    return;
+  }
+  QScrollBar* bar = horizontalScrollBar();
+  switch (event->key()) {
+    case Qt::Key_Home:
+      bar->triggerAction(QAbstractSlider::SliderToMinimum);
+      break;
+    case Qt::Key_End:
+      bar->triggerAction(QAbstractSlider::SliderToMaximum);
+      break;
+    case Qt::Key_Left:
+      bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+      break;
+    case Qt::Key_Right:
+      bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+      break;
+    // The scroll area would page its vertical bar, which this window has not.
+    case Qt::Key_PageUp:
+      bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+      break;
+    case Qt::Key_PageDown:
+      bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+      break;
+    default:
+      QScrollArea::keyPressEvent(event);
+  }
+}
+
+void GraphWindow::closeEvent(QCloseEvent* event) {
+  closed_ = true;
+  frameTimer_.stop();
+  event->accept();
+  emit closedByUser();
+}
+
+// ---- GraphWindowView ----
+
+GraphWindowView::GraphWindowView() = default;
+GraphWindowView::~GraphWindowView() = default;
+
+bool GraphWindowView::Open(const std::string& title, const TraceStore& store,
+                           const TraceVisibility& visible, std::string& error) {
+  if (QCoreApplication* existing = QCoreApplication::instance()) {
+    if (qobject_cast<QApplication*>(existing) == nullptr) {
+      error = "cannot open the window: the program runs without widgets";
+      return false;
+    }
+  } else {
+    // The user's own platform, never offscreen: this is a window to look at. Qt would
+    // abort on a display it cannot reach, so that is found out first.
+    if (const std::string reason = NoDisplayReason(); !reason.empty()) {
+      error = "cannot open the window: " + reason;
+      return false;
+    }
+    qInstallMessageHandler(QuietQtMessages);
+    static int argc = 1;
+    static char name[] = "trevolo2212-replay";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+    // The command, not the last window, decides when it ends.
+    app_->setQuitOnLastWindowClosed(false);
+  }
+  window_ = std::make_unique<GraphWindow>();
+  SetTitle(title);
+  window_->StoreChanged(store, visible);
+  window_->ShowFitted();
+  return true;
+}
+
+// Before Open there is no window: these calls have nothing to act on.
+void GraphWindowView::SetTitle(const std::string& title) {
+  if (window_) window_->setWindowTitle(QString::fromStdString(title));
+}
+
+void GraphWindowView::StoreChanged(const TraceStore& store, const TraceVisibility& visible) {
+  if (window_) window_->StoreChanged(store, visible);
+}
+
+void GraphWindowView::ProcessEvents() {
+  QCoreApplication::processEvents();
+}
+
+bool GraphWindowView::WaitReadable(const std::vector<int>& fds, int timeoutMs) {
+  if (!window_ || window_->closed()) return false;
+  QEventLoop loop;
+  bool ready = false;
+  std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
+  for (int fd : fds) {
+    auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, &loop, [&] {
+      ready = true;
+      loop.quit();
+    });
+    notifiers.push_back(std::move(notifier));
+  }
+  QTimer timeout;
+  timeout.setSingleShot(true);
+  QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+  if (timeoutMs >= 0) timeout.start(timeoutMs);
+  QObject::connect(window_.get(), &GraphWindow::closedByUser, &loop, &QEventLoop::quit);
+  loop.exec();
+  return ready && !window_->closed();
+}
+
+void GraphWindowView::RunUntilClosed() {
+  if (!window_ || window_->closed()) return;
+  QEventLoop loop;
+  QObject::connect(window_.get(), &GraphWindow::closedByUser, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+bool GraphWindowView::Closed() const {
+  return window_ != nullptr && window_->closed();
+}
+
+std::unique_ptr<GraphView> MakeGraphWindow() {
+  return std::make_unique<GraphWindowView>();
+}
+
+}  // namespace trevolo

@@ -1,0 +1,107 @@
+#pragma once
+// The window of --show: the graph and nothing else, scrolled sideways when it is wider than
+// the screen. How the data flows:
+//
+//   Replay --StoreChanged--> due --frame timer (16 ms, started only when idle)-->
+//     GraphPicture (LinGraph_Init + LinGraph_Refresh) --> GraphImage --> screen
+//
+// So the window shows exactly the pixels of the command's PNG, and a replay that closes
+// thousands of blocks between two frames costs one drawing per frame.
+#include <QImage>
+#include <QScrollArea>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GraphView.h"
+#include "TraceStore.h"
+
+class QApplication;
+
+namespace trevolo {
+
+// The picture as a widget of its own size.
+class GraphImage : public QWidget {
+ public:
+  explicit GraphImage(QWidget* parent = nullptr);
+  void SetPicture(QImage picture);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage picture_;
+};
+
+// The top-level window: a scroll area around the graph, which keeps the newest blocks in
+// sight until the user scrolls away from them.
+class GraphWindow : public QScrollArea {
+  Q_OBJECT
+
+ public:
+  GraphWindow();
+
+  // Draws the graph of `store` at the next frame; `store` has to live until then.
+  void StoreChanged(const TraceStore& store, const TraceVisibility& visible);
+  // Draws a due graph now (the frame timer's job).
+  void DrawIfDue();
+  // Sized for the graph (at most the screen's width), shown and given the keyboard.
+  void ShowFitted();
+
+  GraphImage* graph() const { return graph_; }
+  bool closed() const { return closed_; }
+  // Whether the view sticks to the right end as the graph grows.
+  bool followsEnd() const { return followsEnd_; }
+  // Pictures drawn so far; the tests count them.
+  int drawings() const { return drawings_; }
+
+ signals:
+  void closedByUser();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  GraphImage* graph_;
+  QTimer frameTimer_;
+  const TraceStore* store_ = nullptr;
+  TraceVisibility visible_{};
+  bool due_ = false;
+  bool followsEnd_ = true;
+  bool closed_ = false;
+  int drawings_ = 0;
+};
+
+// GraphView (GraphView.h) on a GraphWindow, in the Qt application it finds or makes.
+class GraphWindowView final : public GraphView {
+ public:
+  GraphWindowView();
+  ~GraphWindowView() override;
+
+  bool Open(const std::string& title, const TraceStore& store, const TraceVisibility& visible,
+            std::string& error) override;
+  void SetTitle(const std::string& title) override;
+  void StoreChanged(const TraceStore& store, const TraceVisibility& visible) override;
+  void ProcessEvents() override;
+  bool WaitReadable(const std::vector<int>& fds, int timeoutMs) override;
+  void RunUntilClosed() override;
+  bool Closed() const override;
+
+  GraphWindow* window() const { return window_.get(); }
+
+ private:
+  std::unique_ptr<QApplication> app_;  // only when there was none; outlives the window
+  std::unique_ptr<GraphWindow> window_;
+};
+
+// The GraphViewMaker that main.cpp hands to the command.
+std::unique_ptr<GraphView> MakeGraphWindow();
+
+// Why Qt could not open a window here, or empty when it can. Qt aborts the process when its
+// platform finds no display, so this is asked before the application is made.
+std::string NoDisplayReason();
+
+}  // namespace trevolo
