@@ -55,6 +55,11 @@ QFont GraphCanvas::DefaultGraphFont() {
   // Labels in plain white pixels like the lines; smoothed glyphs would smear grey into
   // the grid.
   font.setStyleStrategy(QFont::NoAntialias);
+  // Hinting named, not left to the application: Qt turns it off by default whenever the
+  // screen is scaled (QT_SCALE_FACTOR, a high-resolution display), and the labels would
+  // then change shape with the screen the program happens to run on. Vertical hinting is
+  // what fontconfig's usual setting gives an unscaled screen.
+  font.setHintingPreference(QFont::PreferVerticalHinting);
   return font;
 }
 
