@@ -51,21 +51,20 @@ void SetDrawingEnvironment() {
   }
 }
 
-}  // namespace
-
-bool GraphPng(const TraceStore& store, const TraceVisibility& visible, std::string& png,
-              std::string& error) {
-  // The label font needs a GUI application; a headless command has no screen to talk to.
+// The label font needs a GUI application; a headless command has no screen to talk to.
+// Returns the one it made, or null when the process has one already (a window's).
+std::unique_ptr<QGuiApplication> ApplicationForTheFont() {
   qInstallMessageHandler(QuietQtMessages);
   static int argc = 1;
   static char name[] = "trevolo2212-replay";
   static char* argv[] = {name, nullptr};
-  std::unique_ptr<QGuiApplication> app;
-  if (!QGuiApplication::instance()) {
-    SetDrawingEnvironment();
-    app = std::make_unique<QGuiApplication>(argc, argv);
-  }
+  if (QGuiApplication::instance()) return nullptr;
+  SetDrawingEnvironment();
+  return std::make_unique<QGuiApplication>(argc, argv);
+}
 
+bool EncodeGraph(const TraceStore& store, const TraceVisibility& visible, std::string& png,
+                 std::string& error) {
   const QByteArray bytes = PngBytes(GraphPicture(store, visible));
   if (bytes.isEmpty()) {
     error = "the image could not be encoded";
@@ -73,6 +72,23 @@ bool GraphPng(const TraceStore& store, const TraceVisibility& visible, std::stri
   }
   png.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
   return true;
+}
+
+}  // namespace
+
+bool GraphPng(const TraceStore& store, const TraceVisibility& visible, std::string& png,
+              std::string& error) {
+  const std::unique_ptr<QGuiApplication> app = ApplicationForTheFont();
+  return EncodeGraph(store, visible, png, error);
+}
+
+GraphPngMaker::GraphPngMaker() = default;
+GraphPngMaker::~GraphPngMaker() = default;
+
+bool GraphPngMaker::operator()(const TraceStore& store, const TraceVisibility& visible,
+                               std::string& png, std::string& error) {
+  if (!app_ && !QGuiApplication::instance()) app_ = ApplicationForTheFont();
+  return EncodeGraph(store, visible, png, error);
 }
 
 }  // namespace trevolo

@@ -12,6 +12,7 @@
 
 #include "CommandLine.h"
 #include "CsvRows.h"
+#include "Follow.h"
 #include "IoError.h"
 #include "OutputFile.h"
 #include "Replay.h"
@@ -82,6 +83,22 @@ class ProgressLine {
   void Tick(std::size_t logsDone, int64_t lines) {
     if (enabled_ && Clock::now() - last_ >= std::chrono::milliseconds(200)) Show(logsDone, lines);
   }
+  // While following: the followed log, data lines and blocks so far, and "waiting" while
+  // the writer is silent. A wait shows at once what it waits after; reading, at most five
+  // times a second.
+  void Following(const std::string& log, int64_t lines, int64_t blocks, bool waiting) {
+    if (!enabled_) return;
+    if (waiting ? shownWaiting_ && lines == shownLines_
+                : Clock::now() - last_ < std::chrono::milliseconds(200)) {
+      return;
+    }
+    last_ = Clock::now();
+    shownWaiting_ = waiting;
+    shownLines_ = lines;
+    WriteToTerminal(fmt::format("\rfollowing {}: {} lines, {} blocks{}\x1b[K", log, lines, blocks,
+                                waiting ? ", waiting" : ""));
+    shown_ = true;
+  }
   // Takes the line away, before an error message and at the end.
   void Clear() {
     if (!shown_) return;
@@ -99,6 +116,8 @@ class ProgressLine {
   bool enabled_;
   std::size_t logs_;
   bool shown_ = false;
+  bool shownWaiting_ = false;
+  int64_t shownLines_ = -1;
   Clock::time_point start_ = Clock::now();
   Clock::time_point last_ = start_;
 };
@@ -130,13 +149,14 @@ int ReplayCommandMain(int argc, char** argv, GraphEncoder graphPng, GraphViewMak
   }
 
   // Both outputs are opened before the first log, so a wrong name costs no replay. Files
-  // are written beside their final names (OutputFile.h) and put in place at the end.
+  // are written beside their final names (OutputFile.h) and put in place at the end; with
+  // --follow the CSV is written in place instead, as it grows.
   std::unique_ptr<OutputFile> csv, png;
   const std::optional<std::string> csvName = line.CsvDestination();
   for (auto [name, file] : {std::pair{&csvName, &csv}, std::pair{&line.pngFile, &png}}) {
     if (!*name) continue;
     try {
-      *file = std::make_unique<OutputFile>(**name);
+      *file = std::make_unique<OutputFile>(**name, line.follow && file == &csv);
     } catch (const IoError& e) {
       Report(OutputFile::ShownName(**name), MessageOf(e));
       return 1;
@@ -146,47 +166,109 @@ int ReplayCommandMain(int argc, char** argv, GraphEncoder graphPng, GraphViewMak
   Replay replay(settings);
   ProgressLine progress(::isatty(STDERR_FILENO) == 1, line.logs.size());
   std::size_t logsDone = 0;
-  const std::string* currentLog = nullptr;
+  std::string currentLog;
   std::string row;
   if (csv) {
     replay.onBlock = [&](const Replay& r) {
       row.clear();
-      AppendCsvRow(row, *currentLog, r);
+      AppendCsvRow(row, currentLog, r);
       WriteOrFail(*csv, [&](OutputFile& out) { out.Write(row); });
     };
   }
   replay.onProgress = [&](const Replay& r) { progress.Tick(logsDone, r.DataLines()); };
 
+  // The picture of the store as it is now, put in place in one step.
+  auto writePicture = [&] {
+    std::string bytes, error;
+    if (!png) {
+      try {
+        png = std::make_unique<OutputFile>(*line.pngFile);
+      } catch (const IoError& e) {
+        throw OutputFailure{OutputFile::ShownName(*line.pngFile), MessageOf(e)};
+      }
+    }
+    if (!graphPng(replay.store(), line.visible, bytes, error)) {
+      throw OutputFailure{OutputFile::ShownName(png->name()), error};
+    }
+    WriteOrFail(*png, [&](OutputFile& out) {
+      out.Write(bytes);
+      out.Close();
+      out.Commit();
+    });
+    png.reset();
+  };
+
   int status = 0;
   try {
     if (csv) WriteOrFail(*csv, [](OutputFile& out) { out.Write(CsvHeader()); });
-    for (const std::string& log : line.logs) {
-      currentLog = &log;
-      try {
-        replay.ReadLog(log == "-" ? "/dev/stdin" : log);
-      } catch (const IoError& e) {
-        // As in the window: the log is reported and skipped, the run goes on.
+    if (line.follow) {
+      FollowSettings followSettings;
+      followSettings.everySeconds = line.everySeconds;
+      followSettings.visible = line.visible;
+      for (const std::optional<std::string>* name : {&csvName, &line.pngFile}) {
+        if (*name && **name != "-") followSettings.ownOutputs.push_back(**name);
+      }
+      // The window of --show is handed in here once the command offers it.
+      Follow follow(replay, followSettings, nullptr);
+      follow.onLogStarted = [&](const std::string& log) { currentLog = log; };
+      follow.onLogFailed = [&](const std::string& log, const IoError& e) {
         progress.Clear();
         Report(log, MessageOf(e));
         status = 1;
+      };
+      follow.onMessage = [&](const std::string& log, const std::string& message) {
+        progress.Clear();
+        Report(log, message);
+      };
+      // Rows are written out whenever the reader has caught up with the writer, so a row
+      // is readable as soon as its block closes and nothing more is there to read; during
+      // a burst they go out 64 KiB at a time (a write per row would cost more than the
+      // rest of the row's work at compression 1).
+      follow.onCaughtUp = [&] {
+        if (csv) WriteOrFail(*csv, [](OutputFile& out) { out.Flush(); });
+      };
+      // Pictures on standard output would run together: only the last one goes there.
+      follow.onPicture = [&] {
+        if (line.pngFile && *line.pngFile != "-") writePicture();
+      };
+      follow.onStatus = [&](const std::string& log, int64_t lines, int64_t blocks, bool waiting) {
+        progress.Following(log, lines, blocks, waiting);
+      };
+      follow.Run(line.logs);
+    } else {
+      for (const std::string& log : line.logs) {
+        currentLog = log;
+        try {
+          replay.ReadLog(log == "-" ? "/dev/stdin" : log);
+        } catch (const IoError& e) {
+          // As in the window: the log is reported and skipped, the run goes on.
+          progress.Clear();
+          Report(log, MessageOf(e));
+          status = 1;
+        }
+        progress.Show(++logsDone, replay.DataLines());
       }
-      progress.Show(++logsDone, replay.DataLines());
     }
     progress.Clear();
     if (csv) WriteOrFail(*csv, [](OutputFile& out) { out.Close(); });
-    if (png) {
-      std::string bytes, error;
-      if (!graphPng(replay.store(), line.visible, bytes, error)) {
-        throw OutputFailure{OutputFile::ShownName(png->name()), error};
+    if (line.follow) {
+      if (line.pngFile) writePicture();
+      if (csv) WriteOrFail(*csv, [](OutputFile& o) { o.Commit(); });
+    } else {
+      if (png) {
+        std::string bytes, error;
+        if (!graphPng(replay.store(), line.visible, bytes, error)) {
+          throw OutputFailure{OutputFile::ShownName(png->name()), error};
+        }
+        WriteOrFail(*png, [&](OutputFile& out) {
+          out.Write(bytes);
+          out.Close();
+        });
       }
-      WriteOrFail(*png, [&](OutputFile& out) {
-        out.Write(bytes);
-        out.Close();
-      });
-    }
-    // Only now, with both outputs whole, do they take the place of the earlier ones.
-    for (OutputFile* out : {csv.get(), png.get()}) {
-      if (out) WriteOrFail(*out, [](OutputFile& o) { o.Commit(); });
+      // Only now, with both outputs whole, do they take the place of the earlier ones.
+      for (OutputFile* out : {csv.get(), png.get()}) {
+        if (out) WriteOrFail(*out, [](OutputFile& o) { o.Commit(); });
+      }
     }
   } catch (const OutputFailure& failure) {
     progress.Clear();

@@ -3,6 +3,10 @@
 #include "GraphPicture.h"
 #include "ReplayCommand.h"
 
+#include <functional>
+
 int main(int argc, char** argv) {
-  return trevolo::ReplayCommandMain(argc, argv, trevolo::GraphPng);
+  // One application object for every picture of the run, made at the first one.
+  trevolo::GraphPngMaker graphPng;
+  return trevolo::ReplayCommandMain(argc, argv, std::ref(graphPng));
 }
