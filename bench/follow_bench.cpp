@@ -88,8 +88,8 @@ void WaitForSize(const std::string& file, off_t size) {
 
 std::string Generated(long lines, int seed) {
   const std::string name = "/tmp/trevolo-follow-bench-gen.log";
-  const std::string make =
-      std::string(LOGGEN_PATH) + " " + std::to_string(lines) + " " + std::to_string(seed) + " > " + name;
+  const std::string make = std::string(LOGGEN_PATH) + " " + std::to_string(lines) + " " +
+                           std::to_string(seed) + " > " + name;
   if (std::system(make.c_str()) != 0) std::exit(1);
   std::string bytes = ReadFile(name);
   std::remove(name.c_str());
@@ -135,7 +135,8 @@ void Latency(const std::string& folder) {
       if (now > before && ReadFile(csv).back() == '\n') break;
       pollfd p{watch, POLLIN, 0};
       ::poll(&p, 1, 100);
-      if (p.revents & POLLIN) [[maybe_unused]] auto n = ::read(watch, events, sizeof events);
+      if (p.revents & POLLIN) [[maybe_unused]]
+        auto n = ::read(watch, events, sizeof events);
     }
     ms.push_back(Seconds(t0) * 1000);
   }
@@ -153,9 +154,11 @@ void Idle(const std::string& folder) {
   const std::string log = folder + "/idle.log", csv = folder + "/idle.csv";
   WriteFile(log, Generated(5000, 4));
   std::remove(csv.c_str());
-  const pid_t pid = Start({REPLAY_COMMAND, "--follow", "--csv", csv, "--png", folder + "/idle.png", log});
+  const pid_t pid =
+      Start({REPLAY_COMMAND, "--follow", "--csv", csv, "--png", folder + "/idle.png", log});
   // Caught up: the 50 rows are out and the picture has been drawn.
-  while (SizeOf(folder + "/idle.png") <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (SizeOf(folder + "/idle.png") <= 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const double before = CpuSeconds(pid);
   std::this_thread::sleep_for(std::chrono::seconds(10));
@@ -200,10 +203,11 @@ void Throughput(const std::string& folder, const std::string& bytes, long lines,
     follow = std::min(follow, Seconds(t0));
     Stop(pid);
   }
-  std::printf("throughput at compression %s, %ld lines: plain run %.3f s (%.2f M lines/s), "
-              "following %.3f s (%.2f M lines/s): %.0f%% of the plain rate\n",
-              compression.c_str(), lines, plain, lines / plain / 1e6, follow, lines / follow / 1e6,
-              100 * plain / follow);
+  std::printf(
+      "throughput at compression %s, %ld lines: plain run %.3f s (%.2f M lines/s), "
+      "following %.3f s (%.2f M lines/s): %.0f%% of the plain rate\n",
+      compression.c_str(), lines, plain, lines / plain / 1e6, follow, lines / follow / 1e6,
+      100 * plain / follow);
 }
 
 }  // namespace

@@ -96,7 +96,9 @@ Follow::~Follow() {
   replay_.stopRequested = nullptr;
 }
 
-bool Follow::StopRequested() const { return g_stopRequested || (view_ && view_->Closed()); }
+bool Follow::StopRequested() const {
+  return g_stopRequested || (view_ && view_->Closed());
+}
 
 void Follow::Run(const std::vector<std::string>& logs) {
   auto read = [this](const std::string& log, bool follow) {
@@ -144,15 +146,15 @@ void Follow::Watch(const std::string& log) {
     folderWatch_ = ::inotify_add_watch(inotify_.get(), folder_.empty() ? "." : folder_.c_str(),
                                        IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
     if (folderWatch_ < 0 && onMessage) {
-      onMessage(log, "newer logs cannot be watched for (" + std::string(::strerrordesc_np(errno)) +
-                         ")");
+      onMessage(log,
+                "newer logs cannot be watched for (" + std::string(::strerrordesc_np(errno)) + ")");
     }
   }
   if (fileWatch_ >= 0) ::inotify_rm_watch(inotify_.get(), fileWatch_);
   // A log that cannot be watched cannot be opened either; the reading says so.
-  fileWatch_ = ::inotify_add_watch(inotify_.get(), log.c_str(),
-                                   IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVE_SELF |
-                                       IN_DELETE_SELF);
+  fileWatch_ =
+      ::inotify_add_watch(inotify_.get(), log.c_str(),
+                          IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVE_SELF | IN_DELETE_SELF);
 }
 
 AtFileEnd Follow::AtEnd(int fd, int64_t offset) {

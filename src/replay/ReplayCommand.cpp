@@ -202,39 +202,46 @@ int ReplayCommandMain(int argc, char** argv, GraphEncoder graphPng, GraphViewMak
   try {
     if (csv) WriteOrFail(*csv, [](OutputFile& out) { out.Write(CsvHeader()); });
     if (line.follow) {
-      FollowSettings followSettings;
-      followSettings.everySeconds = line.everySeconds;
-      followSettings.visible = line.visible;
-      for (const std::optional<std::string>* name : {&csvName, &line.pngFile}) {
-        if (*name && **name != "-") followSettings.ownOutputs.push_back(**name);
-      }
-      // The window of --show is handed in here once the command offers it.
-      Follow follow(replay, followSettings, nullptr);
-      follow.onLogStarted = [&](const std::string& log) { currentLog = log; };
-      follow.onLogFailed = [&](const std::string& log, const IoError& e) {
+      try {
+        FollowSettings followSettings;
+        followSettings.everySeconds = line.everySeconds;
+        followSettings.visible = line.visible;
+        for (const std::optional<std::string>* name : {&csvName, &line.pngFile}) {
+          if (*name && **name != "-") followSettings.ownOutputs.push_back(**name);
+        }
+        // The window of --show is handed in here once the command offers it.
+        Follow follow(replay, followSettings, nullptr);
+        follow.onLogStarted = [&](const std::string& log) { currentLog = log; };
+        follow.onLogFailed = [&](const std::string& log, const IoError& e) {
+          progress.Clear();
+          Report(log, MessageOf(e));
+          status = 1;
+        };
+        follow.onMessage = [&](const std::string& log, const std::string& message) {
+          progress.Clear();
+          Report(log, message);
+        };
+        // Rows are written out whenever the reader has caught up with the writer, so a row
+        // is readable as soon as its block closes and nothing more is there to read; during
+        // a burst they go out 64 KiB at a time (a write per row would cost more than the
+        // rest of the row's work at compression 1).
+        follow.onCaughtUp = [&] {
+          if (csv) WriteOrFail(*csv, [](OutputFile& out) { out.Flush(); });
+        };
+        // Pictures on standard output would run together: only the last one goes there.
+        follow.onPicture = [&] {
+          if (line.pngFile && *line.pngFile != "-") writePicture();
+        };
+        follow.onStatus = [&](const std::string& log, int64_t lines, int64_t blocks, bool waiting) {
+          progress.Following(log, lines, blocks, waiting);
+        };
+        follow.Run(line.logs);
+      } catch (const IoError& e) {
+        // No inotify or pipe to be had (too many open files): nothing can be followed.
         progress.Clear();
-        Report(log, MessageOf(e));
+        Report(line.logs.back(), MessageOf(e));
         status = 1;
-      };
-      follow.onMessage = [&](const std::string& log, const std::string& message) {
-        progress.Clear();
-        Report(log, message);
-      };
-      // Rows are written out whenever the reader has caught up with the writer, so a row
-      // is readable as soon as its block closes and nothing more is there to read; during
-      // a burst they go out 64 KiB at a time (a write per row would cost more than the
-      // rest of the row's work at compression 1).
-      follow.onCaughtUp = [&] {
-        if (csv) WriteOrFail(*csv, [](OutputFile& out) { out.Flush(); });
-      };
-      // Pictures on standard output would run together: only the last one goes there.
-      follow.onPicture = [&] {
-        if (line.pngFile && *line.pngFile != "-") writePicture();
-      };
-      follow.onStatus = [&](const std::string& log, int64_t lines, int64_t blocks, bool waiting) {
-        progress.Following(log, lines, blocks, waiting);
-      };
-      follow.Run(line.logs);
+      }
     } else {
       for (const std::string& log : line.logs) {
         currentLog = log;

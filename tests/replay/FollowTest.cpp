@@ -232,8 +232,8 @@ TEST(Follow, ANewerLogTakesOverAndNeitherAnOlderOneNorAnOutputIsFollowed) {
   const std::string second = GeneratedLog(150, 2, 9);
   dir.Write("2024-05-01.log", first.substr(0, 3000));
   // Both outputs are named *.log and sort after the followed log.
-  RunningCommand command({"-c", "5", "--follow", "--every", "0.05", "--csv", "zz-rows.log",
-                          "--png", "zz-graph.log", "2024-05-01.log"},
+  RunningCommand command({"-c", "5", "--follow", "--every", "0.05", "--csv", "zz-rows.log", "--png",
+                          "zz-graph.log", "2024-05-01.log"},
                          dir.path());
   ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "zz-rows.log") > 0; }));
   Append(dir / "2024-05-01.log", first.substr(3000));
@@ -251,10 +251,9 @@ TEST(Follow, ANewerLogTakesOverAndNeitherAnOlderOneNorAnOutputIsFollowed) {
   // As if both logs had been named on the command line.
   testing::WriteBytes(dir / "plain/2024-05-01.log", first);
   testing::WriteBytes(dir / "plain/2024-05-02.log", second);
-  const CommandResult plain =
-      RunReplayCommand({"-c", "5", "--csv", "rows.csv", "--png", "graph.png", "2024-05-01.log",
-                        "2024-05-02.log"},
-                       dir / "plain");
+  const CommandResult plain = RunReplayCommand(
+      {"-c", "5", "--csv", "rows.csv", "--png", "graph.png", "2024-05-01.log", "2024-05-02.log"},
+      dir / "plain");
   ASSERT_EQ(plain.status, 0);
   EXPECT_EQ(FileText(dir / "zz-rows.log"), FileText(dir / "plain/rows.csv"));
   EXPECT_TRUE(FileText(dir / "zz-graph.log") == FileText(dir / "plain/graph.png"));
@@ -274,6 +273,8 @@ TEST(Follow, ALogThatGetsShorterIsReportedAndReadAgain) {
   EXPECT_NE(command.Errors().find("trevolo2212-replay: day.log: "), std::string::npos)
       << command.Errors();
   // The blocks go on as between two logs: the plain replay of both contents in a row.
+  std::filesystem::create_directories(dir / "plain/a");
+  std::filesystem::create_directories(dir / "plain/b");
   testing::WriteBytes(dir / "plain/a/day.log", before);
   testing::WriteBytes(dir / "plain/b/day.log", after);
   const CommandResult plain =
@@ -319,8 +320,8 @@ TEST(Follow, StandardInputEndsAtItsEnd) {
   const std::string log = GeneratedLog(300, 8, 8);
   const CommandResult followed = RunReplayCommand({"-c", "9", "--follow", "-"}, dir.path(),
                                                   QProcessEnvironment::systemEnvironment(), log);
-  const CommandResult plain = RunReplayCommand({"-c", "9", "-"}, dir.path(),
-                                               QProcessEnvironment::systemEnvironment(), log);
+  const CommandResult plain =
+      RunReplayCommand({"-c", "9", "-"}, dir.path(), QProcessEnvironment::systemEnvironment(), log);
   EXPECT_EQ(followed.status, 0) << followed.err;
   EXPECT_EQ(followed.out, plain.out);
   EXPECT_GT(followed.out.size(), CsvHeader().size());
@@ -339,7 +340,9 @@ const OptionError kOptionErrors[] = {
     {"EveryZero", {"--follow", "--every", "0", "a.log"}, "invalid interval '0' for --every"},
     {"EveryNotANumber", {"--follow", "--every=abc", "a.log"}, "invalid interval 'abc' for --every"},
     {"FollowWithoutLog", {"--follow", "--csv", "rows.csv"}, "missing log file operand"},
-    {"EveryWithoutFollow", {"--every", "2", "--csv", "rows.csv", "a.log"}, "--every needs --follow"},
+    {"EveryWithoutFollow",
+     {"--every", "2", "--csv", "rows.csv", "a.log"},
+     "--every needs --follow"},
 };
 
 void PrintTo(const OptionError& c, std::ostream* os) {
@@ -357,7 +360,8 @@ TEST_P(FollowOptionTest, StatusTwoAndNothingWritten) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind(std::string("trevolo2212-replay: ") + GetParam().message, 0), 0u) << r.err;
   std::size_t files = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++files;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    ++files;
   EXPECT_EQ(files, 1u) << "only the log";
 }
 
