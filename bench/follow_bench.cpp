@@ -1,11 +1,11 @@
 // trevolo2212-replay --follow from the outside: how soon a row follows its line, what the
 // wait costs, and how fast the command keeps up with a writer that appends without pause.
 //
-//   follow_bench [LINES]   (throughput log, default 2,000,000 lines; files go into /tmp)
+//   follow_bench [LINES]   (throughput log, default 500,000 lines; files go into /tmp)
 //
 // latency:    a writer appends 1,000 lines one at a time at compression 1; from the
 //             write() of a line end to its CSV row readable (the CSV watched with inotify)
-// idle:       processor time (utime + stime from /proc) of 10 s of following a file
+// idle:       processor time (utime + stime from /proc) and wake-ups of 10 s of following a file
 //             nobody writes to
 // throughput: the command follows an empty log while a writer appends LINES lines in
 //             64 KiB writes as fast as it can; from the first write to the last row in the
@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -109,6 +110,18 @@ double CpuSeconds(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+// Times the process has given up the processor or been made to (/proc/PID/status).
+long ContextSwitches(pid_t pid) {
+  std::istringstream in(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  long total = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("ctxt_switches:") != std::string::npos) {
+      total += std::stol(line.substr(line.find(':') + 1));
+    }
+  }
+  return total;
+}
+
 void Latency(const std::string& folder) {
   const std::string log = folder + "/latency.log", csv = folder + "/latency.csv";
   WriteFile(log, "");
@@ -156,15 +169,20 @@ void Idle(const std::string& folder) {
   std::remove(csv.c_str());
   const pid_t pid =
       Start({REPLAY_COMMAND, "--follow", "--csv", csv, "--png", folder + "/idle.png", log});
-  // Caught up: the 50 rows are out and the picture has been drawn.
+  // Caught up: the rows are out and the picture has been drawn; a second picture may
+  // still be due up to --every (2 s) after the first.
   while (SizeOf(folder + "/idle.png") <= 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  std::this_thread::sleep_for(std::chrono::seconds(3));
   const double before = CpuSeconds(pid);
+  const long switchesBefore = ContextSwitches(pid);
   std::this_thread::sleep_for(std::chrono::seconds(10));
+  const long wakeUps = ContextSwitches(pid) - switchesBefore;
   const double used = CpuSeconds(pid) - before;
   Stop(pid);
-  std::printf("idle: %.3f s of processor time in 10 s of following an unchanged file\n", used);
+  std::printf("idle: %.3f s of processor time in 10 s of following an unchanged file, "
+              "%ld wake-ups (context switches)\n",
+              used, wakeUps);
 }
 
 void Throughput(const std::string& folder, const std::string& bytes, long lines,
@@ -213,7 +231,7 @@ void Throughput(const std::string& folder, const std::string& bytes, long lines,
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long lines = argc > 1 ? std::atol(argv[1]) : 2000000;
+  const long lines = argc > 1 ? std::atol(argv[1]) : 500000;
   char folder[] = "/tmp/trevolo-follow-bench-XXXXXX";
   if (!::mkdtemp(folder)) return 1;
   Latency(folder);
@@ -221,6 +239,6 @@ int main(int argc, char** argv) {
   const std::string bytes = Generated(lines, 7);
   Throughput(folder, bytes, lines, "100");
   Throughput(folder, bytes, lines, "1");
-  std::system((std::string("rm -rf ") + folder).c_str());
+  std::filesystem::remove_all(folder);
   return 0;
 }
