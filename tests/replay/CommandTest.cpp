@@ -116,6 +116,9 @@ const DocumentedRule kDocumentedRules[] = {
   {"OutputThatIsAnInput", "is refused with exit status 2 before anything is read or written"},
   {"OutputsReplacedOnSuccess", "renamed over it only when the run succeeded"},
   {"PictureInEveryEnvironment", "always drawn offscreen"},
+  {"FollowThenStopIsThePlainReplay", "following and stopping gives the rows and the picture of a plain replay of the same bytes"},
+  {"FollowNewerLogsByteOrder", "its name sorts after the followed one (byte order, as date-stamped names do)"},
+  {"FollowFlushRule", "whenever the reader has caught up with the writer, before it waits"},
 };
 // clang-format on
 

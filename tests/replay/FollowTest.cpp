@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QProcess>
@@ -325,6 +327,52 @@ TEST(Follow, StandardInputEndsAtItsEnd) {
   EXPECT_EQ(followed.status, 0) << followed.err;
   EXPECT_EQ(followed.out, plain.out);
   EXPECT_GT(followed.out.size(), CsvHeader().size());
+}
+
+// ---- the progress line ----
+
+TEST(Follow, ProgressLineOnATerminalNamesTheLogAndShowsTheWait) {
+  TempDir dir;
+  const std::string path = dir.Write("a.log", GeneratedLog(300, 12, 8));
+  ReplaySettings settings;
+  settings.Compression = 8;
+  Replay plain(settings);
+  int blocks = 0;
+  plain.onBlock = [&](const Replay&) { ++blocks; };
+  plain.ReadLog(path);
+  const std::string expected = "\rfollowing a.log: " + std::to_string(plain.DataLines()) +
+                               " lines, " + std::to_string(blocks) + " blocks, waiting";
+
+  const char* argv[] = {REPLAY_COMMAND, "-c", "8", "--follow", "--csv", "rows.csv", "a.log",
+                        nullptr};
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    if (::chdir(dir.path().c_str()) == 0) ::execv(REPLAY_COMMAND, const_cast<char**>(argv));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  std::string output;
+  auto readSome = [&] {
+    pollfd p{terminal, POLLIN, 0};
+    char buffer[4096];
+    if (::poll(&p, 1, 100) <= 0) return false;
+    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+    if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
+    return n > 0;
+  };
+  EXPECT_TRUE(WaitFor([&] {
+    readSome();
+    return output.find(expected) != std::string::npos;
+  })) << output;
+  ::kill(pid, SIGTERM);
+  int status = -1;
+  EXPECT_TRUE(WaitFor([&] { return !readSome() && ::waitpid(pid, &status, WNOHANG) == pid; }));
+  ::close(terminal);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string erase = "\r\x1b[K";
+  ASSERT_GE(output.size(), erase.size());
+  EXPECT_EQ(output.substr(output.size() - erase.size()), erase) << output;
 }
 
 // ---- options ----
