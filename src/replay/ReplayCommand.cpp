@@ -199,6 +199,9 @@ int ReplayCommandMain(int argc, char** argv, GraphEncoder graphPng, GraphViewMak
   };
 
   int status = 0;
+  // Kept to the end: a second SIGINT or SIGTERM while the outputs are finished only asks
+  // again for the stop that is being carried out, so they are made whole.
+  std::unique_ptr<Follow> follower;
   try {
     if (csv) WriteOrFail(*csv, [](OutputFile& out) { out.Write(CsvHeader()); });
     if (line.follow) {
@@ -210,7 +213,8 @@ int ReplayCommandMain(int argc, char** argv, GraphEncoder graphPng, GraphViewMak
           if (*name && **name != "-") followSettings.ownOutputs.push_back(**name);
         }
         // The window of --show is handed in here once the command offers it.
-        Follow follow(replay, followSettings, nullptr);
+        follower = std::make_unique<Follow>(replay, followSettings, nullptr);
+        Follow& follow = *follower;
         follow.onLogStarted = [&](const std::string& log) { currentLog = log; };
         follow.onLogFailed = [&](const std::string& log, const IoError& e) {
           progress.Clear();
