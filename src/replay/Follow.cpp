@@ -45,6 +45,9 @@ bool EndsWithLog(const std::string& name) {
 
 Follow::Follow(Replay& replay, const FollowSettings& settings, GraphView* view)
     : replay_(replay), settings_(settings), view_(view) {
+  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) throw IoErrorFromErrno(errno);
+  inotify_ = FileDescriptor(fd);
   if (::pipe2(g_stopPipe, O_NONBLOCK | O_CLOEXEC) != 0) throw IoErrorFromErrno(errno);
   g_stopRequested = 0;
   // The outputs' own handler (fresh files removed, then the process ends) is put in place
@@ -61,14 +64,13 @@ Follow::Follow(Replay& replay, const FollowSettings& settings, GraphView* view)
     ::sigaction(kStopSignals[i], &action, nullptr);
   }
 
-  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fd < 0) throw IoErrorFromErrno(errno);
-  inotify_ = FileDescriptor(fd);
   lastPicture_ = Clock::now() - std::chrono::hours(24);
 
-  auto block = std::move(replay_.onBlock);
-  replay_.onBlock = [this, block](const Replay& r) {
-    if (block) block(r);
+  // The replay's own callbacks go on being called; the progress display is this one's.
+  commandOnBlock_ = replay_.onBlock;
+  commandOnProgress_ = replay_.onProgress;
+  replay_.onBlock = [this](const Replay& r) {
+    if (commandOnBlock_) commandOnBlock_(r);
     ++blocks_;
     pictureDue_ = true;
     if (view_) view_->StoreChanged(r.store(), settings_.visible);
@@ -92,6 +94,8 @@ Follow::~Follow() {
     ::close(end);
     end = -1;
   }
+  replay_.onBlock = commandOnBlock_;
+  replay_.onProgress = commandOnProgress_;
   replay_.onFileEnd = nullptr;
   replay_.stopRequested = nullptr;
 }

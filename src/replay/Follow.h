@@ -34,7 +34,8 @@ struct FollowSettings {
 class Follow {
  public:
   // Takes over SIGINT and SIGTERM for as long as it lives: they stop the reading instead
-  // of ending the process. `view` may be null (no window).
+  // of ending the process. `view` may be null (no window). The replay's onBlock is still
+  // called for every block; its onProgress gives way to onStatus until the end.
   Follow(Replay& replay, const FollowSettings& settings, GraphView* view);
   ~Follow();
   Follow(const Follow&) = delete;
@@ -75,6 +76,7 @@ class Follow {
   bool IsOwnOutput(const std::string& path) const;
 
   Replay& replay_;
+  std::function<void(const Replay&)> commandOnBlock_, commandOnProgress_;  // given back at the end
   FollowSettings settings_;
   GraphView* view_;
   FileDescriptor inotify_;
