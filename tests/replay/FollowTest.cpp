@@ -343,8 +343,8 @@ TEST(Follow, ProgressLineOnATerminalNamesTheLogAndShowsTheWait) {
   const std::string expected = "\rfollowing a.log: " + std::to_string(plain.DataLines()) +
                                " lines, " + std::to_string(blocks) + " blocks, waiting";
 
-  const char* argv[] = {REPLAY_COMMAND, "-c", "8", "--follow", "--csv", "rows.csv", "a.log",
-                        nullptr};
+  const char* argv[] = {REPLAY_COMMAND, "-c",       "8",     "--follow",
+                        "--csv",        "rows.csv", "a.log", nullptr};
   int terminal = -1;
   const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
   if (pid == 0) {
@@ -455,14 +455,14 @@ class FakeView : public GraphView {
   std::function<bool()> onWait;  // false: the user closes the window instead
 };
 
-// The blocks a plain replay of `path` closes.
-int BlocksOf(const std::string& path, int32_t compression) {
+// The blocks a plain replay of `paths` closes.
+int BlocksOf(const Words& paths, int32_t compression) {
   ReplaySettings settings;
   settings.Compression = compression;
   Replay replay(settings);
   int blocks = 0;
   replay.onBlock = [&](const Replay&) { ++blocks; };
-  replay.ReadLog(path);
+  for (const std::string& path : paths) replay.ReadLog(path);
   return blocks;
 }
 
@@ -488,9 +488,37 @@ TEST(FollowWindow, WaitsThroughTheWindowAndStopsWhenItIsClosed) {
   }
   EXPECT_EQ(view.waits, 2);
   EXPECT_TRUE(view.readyAfterWait) << "the append did not wake the wait";
-  EXPECT_EQ(view.storeChanges, BlocksOf(path, 6));  // the whole log was read
+  EXPECT_EQ(view.storeChanges, BlocksOf({path}, 6));  // the whole log was read
   ASSERT_EQ(view.titles.size(), 1u);
   EXPECT_EQ(view.titles[0], std::string(VersionString) + " " + path);
+}
+
+// Two newer logs that appear during one wait: the next in byte order comes first, then the
+// other, as if both had been named on the command line in that order.
+TEST(FollowWindow, SeveralNewerLogsAreFollowedInByteOrder) {
+  TempDir dir;
+  const std::string a = dir.Write("2024-05-01.log", GeneratedLog(40, 1, 8));
+  ReplaySettings settings;
+  settings.Compression = 4;
+  Replay replay(settings);
+  FakeView view;
+  int waits = 0;
+  view.onWait = [&] {
+    if (++waits > 1) return false;
+    dir.Write("2024-05-03.log", GeneratedLog(30, 3, 10));
+    dir.Write("2024-05-02.log", GeneratedLog(20, 2, 9));
+    dir.Write("2024-04-30.log", GeneratedLog(20, 4, 7));
+    return true;
+  };
+  std::vector<std::string> started;
+  {
+    Follow follow(replay, FollowSettings{}, &view);
+    follow.onLogStarted = [&](const std::string& log) { started.push_back(log); };
+    follow.Run({a});
+  }
+  EXPECT_EQ(started, (Words{a, dir / "2024-05-02.log", dir / "2024-05-03.log"}));
+  EXPECT_EQ(view.titles.back(), std::string(VersionString) + " " + dir / "2024-05-03.log");
+  EXPECT_EQ(view.storeChanges, BlocksOf({a, dir / "2024-05-02.log", dir / "2024-05-03.log"}, 4));
 }
 
 TEST(FollowWindow, ClosingTheWindowDuringABurstStopsTheReading) {
