@@ -201,6 +201,10 @@ TEST_P(FollowThenStopTest, SameRowsAndPictureAsThePlainReplay) {
     auto rows = CsvCells(FileText(dir / "rows.csv"));
     rows.erase(rows.begin());
     EXPECT_EQ(rows, expected) << "after " << cut << " bytes";
+    // The picture is there while the command runs, put in place whole.
+    if (!expected.empty()) {
+      EXPECT_TRUE(WaitFor([&] { return FileText(dir / "graph.png").rfind("\x89PNG", 0) == 0; }));
+    }
   }
   const CommandResult r = command.Stop(c.signal);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -214,6 +218,10 @@ TEST_P(FollowThenStopTest, SameRowsAndPictureAsThePlainReplay) {
   const std::string png = FileText(dir / "graph.png");
   EXPECT_FALSE(png.empty());
   EXPECT_TRUE(png == FileText(dir / "plain/graph.png")) << "the pictures differ";
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+        << "a fresh file was left: " << entry.path();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Follow, FollowThenStopTest, ::testing::ValuesIn(kFollowCases),
