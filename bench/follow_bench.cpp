@@ -9,7 +9,7 @@
 //             nobody writes to
 // throughput: the command follows an empty log while a writer appends LINES lines in
 //             64 KiB writes as fast as it can; from the first write to the last row in the
-//             CSV, against a plain run over the same bytes (whole process), at
+//             CSV, against a plain run over the same bytes (whole process), best of 5 each, at
 //             compression 100 and 1
 #include <fcntl.h>
 #include <poll.h>
@@ -194,7 +194,7 @@ void Throughput(const std::string& folder, const std::string& bytes, long lines,
   ::mkdir(followFolder.c_str(), 0700);
   WriteFile(plainFolder + "/x.log", bytes);
   double plain = 1e9;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 5; ++round) {
     const auto t0 = Clock::now();
     Wait(Start({REPLAY_COMMAND, "-c", compression, "--csv", "rows.csv", "x.log"}, plainFolder));
     plain = std::min(plain, Seconds(t0));
@@ -202,7 +202,7 @@ void Throughput(const std::string& folder, const std::string& bytes, long lines,
   const off_t csvSize = SizeOf(plainFolder + "/rows.csv");
 
   double follow = 1e9;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 5; ++round) {
     const std::string log = followFolder + "/x.log", csv = followFolder + "/rows.csv";
     WriteFile(log, "");
     std::remove(csv.c_str());
