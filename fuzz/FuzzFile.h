@@ -34,7 +34,14 @@ class MemoryFile {
     if (::ftruncate(fd_, 0) != 0) Fail("ftruncate failed");
     Put(head, 0);
     Put(tail, head.size());
+    size_ = head.size() + tail.size();
     return "/proc/self/fd/" + std::to_string(fd_);
+  }
+
+  // Adds `bytes` at the end, as a writer that appends does.
+  void Append(std::string_view bytes) {
+    Put(bytes, size_);
+    size_ += bytes.size();
   }
 
  private:
@@ -49,6 +56,7 @@ class MemoryFile {
   }
 
   int fd_ = -1;
+  std::size_t size_ = 0;
 };
 
 }  // namespace trevolo::fuzz

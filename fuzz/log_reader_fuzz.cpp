@@ -7,7 +7,8 @@
 // places the text against the reader's 64 KiB buffer: bit 0 puts a long filler line in
 // front so that the text begins near the buffer's edge, bit 1 ends that filler with CR
 // instead of LF, bits 2..7 are how many bytes of the text still fall before the edge.
-// The rest is the file.
+// The rest is the file. It is read twice: at once, and as a file that grows while it is
+// read, which must give the same reading.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -143,6 +144,41 @@ class WatchingHost : public ReaderHost {
   const LogState& state_;
 };
 
+// The file grows while it is read: each time the reader reaches its end, the next piece is
+// appended and the reader reads on.
+class GrowingHost : public WatchingHost {
+ public:
+  GrowingHost(const LogState& state, trevolo::fuzz::MemoryFile& file,
+              std::vector<std::string_view> pieces)
+      : WatchingHost(state), file_(file), pieces_(std::move(pieces)) {}
+  AtFileEnd FileEndReached(int, int64_t) override {
+    if (next_ == pieces_.size()) return AtFileEnd::End;
+    file_.Append(pieces_[next_++]);
+    return AtFileEnd::ReadOn;
+  }
+
+ private:
+  trevolo::fuzz::MemoryFile& file_;
+  std::vector<std::string_view> pieces_;
+  std::size_t next_ = 0;
+};
+
+// The text cut after every CR and LF and after every byte that is a multiple of 7, so that
+// line ends, CR LF pairs and lines are split in every way the input brings.
+std::vector<std::string_view> Pieces(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<uint8_t>(text[i]);
+    if (byte == '\r' || byte == '\n' || byte % 7 == 0) {
+      pieces.push_back(text.substr(start, i + 1 - start));
+      start = i + 1;
+    }
+  }
+  pieces.push_back(text.substr(start));
+  return pieces;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -197,5 +233,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const long blocks =
       compression <= 1 ? static_cast<long>(lines) : static_cast<long>(lines) / compression;
   if (host.blocks != blocks || host.numerals != blocks) trevolo::fuzz::Fail("closed blocks");
+
+  // The same bytes appended piece by piece while they are read (--follow) give the same
+  // reading: a CR at the current end is a whole line end and the LF after it no new line.
+  const std::vector<std::string_view> pieces = Pieces(text);
+  memory.Hold(filler, pieces[0]);
+  LogState grownState;
+  grownState.block.Compression = compression;
+  grownState.block.ShowNumerals = true;
+  GrowingHost grown(grownState, memory, std::vector(pieces.begin() + 1, pieces.end()));
+  try {
+    ReadLogFile(name, grownState, grown);
+  } catch (const IoError& e) {
+    trevolo::fuzz::Fail("the reader failed on a growing file:", e.what());
+  }
+  if (grown.timeStamps != host.timeStamps || grown.statuses != host.statuses ||
+      grown.totalLines != host.totalLines || grown.blocks != host.blocks ||
+      grown.values.size() != host.values.size()) {
+    trevolo::fuzz::Fail("a growing file read otherwise than the same bytes at once");
+  }
+  for (std::size_t i = 0; i < lines; ++i) {
+    if (!Same(grown.values[i], host.values[i]))
+      trevolo::fuzz::Fail("values of line of the growing file", std::to_string(i));
+  }
   return 0;
 }

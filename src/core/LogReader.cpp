@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -32,13 +34,18 @@ constexpr std::chrono::milliseconds kEventInterval{50};
 // is dropped.
 class LineSource {
  public:
-  LineSource(const std::string& name, std::function<bool()> stillWanted)
-      : stillWanted_(std::move(stillWanted)) {
+  // `host` is asked at the end of a regular file how to go on; `lineCount` is set back to
+  // 0 when the host has the file read again from its start.
+  LineSource(const std::string& name, std::function<bool()> stillWanted, ReaderHost& host,
+             int32_t& lineCount)
+      : stillWanted_(std::move(stillWanted)), host_(host), lineCount_(lineCount) {
     // Opened without waiting, and read so: a named pipe that nobody writes to would
     // otherwise block the open, and a silent writer every read, and with them the whole
     // window. A pipe without a writer reads as empty; a read that would wait waits in
     // AwaitInput. Regular files are not affected.
     file_ = FileDescriptor::Open(name, O_RDONLY | O_NONBLOCK);
+    struct stat info {};
+    regular_ = ::fstat(file_.get(), &info) == 0 && S_ISREG(info.st_mode);
     buffer_.resize(kBufferSize);
   }
 
@@ -51,6 +58,12 @@ class LineSource {
   bool ReadLine(std::string_view& line) {
     line = {};
     if (!Fill()) return false;
+    if (lfOfCr_) [[unlikely]] {
+      // The line before ended with the last character of a read; an LF that comes next
+      // belongs to that CR and makes no empty line.
+      lfOfCr_ = false;
+      if (buffer_[pos_] == '\n' && (++pos_, !Fill())) return false;
+    }
     bool spanning = false;  // the line began in an earlier buffer: it is collected in carry_
     carry_.clear();
     for (;;) {
@@ -61,14 +74,7 @@ class LineSource {
         // The usual case: the whole line lies in the buffer and is not copied.
         line = std::string_view(start, std::min(take, kMaxLogLine));
         pos_ += take + 1;
-        if (*stop == '\r') {
-          if (pos_ == end_) {
-            // The refill below would overwrite the line: keep a copy.
-            carry_.assign(line);
-            line = carry_;
-          }
-          if (Fill() && buffer_[pos_] == '\n') ++pos_;
-        }
+        if (*stop == '\r') PassLfOfCr();
         return true;
       }
       if (!spanning) {
@@ -82,12 +88,18 @@ class LineSource {
       pos_ += take;
       line = carry_;
       if (stop) {
-        const bool cr = *stop == '\r';
         ++pos_;
-        if (cr && Fill() && buffer_[pos_] == '\n') ++pos_;
+        if (*stop == '\r') PassLfOfCr();
         return true;
       }
+      startedAgain_ = false;
       if (!Fill()) return !givenUp_;  // the last line has no line end
+      if (startedAgain_) {
+        // The file was rewritten while this line waited for its end: the part read before
+        // belongs to the old contents.
+        carry_.clear();
+        spanning = false;
+      }
     }
   }
 
@@ -129,16 +141,56 @@ class LineSource {
       const ssize_t n = file_.ReadSome(buffer_.data(), buffer_.size());
       if (n > 0) {
         end_ = static_cast<std::size_t>(n);
+        offset_ += n;
         return true;
       }
-      if (n == 0) return false;
+      if (n == 0) {
+        if (!regular_) return false;
+        switch (host_.FileEndReached(file_.get(), offset_)) {
+          case AtFileEnd::End:
+            return false;
+          case AtFileEnd::ReadOn:
+            // The wait was no work on a line: the time a line may take starts again.
+            busySince_ = Clock::now();
+            continue;
+          case AtFileEnd::StartAgain:
+            StartAgain();
+            continue;
+        }
+      }
       if (!AwaitInput()) return false;
     }
   }
 
+  // After a CR: an LF right behind it is part of the line end. When the CR was the last
+  // character read, the LF is looked for at the next line, not by reading on here: at the
+  // current end of a growing file the line is complete, and reading on would wait.
+  void PassLfOfCr() {
+    if (pos_ < end_) {
+      if (buffer_[pos_] == '\n') ++pos_;
+    } else {
+      lfOfCr_ = true;
+    }
+  }
+
+  void StartAgain() {
+    if (::lseek(file_.get(), 0, SEEK_SET) < 0) throw IoErrorFromErrno(errno);
+    offset_ = 0;
+    pos_ = end_ = 0;
+    lfOfCr_ = false;
+    startedAgain_ = true;
+    lineCount_ = 0;
+  }
+
   FileDescriptor file_;
+  bool regular_ = false;       // only a regular file has an end that may move on
   bool givenUp_ = false;
+  bool lfOfCr_ = false;        // the last line ended with a CR that was the last byte read
+  bool startedAgain_ = false;  // the file is being read again from its start
+  int64_t offset_ = 0;         // bytes read from the file
   std::function<bool()> stillWanted_;
+  ReaderHost& host_;
+  int32_t& lineCount_;
   Clock::time_point busySince_;
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
@@ -219,7 +271,7 @@ void ReadLogFile(const std::string& InFileName, LogState& state, ReaderHost& hos
     LineSource source(InFileName, [&] {
       host.ProcessEvents();
       return !r.ForceEnd && !host.CloseRequested();
-    });
+    }, host, r.LineCount);
     ReadLines(source, state, host);
     source.Close();
   });

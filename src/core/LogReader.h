@@ -16,6 +16,13 @@ namespace trevolo {
 
 inline constexpr std::size_t kMaxLogLine = 255;
 
+// What a reading does at the end of a regular file (ReaderHost::FileEndReached).
+enum class AtFileEnd {
+  End,         // the file ends here, as it always did: a last line without line end counts
+  ReadOn,      // more has been written: read on, a line without its end simply continues
+  StartAgain,  // the file was rewritten: forget the partial line and read it from offset 0
+};
+
 // What the reader needs from the window. Tests implement it to watch and steer a reading;
 // every call does nothing unless a host says otherwise, so a host that only wants the
 // blocks (a benchmark, the replay command) writes only that.
@@ -38,6 +45,10 @@ class ReaderHost {
   virtual bool CloseRequested() { return false; }
   // A block has closed: the averages and both speeds are formed and not yet reset.
   virtual void BlockClosed() {}
+  // A read found the current end of the regular file `fd`, after `offset` bytes of it.
+  // Asked only there, never per line, so a host that follows a growing file waits here
+  // and says how to go on; the window and a plain replay end the file.
+  virtual AtFileEnd FileEndReached(int /*fd*/, int64_t /*offset*/) { return AtFileEnd::End; }
   // The eleven numeral texts of a closed block, in trace order (hour first); only called
   // while ShowNumerals is set.
   virtual void ShowNumerals(const std::array<std::string, 11>& /*texts*/) {}

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string_view>
 
 namespace trevolo {
 namespace {
 
-enum class Option { Compression, Parameters, Width, Narrow, Hide, Csv, Png, Show, Help, Version };
+enum class Option {
+  Compression, Parameters, Width, Narrow, Hide, Csv, Png, Show, Follow, Every, Help, Version
+};
 
 // Every option of the command, once: the parser, the usage line and OptionSynopses() are
 // made from this table, and the tests hold --help, the manual page and the README to it.
@@ -20,7 +23,7 @@ struct OptionName {
   Option option;
 };
 
-constexpr std::array<OptionName, 10> kOptions = {{
+constexpr std::array<OptionName, 12> kOptions = {{
     {"compression", 'c', "N", Option::Compression},
     {"parameters", 'p', "FILE", Option::Parameters},
     {"width", 0, "N|all", Option::Width},
@@ -29,6 +32,8 @@ constexpr std::array<OptionName, 10> kOptions = {{
     {"csv", 0, "FILE", Option::Csv},
     {"png", 0, "FILE", Option::Png},
     {"show", 0, "", Option::Show},
+    {"follow", 0, "", Option::Follow},
+    {"every", 0, "SECONDS", Option::Every},
     {"help", 'h', "", Option::Help},
     {"version", 0, "", Option::Version},
 }};
@@ -74,6 +79,18 @@ bool TakeWidth(std::string_view text, CommandLine& line) {
   return true;
 }
 
+// "2", "0.5", "1e1": a number of seconds above 0, in decimal, with "." whatever the locale.
+bool ParseSeconds(const std::string& text, double& seconds) {
+  if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos) return false;
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return false;
+  // A day at most: the picture of a run that is watched should not wait longer.
+  if (!(value > 0) || value > 86400) return false;
+  seconds = value;
+  return true;
+}
+
 // getopt_long reports a long option by the code kLongCode + its place in the table, and a
 // short one by its letter; that way an error says which of the two spellings was used.
 constexpr int kLongCode = 256;
@@ -98,7 +115,8 @@ std::string LongNameError(std::string_view word) {
 }
 
 // Applies one option; false (with `error` set) for a value that makes no sense.
-bool Apply(const OptionName& o, const std::string& value, CommandLine& line, std::string& error) {
+bool Apply(const OptionName& o, const std::string& value, CommandLine& line, std::string& error,
+           bool& everyGiven) {
   // "--csv=" or "-p ''" comes from a variable that was left empty, never from a file that
   // is meant; opening "" would only say "File not found".
   const bool namesAFile =
@@ -140,6 +158,17 @@ bool Apply(const OptionName& o, const std::string& value, CommandLine& line, std
       break;
     case Option::Show:
       line.show = true;
+      break;
+    case Option::Follow:
+      line.follow = true;
+      break;
+    case Option::Every:
+      if (!ParseSeconds(value, line.everySeconds)) {
+        error = "invalid interval '" + value +
+                "' for --every (seconds above 0 and at most 86400, such as 2 or 0.5)";
+        return false;
+      }
+      everyGiven = true;
       break;
     case Option::Help:
       line.help = true;
@@ -193,6 +222,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   argv.push_back(nullptr);
   const int argc = static_cast<int>(words.size());
 
+  bool everyGiven = false;
   optind = 0;  // glibc's full restart: each call parses afresh
   opterr = 0;
   for (int code; (code = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(),
@@ -220,7 +250,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
                      : std::string("option requires an argument -- '") + o->shortName + "'";
       return parsed;
     }
-    if (!Apply(*o, optarg ? optarg : "", line, error)) return parsed;
+    if (!Apply(*o, optarg ? optarg : "", line, error, everyGiven)) return parsed;
   }
   // After "--": logs, whatever they look like.
   line.logs.insert(line.logs.end(), argv.begin() + optind, argv.begin() + argc);
@@ -232,6 +262,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     error = "empty log file name";
   } else if (line.csvFile && line.pngFile && *line.csvFile == "-" && *line.pngFile == "-") {
     error = "--csv and --png cannot both write to standard output";
+  } else if (everyGiven && !line.follow) {
+    // Without --follow the picture is drawn once, at the end: an interval would be ignored.
+    error = "--every needs --follow";
   }
   return parsed;
 }
@@ -309,8 +342,14 @@ Options:
                          output)
       --png FILE         write the graph after the last block to FILE ("-":
                          standard output)
-      --show             once the outputs are written, show the graph in a
-                         window until it is closed
+      --show             show the graph in a window until it is closed: with
+                         --follow as it grows, else once the outputs are
+                         written
+      --follow           after the logs, keep reading the last one as it is
+                         written, and each newer log that appears beside it,
+                         until interrupted (see "Following a station" below)
+      --every SECONDS    with --follow: draw the picture at most once every
+                         SECONDS (default 2; a number above 0, such as 0.5)
   -h, --help             show this help and exit
       --version          show the version and exit
 
@@ -347,14 +386,17 @@ file behind. A log that cannot be read is no failure of the outputs: they hold
 the other logs. Standard output, terminals, pipes and devices are written as
 the rows come.
 
-The picture is always drawn offscreen: it needs no display, and the variables
+The picture is drawn offscreen: it needs no display, and the variables
 by which Qt lets a caller choose the platform, scaling, font resolution or
 rendering, theme or plugins (QT_QPA_PLATFORM, QT_SCALE_FACTOR, QT_FONT_DPI,
 QT_QPA_PLATFORMTHEME, FONTCONFIG_FILE, ...) are ignored, so the picture is the
-same in every environment.
+same in every environment. Only with --follow --show is it drawn by the window,
+on the user's platform; the screen's scale and font resolution still leave it
+as it is, but a font setting of the environment (QT_QPA_FONTDIR,
+FONTCONFIG_FILE) then reaches it as it reaches the window.
 
 The window of --show holds nothing but the graph, the same pixels as the PNG,
-titled with the version and the last log's name. A graph wider than the screen
+titled with the version and the last (or followed) log's name. A graph wider than the screen
 scrolls sideways: the window starts at the newest blocks and stays with them
 until you scroll away, and follows them again from the right end. Home and End
 go to either end, Left and Right scroll a little, Page Up and Page Down by the
@@ -362,18 +404,48 @@ window's width; Escape or Ctrl+Q closes the window, and the command ends with
 the status of the run. The window needs a display (DISPLAY with an X server
 that answers, or WAYLAND_DISPLAY, or a QT_QPA_PLATFORM that needs none);
 without one the command says so and ends with status 1, its outputs written
-all the same. The PNG is drawn before the window opens, offscreen as always.
+all the same. Without --follow the PNG is drawn before the window opens,
+offscreen as always; with --follow the window opens before the first log (no
+display: status 1 before any output is touched), shows the graph as blocks
+close (at most once a frame), and closing it stops the command as SIGINT does.
 
 While the logs are read, a progress line (logs done, lines per second) is shown
 on standard error when that is a terminal.
+
+Following a station (--follow): the logs are replayed as above, then the last
+LOG is kept open and every line appended to it is replayed as it arrives. A
+line counts once its line end has arrived (a CR at the current end is a whole
+line end; an LF that comes next belongs to it); a last line still without one
+is held back. When a file named *.log appears in the folder of the followed log
+and its name sorts after the followed one (byte order, as date-stamped names
+do), the followed log is finished and the new one is followed from its start,
+as if it had been named next on the command line; the command's own outputs are
+never followed. A log that gets shorter than what was read is reported and read
+again from its start, the blocks going on as between two logs; a log that is
+removed is reported, and the command waits for a newer one. Standard input ends
+at its end. SIGINT (Ctrl+C) or SIGTERM ends the reading at a line boundary; a
+held line is then replayed as at the end of a file, so following and stopping
+gives the rows and the picture of a plain replay of the same bytes. The command
+then writes its outputs and exits with status 0. Waiting for the station costs
+no processor time.
+While following, the CSV is written in place as it grows: the rows written so
+far go out whenever the reader has caught up with the writer, before it waits,
+so `tail -f` shows each row as soon as its block closes and nothing more is to
+be read. The PNG is put in place in one step (written beside and renamed) at
+most once every --every seconds, only when a block closed since the last
+picture, and once more at the end; with --png - only the last picture is
+written. The progress line names the followed log, its lines and blocks, and
+"waiting" while nothing arrives. With --width all the picture grows as blocks
+close; past 100000 blocks it says so once and keeps the newest 100000.
 
 Exit status:
   0  every log was replayed and every output written
   1  a log could not be read (it is reported with its name, and the other logs
      are still replayed), the parameter file or an output file failed,
-     --width all met more than 100000 blocks, or the window of --show could
-     not be opened
-  2  wrong usage, or an output that is also an input
+     --width all met more than 100000 blocks (without --follow), or the window
+     of --show could not be opened
+  2  wrong usage (--every without --follow, or an --every that is not a number
+     of seconds above 0), or an output that is also an input
 )";
 }
 

@@ -24,6 +24,8 @@ struct CommandLine {
   std::optional<std::string> pngFile;  // "-": standard output
   bool show = false;                   // the graph in a window (GraphView.h)
   std::vector<std::string> logs;       // in replay order; "-" is standard input
+  bool follow = false;                 // keep reading the last log as it grows
+  double everySeconds = 2;             // --every: the shortest time between two pictures
   bool help = false;
   bool version = false;
 

@@ -19,6 +19,8 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
   }
 }
 
+}  // namespace
+
 // The picture is the window's in every environment: always drawn offscreen, so no display
 // is needed or asked, and without the settings by which Qt lets its caller pick other
 // plugins, scale, change the font resolution or rendering, theme, or abort on a warning. Qt
@@ -84,23 +86,18 @@ class DrawingEnvironment {
   std::vector<std::pair<const char*, std::optional<QByteArray>>> earlier_;
 };
 
-}  // namespace
-
-bool GraphPng(const TraceStore& store, const TraceVisibility& visible, std::string& png,
-              std::string& error) {
+bool GraphPngMaker::Encode(const TraceStore& store, const TraceVisibility& visible,
+                           std::string& png, std::string& error) {
   // The label font needs a GUI application; a headless command has no screen to talk to.
-  qInstallMessageHandler(QuietQtMessages);
-  static int argc = 1;
-  static char name[] = "trevolo2212-replay";
-  static char* argv[] = {name, nullptr};
-  // The environment is put back only after the application (declared later) is gone.
-  std::optional<DrawingEnvironment> environment;
-  std::unique_ptr<QGuiApplication> app;
-  if (!QGuiApplication::instance()) {
-    environment.emplace();
-    app = std::make_unique<QGuiApplication>(argc, argv);
+  // A window's application (--follow --show) is used as it is.
+  if (!app_ && !QGuiApplication::instance()) {
+    qInstallMessageHandler(QuietQtMessages);
+    static int argc = 1;
+    static char name[] = "trevolo2212-replay";
+    static char* argv[] = {name, nullptr};
+    environment_ = std::make_unique<DrawingEnvironment>();
+    app_ = std::make_unique<QGuiApplication>(argc, argv);
   }
-
   const QByteArray bytes = PngBytes(GraphPicture(store, visible));
   if (bytes.isEmpty()) {
     error = "the image could not be encoded";
@@ -109,5 +106,14 @@ bool GraphPng(const TraceStore& store, const TraceVisibility& visible, std::stri
   png.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
   return true;
 }
+
+void GraphPngMaker::Release() {
+  // The application first: the environment comes back only once it is gone.
+  app_.reset();
+  environment_.reset();
+}
+
+GraphPngMaker::GraphPngMaker() = default;
+GraphPngMaker::~GraphPngMaker() { Release(); }
 
 }  // namespace trevolo

@@ -2,10 +2,14 @@
 // The graph of a replay as an image, drawn by the window's own drawing code.
 #include <QByteArray>
 #include <QImage>
+#include <memory>
 #include <string>
 
 #include "LineGraph.h"
+#include "ReplayCommand.h"
 #include "TraceStore.h"
+
+class QGuiApplication;
 
 namespace trevolo {
 
@@ -18,9 +22,27 @@ QImage GraphPicture(const TraceStore& store, const TraceVisibility& visible);
 // The image as a PNG file's bytes; empty if it could not be encoded.
 QByteArray PngBytes(const QImage& image);
 
-// The command's picture (a GraphEncoder, ReplayCommand.h): GraphPicture as PNG bytes, drawn
-// offscreen whatever the environment says; makes the QGuiApplication the font needs.
-bool GraphPng(const TraceStore& store, const TraceVisibility& visible, std::string& png,
-              std::string& error);
+class DrawingEnvironment;
+
+// The command's picture (GraphEncoder, ReplayCommand.h): GraphPicture as PNG bytes. Without
+// an application in the process it makes one for the label font, offscreen whatever the
+// environment says, and keeps it for the rest of the run (--follow draws many pictures)
+// until Release.
+class GraphPngMaker final : public GraphEncoder {
+ public:
+  GraphPngMaker();
+  ~GraphPngMaker() override;
+  GraphPngMaker(const GraphPngMaker&) = delete;
+  GraphPngMaker& operator=(const GraphPngMaker&) = delete;
+
+  bool Encode(const TraceStore& store, const TraceVisibility& visible, std::string& png,
+              std::string& error) override;
+  void Release() override;
+
+ private:
+  // Declared first, so it is put back after the application is gone.
+  std::unique_ptr<DrawingEnvironment> environment_;
+  std::unique_ptr<QGuiApplication> app_;
+};
 
 }  // namespace trevolo

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TraceStore.h"
+#include "Version.h"
 
 namespace trevolo {
 
@@ -39,6 +40,12 @@ class GraphView {
   // Whether the user closed the window; closing stops the command as a signal does.
   virtual bool Closed() const = 0;
 };
+
+// The window's title while `log` is shown (as the logs are named, "-" for standard input):
+// the version, then the log, as the main window's caption.
+inline std::string ViewTitle(const std::string& log) {
+  return std::string(VersionString) + " " + (log == "-" ? "standard input" : log);
+}
 
 // Makes the window of --show; the window is not open yet.
 using GraphViewMaker = std::unique_ptr<GraphView> (*)();

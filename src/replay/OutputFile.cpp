@@ -125,7 +125,9 @@ std::optional<std::string> FileToReplace(const std::string& name) {
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& name) : name_(name) {
+void OutputFile::InstallSignalHandlers() { InstallHandlerOnce(); }
+
+OutputFile::OutputFile(const std::string& name, bool inPlace) : name_(name) {
   buffer_.reserve(kBufferSize);
   if (name == "-") {
     file_ = FileDescriptor(STDOUT_FILENO);
@@ -137,7 +139,7 @@ OutputFile::OutputFile(const std::string& name) : name_(name) {
   if (existing && S_ISDIR(old.st_mode)) throw IoErrorFromErrno(EISDIR);
   const std::optional<std::string> replaced =
       existing && !S_ISREG(old.st_mode) ? std::nullopt : FileToReplace(name);
-  if (!replaced) {
+  if (!replaced || inPlace) {
     file_ = FileDescriptor::Open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     return;
   }
@@ -166,6 +168,7 @@ void OutputFile::Write(std::string_view bytes) {
 }
 
 void OutputFile::Flush() {
+  if (buffer_.empty()) return;
   file_.WriteAll(buffer_);
   buffer_.clear();
 }

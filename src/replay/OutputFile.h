@@ -21,7 +21,10 @@ class OutputFile {
   // Creates the fresh file (or opens the file written in place) at once, so a name that
   // cannot be written is known before any log is read. An existing file that may not be
   // written is refused as before, although its folder would take a fresh file.
-  explicit OutputFile(const std::string& name);
+  //
+  // With `inPlace`, a regular file is emptied and written in place too, as the rows come:
+  // the CSV of --follow, which a reader watches grow (tail -f).
+  explicit OutputFile(const std::string& name, bool inPlace = false);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   // Closes the file if that is still to do, and removes a fresh file that was not committed.
@@ -36,7 +39,14 @@ class OutputFile {
     return name == "-" ? "standard output" : name;
   }
 
+  // The handler that removes the fresh files when a signal ends the process; it is put in
+  // place when the first fresh file is made, or earlier by this call, so that a caller can
+  // take over some of those signals for itself afterwards.
+  static void InstallSignalHandlers();
+
   void Write(std::string_view bytes);
+  // Writes out whatever is buffered.
+  void Flush();
   // Writes out whatever is buffered and closes the file (standard output stays open).
   void Close();
   // After Close: puts the fresh file in place of the earlier one. Nothing to do for a file
@@ -44,8 +54,6 @@ class OutputFile {
   void Commit();
 
  private:
-  void Flush();
-
   std::string name_;
   std::string finalName_;  // where a fresh file goes on Commit; a symbolic link's target
   FileDescriptor file_;    // standard output is borrowed, never closed

@@ -80,11 +80,23 @@ class Replay : public ReaderHost {
   std::function<void(const Replay&)> onBlock;
   // Called every few thousand data lines, for a progress display.
   std::function<void(const Replay&)> onProgress;
+  // Asked at the end of a regular log how to go on (ReaderHost::FileEndReached); without
+  // it the log ends there.
+  std::function<AtFileEnd(int fd, int64_t offset)> onFileEnd;
+  // Asked while a line goes on for long or a read of a pipe waits: true ends the log there.
+  std::function<bool()> stopRequested;
+
+  // Ends the log being read before its next data line (the reader's ForceEnd).
+  void EndBeforeNextLine() { log_.reader.ForceEnd = true; }
 
   // ---- ReaderHost: nothing to show; the rest does nothing by default ----
   void UncheckForceEnd() override { log_.reader.ForceEnd = false; }
   void ProcessEvents() override;
   void BlockClosed() override;
+  bool CloseRequested() override { return stopRequested && stopRequested(); }
+  AtFileEnd FileEndReached(int fd, int64_t offset) override {
+    return onFileEnd ? onFileEnd(fd, offset) : AtFileEnd::End;
+  }
 
  private:
   LogState log_;

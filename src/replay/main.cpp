@@ -6,5 +6,7 @@
 #include "ReplayCommand.h"
 
 int main(int argc, char** argv) {
-  return trevolo::ReplayCommandMain(argc, argv, trevolo::GraphPng, trevolo::MakeGraphWindow);
+  // One application object for every picture of the run, made at the first one.
+  trevolo::GraphPngMaker graphPng;
+  return trevolo::ReplayCommandMain(argc, argv, graphPng, trevolo::MakeGraphWindow);
 }

@@ -1,10 +1,11 @@
-#include "LogReader.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "Formats.h"
 #include "IoError.h"
+#include "LogReader.h"
 #include "RecordingHost.h"
 
 namespace trevolo {
@@ -149,7 +150,8 @@ TEST(LogReader, LineEndsAllGiveTheSameLines) {
 // The reader works through a 64 KiB buffer; lines and CR LF pairs that straddle its
 // edge must come out as if the file were read in one piece.
 TEST(LogReader, LinesAcrossTheReadBufferEdge) {
-  const std::string tail = DataLine(2, "21") + "\r\n" + DataLine(3, "22") + "\r" + DataLine(4, "23");
+  const std::string tail =
+      DataLine(2, "21") + "\r\n" + DataLine(3, "22") + "\r" + DataLine(4, "23");
   for (std::size_t length : {65534u, 65535u, 65536u, 65537u, 131071u}) {
     for (bool marker : {true, false}) {
       // A first line of `length` characters, so that its line end falls at the edge.
@@ -168,6 +170,93 @@ TEST(LogReader, LinesAcrossTheReadBufferEdge) {
       }
     }
   }
+}
+
+// ---- a file that grows while it is read (the host's FileEndReached) ----
+
+// At each end of the file, appends the next piece and has the reader read on; at the end
+// of the pieces, the file ends.
+class GrowingHost : public RecordingHost {
+ public:
+  GrowingHost(LogState& state, std::string path, std::vector<std::string> pieces)
+      : RecordingHost(state), path_(std::move(path)), pieces_(std::move(pieces)) {}
+  AtFileEnd FileEndReached(int, int64_t) override {
+    if (next_ == pieces_.size()) return AtFileEnd::End;
+    std::ofstream(path_, std::ios::binary | std::ios::app) << pieces_[next_++];
+    return AtFileEnd::ReadOn;
+  }
+
+ private:
+  std::string path_;
+  std::vector<std::string> pieces_;
+  std::size_t next_ = 0;
+};
+
+TEST(LogReader, AFileReadOnAtItsEndGivesTheLinesOfTheWholeFile) {
+  const std::string a = DataLine(1, "1,2"), b = DataLine(2, "3,4"), c = DataLine(3, "5,6");
+  std::string marker = DataLine(4, "7");
+  marker[21] = '*';
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;  // the first is there before the reading starts
+  };
+  const Case cases[] = {
+      // A CR at the end is a whole line end; the LF that comes next belongs to it.
+      {"CrLfSplit", {a + "\r", "\n" + b + "\r", "\n" + c + "\r\n"}},
+      {"CrOnly", {a + "\r", b + "\r", c + "\r"}},
+      // LF CR stays two line ends, even with the CR in the next piece.
+      {"LfThenCr", {a + "\n", "\r" + b + "\n"}},
+      {"MidLine", {a + "\n" + b.substr(0, 10), b.substr(10) + "\n" + c.substr(0, 1), c.substr(1)}},
+      {"MarkerLineSplit", {a + "\n" + marker.substr(0, 22), marker.substr(22) + "\n", b + "\n"}},
+      {"NothingNew", {a + "\n", "", "", b}},
+      {"EmptyAtFirst", {"", a.substr(0, 3), a.substr(3) + "\r", "\n"}},
+  };
+  for (const Case& c : cases) {
+    std::string whole;
+    for (const std::string& piece : c.pieces) whole += piece;
+    Reading plain;
+    plain.Read(whole);
+    LogState state;
+    state.block.Compression = 1;
+    TempDir dir;
+    const std::string path = dir.Write("a.log", c.pieces[0]);
+    GrowingHost host(state, path, std::vector(c.pieces.begin() + 1, c.pieces.end()));
+    ReadLogFile(path, state, host);
+    EXPECT_EQ(host.timeStamps, plain.host.timeStamps) << c.name;
+    EXPECT_EQ(host.statuses, plain.host.statuses) << c.name;
+    EXPECT_EQ(host.totalLines, plain.host.totalLines) << c.name;
+  }
+}
+
+// A file rewritten from its start: the line without its end is dropped and the lines are
+// counted from 1 again, while the blocks go on.
+TEST(LogReader, StartAgainReadsTheFileFromItsStart) {
+  const std::string a = DataLine(1, "1"), b = DataLine(2, "2"), c = DataLine(3, "3");
+  class Rewriting : public RecordingHost {
+   public:
+    using RecordingHost::RecordingHost;
+    AtFileEnd FileEndReached(int, int64_t offset) override {
+      offsets.push_back(offset);
+      if (offsets.size() > 1) return AtFileEnd::End;
+      testing::WriteBytes(path, rewritten);
+      return AtFileEnd::StartAgain;
+    }
+    std::string path, rewritten;
+    std::vector<int64_t> offsets;
+  };
+  LogState state;
+  state.block.Compression = 2;
+  TempDir dir;
+  Rewriting host(state);
+  host.path = dir.Write("a.log", a + "\n" + b + "\n" + b + "\n" + c.substr(0, 12));
+  host.rewritten = c + "\r";
+  ReadLogFile(host.path, state, host);
+  ASSERT_EQ(host.offsets.size(), 2u);
+  EXPECT_EQ(host.offsets[1], static_cast<int64_t>(host.rewritten.size()));
+  EXPECT_EQ(host.statuses,
+            (std::vector<std::string>{StatusText(1), StatusText(2), StatusText(2), StatusText(3)}));
+  EXPECT_EQ(host.blocks.size(), 2u);
+  EXPECT_EQ(host.totalLines, std::vector<std::string>{"         1"});
 }
 
 TEST(LogReader, OnlyTheFirst255CharactersOfALineCount) {

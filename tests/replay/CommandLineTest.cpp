@@ -121,6 +121,12 @@ const Refused kRefused[] = {
     {"BothToStandardOutput",
      {"--csv", "-", "--png", "-", "a.log"},
      "cannot both write to standard output"},
+    {"EveryWithoutFollow", {"--every", "2", "a.log"}, "--every needs --follow"},
+    {"EveryHex", {"--follow", "--every", "0x10", "a.log"}, "invalid interval '0x10' for --every"},
+    {"EveryInfinite", {"--follow", "--every", "inf", "a.log"}, "invalid interval 'inf'"},
+    {"EveryPlus", {"--follow", "--every", "+2", "a.log"}, "invalid interval '+2'"},
+    {"EveryOverADay", {"--follow", "--every", "86401", "a.log"}, "invalid interval '86401'"},
+    {"EveryTrailingText", {"--follow", "--every", "2s", "a.log"}, "invalid interval '2s'"},
 };
 
 void PrintTo(const Refused& c, std::ostream* os) {
@@ -136,6 +142,28 @@ TEST_P(RefusedTest, SaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, RefusedTest, ::testing::ValuesIn(kRefused),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, FollowAndItsInterval) {
+  struct Case {
+    Words args;
+    double every;
+  };
+  const Case cases[] = {
+      {{"--follow", "a.log"}, 2},
+      {{"--follow", "--every", "0.5", "a.log"}, 0.5},
+      {{"a.log", "--every=.25", "--follow"}, 0.25},
+      {{"--follow", "--every", "1e1", "a.log"}, 10},
+      {{"--follow", "--every", "86400", "a.log"}, 86400},
+  };
+  for (const Case& c : cases) {
+    const ParsedCommandLine parsed = ParseCommandLine(c.args);
+    ASSERT_EQ(parsed.error, "") << c.args[2];
+    EXPECT_TRUE(parsed.line.follow);
+    EXPECT_EQ(parsed.line.everySeconds, c.every);
+    EXPECT_EQ(parsed.line.logs, Words{"a.log"});
+  }
+  EXPECT_FALSE(ParseCommandLine({"a.log"}).line.follow);
+}
 
 TEST(CommandLine, HelpAndVersionNeedNoLog) {
   for (const Words& args : {Words{"--help"}, Words{"-h"}, Words{"-c", "3", "--help"}}) {

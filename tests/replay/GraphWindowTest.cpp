@@ -358,7 +358,8 @@ int RunInProcess(std::vector<std::string> args, GraphViewMaker makeView = MakeCl
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  return ReplayCommandMain(static_cast<int>(args.size()), argv.data(), GraphPng, makeView);
+  GraphPngMaker graphPng;
+  return ReplayCommandMain(static_cast<int>(args.size()), argv.data(), graphPng, makeView);
 }
 
 // Whatever links the command without a window refuses --show before anything is written.

@@ -1,0 +1,256 @@
+#include "Follow.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "OutputFile.h"
+#include "Version.h"
+
+namespace trevolo {
+namespace {
+
+// ---- SIGINT and SIGTERM: a stop, not an end ----
+//
+// The handler may only set a flag and write to a pipe. The flag is what the reading looks
+// at between lines (every few thousand of them); the pipe wakes a wait.
+
+volatile sig_atomic_t g_stopRequested = 0;
+int g_stopPipe[2] = {-1, -1};
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+struct sigaction g_previousActions[std::size(kStopSignals)];
+
+extern "C" void RequestStop(int) {
+  const int saved = errno;
+  g_stopRequested = 1;
+  const char byte = 0;
+  [[maybe_unused]] const ssize_t written = ::write(g_stopPipe[1], &byte, 1);
+  errno = saved;
+}
+
+bool EndsWithLog(const std::string& name) {
+  return name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0;
+}
+
+}  // namespace
+
+Follow::Follow(Replay& replay, const FollowSettings& settings, GraphView* view)
+    : replay_(replay), settings_(settings), view_(view) {
+  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) throw IoErrorFromErrno(errno);
+  inotify_ = FileDescriptor(fd);
+  if (::pipe2(g_stopPipe, O_NONBLOCK | O_CLOEXEC) != 0) throw IoErrorFromErrno(errno);
+  g_stopRequested = 0;
+  // The outputs' own handler (fresh files removed, then the process ends) is put in place
+  // now, so that it cannot replace this one later when a picture makes its first file.
+  OutputFile::InstallSignalHandlers();
+  struct sigaction action {};
+  action.sa_handler = RequestStop;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+    ::sigaction(kStopSignals[i], nullptr, &g_previousActions[i]);
+    // A signal ignored by whoever started us (nohup, a background job) stays ignored.
+    if (g_previousActions[i].sa_handler == SIG_IGN) continue;
+    ::sigaction(kStopSignals[i], &action, nullptr);
+  }
+
+  lastPicture_ = Clock::now() - std::chrono::hours(24);
+
+  // The replay's own callbacks go on being called; the progress display is this one's.
+  commandOnBlock_ = replay_.onBlock;
+  commandOnProgress_ = replay_.onProgress;
+  replay_.onBlock = [this](const Replay& r) {
+    if (commandOnBlock_) commandOnBlock_(r);
+    ++blocks_;
+    pictureDue_ = true;
+    if (view_) view_->StoreChanged(r.store(), settings_.visible);
+  };
+  replay_.onProgress = [this](const Replay& r) {
+    if (view_) view_->ProcessEvents();
+    if (StopRequested()) replay_.EndBeforeNextLine();
+    PictureIfDue();
+    if (onStatus) onStatus(followed_, r.DataLines(), blocks_, false);
+  };
+  replay_.stopRequested = [this] { return StopRequested(); };
+}
+
+Follow::~Follow() {
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+    if (g_previousActions[i].sa_handler != SIG_IGN) {
+      ::sigaction(kStopSignals[i], &g_previousActions[i], nullptr);
+    }
+  }
+  for (int& end : g_stopPipe) {
+    ::close(end);
+    end = -1;
+  }
+  replay_.onBlock = commandOnBlock_;
+  replay_.onProgress = commandOnProgress_;
+  replay_.onFileEnd = nullptr;
+  replay_.stopRequested = nullptr;
+}
+
+bool Follow::StopRequested() const {
+  return g_stopRequested || (view_ && view_->Closed());
+}
+
+void Follow::Run(const std::vector<std::string>& logs) {
+  auto read = [this](const std::string& log, bool follow) {
+    followed_ = log;
+    removed_ = false;
+    if (follow) {
+      replay_.onFileEnd = [this](int fd, int64_t offset) { return AtEnd(fd, offset); };
+    } else {
+      replay_.onFileEnd = nullptr;
+    }
+    if (onLogStarted) onLogStarted(log);
+    if (view_) view_->SetTitle(ViewTitle(log));
+    try {
+      replay_.ReadLog(log == "-" ? "/dev/stdin" : log);
+      return true;
+    } catch (const IoError& e) {
+      if (onLogFailed) onLogFailed(log, e);
+      return false;
+    }
+  };
+
+  for (std::size_t i = 0; i < logs.size() && !StopRequested(); ++i) {
+    // Standard input is read to its end like any pipe; only a named log has a folder
+    // that newer logs can appear in.
+    if (i + 1 < logs.size() || logs[i] == "-") {
+      read(logs[i], false);
+      continue;
+    }
+    std::string log = logs[i];
+    for (;;) {
+      Watch(log);
+      // A followed log ends only for a stop or a newer log; one that cannot be read
+      // leaves nothing to follow.
+      if (!read(log, true) || StopRequested() || newerLogs_.empty()) return;
+      log = *newerLogs_.begin();
+      newerLogs_.erase(newerLogs_.begin());
+    }
+  }
+}
+
+void Follow::Watch(const std::string& log) {
+  if (folderWatch_ < 0) {
+    const std::size_t slash = log.rfind('/');
+    folder_ = slash == std::string::npos ? "" : log.substr(0, slash + 1);
+    folderWatch_ = ::inotify_add_watch(inotify_.get(), folder_.empty() ? "." : folder_.c_str(),
+                                       IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+    if (folderWatch_ < 0 && onMessage) {
+      onMessage(log,
+                "newer logs cannot be watched for (" + std::string(::strerrordesc_np(errno)) + ")");
+    }
+  }
+  if (fileWatch_ >= 0) ::inotify_rm_watch(inotify_.get(), fileWatch_);
+  // A log that cannot be watched cannot be opened either; the reading says so.
+  fileWatch_ =
+      ::inotify_add_watch(inotify_.get(), log.c_str(),
+                          IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVE_SELF | IN_DELETE_SELF);
+}
+
+AtFileEnd Follow::AtEnd(int fd, int64_t offset) {
+  for (;;) {
+    if (StopRequested()) {
+      // Whatever the writer adds from now on is not read: the line held back so far is
+      // the last one, as at the end of a plain replay.
+      replay_.EndBeforeNextLine();
+      return AtFileEnd::End;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) throw IoErrorFromErrno(errno);
+    if (info.st_size < offset) {
+      if (onMessage) onMessage(followed_, "the log got shorter; it is read again from its start");
+      return AtFileEnd::StartAgain;
+    }
+    if (info.st_size > offset) return AtFileEnd::ReadOn;
+    if (!newerLogs_.empty()) return AtFileEnd::End;
+    if (info.st_nlink == 0 && !removed_) {
+      removed_ = true;
+      if (onMessage) onMessage(followed_, "the log was removed; waiting for a newer log");
+    }
+    if (onCaughtUp) onCaughtUp();
+    PictureIfDue();
+    if (onStatus) onStatus(followed_, replay_.DataLines(), blocks_, true);
+    Wait();
+  }
+}
+
+void Follow::Wait() {
+  int timeoutMs = -1;  // nothing to do until something happens: no wake-ups at all
+  if (pictureDue_) {
+    const auto every = std::chrono::duration<double>(settings_.everySeconds);
+    const double left =
+        std::chrono::duration<double, std::milli>(lastPicture_ + every - Clock::now()).count();
+    timeoutMs = left <= 0 ? 0 : static_cast<int>(std::min(std::ceil(left), 1e9));
+  }
+  const std::vector<int> fds{inotify_.get(), g_stopPipe[0]};
+  if (view_) {
+    view_->WaitReadable(fds, timeoutMs);
+  } else {
+    pollfd p[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+    ::poll(p, 2, timeoutMs);  // an interrupted wait is a wake-up like any other
+  }
+  ReadEvents();
+  char bytes[64];
+  while (::read(g_stopPipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+void Follow::ReadEvents() {
+  alignas(inotify_event) char buffer[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
+  for (;;) {
+    const ssize_t n = ::read(inotify_.get(), buffer, sizeof buffer);
+    if (n <= 0) return;
+    for (const char* p = buffer; p < buffer + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(p);
+      if (event->wd == folderWatch_ && event->len > 0 && !(event->mask & IN_ISDIR)) {
+        TakeNewName(event->name);
+      }
+      p += sizeof(inotify_event) + event->len;
+    }
+  }
+}
+
+void Follow::TakeNewName(const std::string& name) {
+  if (!EndsWithLog(name)) return;
+  // Byte order, as std::string compares: date-stamped names sort by their date.
+  if (name <= followed_.substr(std::min(folder_.size(), followed_.size()))) return;
+  const std::string path = folder_ + name;
+  if (IsOwnOutput(path)) return;
+  newerLogs_.insert(path);
+}
+
+bool Follow::IsOwnOutput(const std::string& path) const {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (const std::string& output : settings_.ownOutputs) {
+    if (fs::equivalent(path, output, error)) return true;
+    const fs::path a = fs::weakly_canonical(path, error);
+    if (!error && a == fs::weakly_canonical(output, error) && !error) return true;
+  }
+  return false;
+}
+
+void Follow::PictureIfDue() {
+  if (!pictureDue_) return;
+  const Clock::time_point now = Clock::now();
+  if (now - lastPicture_ < std::chrono::duration<double>(settings_.everySeconds)) return;
+  pictureDue_ = false;
+  lastPicture_ = now;
+  if (onPicture) onPicture();
+}
+
+}  // namespace trevolo

@@ -1,0 +1,94 @@
+#pragma once
+// --follow: the logs are replayed as in a plain run, then the last one is kept open and
+// read on as the station writes it, until the command is told to stop.
+//
+//   station --appends--> log --inotify--> wait at its end (FileEndReached) --> read on
+//   folder: a newer *.log appears --> the followed log ends, the new one is followed
+//   SIGINT, SIGTERM, a closed window --> the reading ends at a line boundary
+//
+// The wait costs nothing: the process sleeps in poll() (or the window's WaitReadable) on
+// an inotify descriptor and a pipe that the signal handler writes to; it only wakes with a
+// timeout when a picture is due. Nothing here knows Qt.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "FileDescriptor.h"
+#include "GraphView.h"
+#include "IoError.h"
+#include "Replay.h"
+
+namespace trevolo {
+
+struct FollowSettings {
+  // The shortest time between two pictures (--every).
+  double everySeconds = 2;
+  TraceVisibility visible{};
+  // Files the command writes: never followed, even when they are named *.log.
+  std::vector<std::string> ownOutputs;
+};
+
+class Follow {
+ public:
+  // Takes over SIGINT and SIGTERM for as long as it lives: they stop the reading instead
+  // of ending the process. `view` may be null (no window). The replay's onBlock is still
+  // called for every block; its onProgress gives way to onStatus until the end.
+  Follow(Replay& replay, const FollowSettings& settings, GraphView* view);
+  ~Follow();
+  Follow(const Follow&) = delete;
+  Follow& operator=(const Follow&) = delete;
+
+  // Replays `logs` in order, follows the last one and then every newer log in its folder,
+  // until a stop. A log that cannot be read is handed to onLogFailed; when it is the
+  // followed one, there is nothing to follow and Run returns.
+  void Run(const std::vector<std::string>& logs);
+
+  // Whether a signal or the window asked the reading to stop.
+  bool StopRequested() const;
+
+  // A log is about to be read; its name is the one its rows carry.
+  std::function<void(const std::string& log)> onLogStarted;
+  std::function<void(const std::string& log, const IoError& error)> onLogFailed;
+  // Something the user should know about a log (it was rewritten, removed).
+  std::function<void(const std::string& log, const std::string& message)> onMessage;
+  // The reader has read all there is and is about to wait: rows are written out now.
+  std::function<void()> onCaughtUp;
+  // A picture is due: a block closed since the last one and --every seconds have passed.
+  std::function<void()> onPicture;
+  // For the progress line: the followed log, data lines and blocks so far, and whether
+  // the command is waiting for the writer.
+  std::function<void(const std::string& log, int64_t lines, int64_t blocks, bool waiting)> onStatus;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void Watch(const std::string& log);
+  AtFileEnd AtEnd(int fd, int64_t offset);
+  // Sleeps until the file or the folder changes, a signal comes, the window closes or a
+  // due picture's time has come; then takes in the folder's news.
+  void Wait();
+  void ReadEvents();
+  void TakeNewName(const std::string& name);
+  void PictureIfDue();
+  bool IsOwnOutput(const std::string& path) const;
+
+  Replay& replay_;
+  std::function<void(const Replay&)> commandOnBlock_, commandOnProgress_;  // given back at the end
+  FollowSettings settings_;
+  GraphView* view_;
+  FileDescriptor inotify_;
+  int folderWatch_ = -1;
+  int fileWatch_ = -1;
+  std::string folder_;  // as the logs name it, "" or ending in '/'
+  std::string followed_;
+  std::set<std::string> newerLogs_;  // names in the folder after the followed one, in order
+  bool removed_ = false;
+  int64_t blocks_ = 0;
+  bool pictureDue_ = false;
+  Clock::time_point lastPicture_;
+};
+
+}  // namespace trevolo

@@ -1,0 +1,550 @@
+// --follow: the built command following a log that the test writes piece by piece, and
+// the follow loop in-process with a stand-in for the --show window.
+//
+// Nothing here waits for a fixed time: every step waits for a condition (rows in the CSV,
+// a message on standard error) with a generous limit.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "CsvRows.h"
+#include "Follow.h"
+#include "Replay.h"
+#include "ReplayTestSupport.h"
+#include "Version.h"
+
+namespace trevolo {
+namespace {
+
+using testing::CommandResult;
+using testing::CsvCells;
+using testing::FileText;
+using testing::GeneratedLog;
+using testing::RunReplayCommand;
+using testing::TempDir;
+
+using Words = std::vector<std::string>;
+
+// Waits until `condition` holds, for 20 s at most.
+bool WaitFor(const std::function<bool()>& condition) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+void Append(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+// The log with every line end replaced by `lineEnd`, the last one dropped if asked.
+std::string WithLineEnds(const std::string& log, const std::string& lineEnd, bool lastEnd) {
+  std::string out;
+  for (char c : log) {
+    if (c == '\n') {
+      out += lineEnd;
+    } else {
+      out += c;
+    }
+  }
+  if (!lastEnd) out.resize(out.size() - lineEnd.size());
+  return out;
+}
+
+// The rows (header left out) that a plain replay of `bytes` writes, from the command.
+std::vector<std::vector<std::string>> PlainRows(const TempDir& dir, const std::string& name,
+                                                const std::string& bytes, const Words& options) {
+  const std::string folder = dir / "plain";
+  std::filesystem::create_directories(folder);
+  testing::WriteBytes(folder + "/" + name, bytes);
+  Words args = options;
+  args.insert(args.end(), {"--csv", "rows.csv", name});
+  const CommandResult r = RunReplayCommand(args, folder);
+  EXPECT_EQ(r.status, 0) << r.err;
+  auto rows = CsvCells(FileText(folder + "/rows.csv"));
+  if (!rows.empty()) rows.erase(rows.begin());
+  return rows;
+}
+
+// The part of `bytes` that a follower may already have replayed: up to the last line end.
+std::string CompleteLines(const std::string& bytes) {
+  const std::size_t end = bytes.find_last_of("\r\n");
+  return end == std::string::npos ? std::string() : bytes.substr(0, end + 1);
+}
+
+std::size_t RowsIn(const std::string& csvPath) {
+  const std::string text = FileText(csvPath);
+  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  return lines == 0 ? 0 : lines - 1;
+}
+
+// The command, started and left running until it is told to stop.
+class RunningCommand {
+ public:
+  RunningCommand(const Words& args, const std::string& folder) {
+    QStringList arguments;
+    for (const std::string& a : args) arguments << QString::fromStdString(a);
+    process_.setWorkingDirectory(QString::fromStdString(folder));
+    // Into files, which can be looked at while the command runs without an event loop.
+    process_.setStandardOutputFile(QString::fromStdString(streams_ / "out"));
+    process_.setStandardErrorFile(QString::fromStdString(streams_ / "err"));
+    process_.start(QStringLiteral(REPLAY_COMMAND), arguments);
+    EXPECT_TRUE(process_.waitForStarted());
+  }
+  ~RunningCommand() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished();
+    }
+  }
+
+  // Standard error so far.
+  std::string Errors() const { return FileText(streams_ / "err"); }
+  // Sends `signal` and waits for the end.
+  CommandResult Stop(int signal) {
+    ::kill(static_cast<pid_t>(process_.processId()), signal);
+    return Finish();
+  }
+  CommandResult Finish() {
+    process_.waitForFinished(60000);
+    CommandResult result;
+    result.status = process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    result.out = FileText(streams_ / "out");
+    result.err = Errors();
+    return result;
+  }
+
+ private:
+  TempDir streams_;
+  QProcess process_;
+};
+
+// ---- following and stopping gives the plain replay ----
+
+enum class Cut { MidLine, InsideLineEnd, AfterLineEnd };
+
+struct FollowCase {
+  const char* name;
+  const char* lineEnd;
+  bool lastLineEnd;  // false: the last line has no line end and is held to the stop
+  Cut cut;           // where the pieces the writer appends end
+  int signal;
+};
+
+// clang-format off
+const FollowCase kFollowCases[] = {
+  {"LfPiecesEndingMidLine", "\n", true, Cut::MidLine, SIGTERM},
+  {"LfHeldLastLine", "\n", false, Cut::AfterLineEnd, SIGINT},
+  // A CR at the current end is a whole line end; the LF of the next piece belongs to it.
+  {"CrLfSplitBetweenPieces", "\r\n", true, Cut::InsideLineEnd, SIGTERM},
+  {"CrLfHeldLastLineMidLinePieces", "\r\n", false, Cut::MidLine, SIGINT},
+  {"CrAtTheEndOfEachPiece", "\r", true, Cut::InsideLineEnd, SIGINT},
+  {"CrHeldLastLine", "\r", false, Cut::MidLine, SIGTERM},
+};
+// clang-format on
+
+void PrintTo(const FollowCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FollowThenStopTest : public ::testing::TestWithParam<FollowCase> {};
+
+TEST_P(FollowThenStopTest, SameRowsAndPictureAsThePlainReplay) {
+  const FollowCase& c = GetParam();
+  TempDir dir;
+  const std::string log = WithLineEnds(GeneratedLog(420, 5, 9), c.lineEnd, c.lastLineEnd);
+  const Words options{"-c", "7"};
+
+  // Four pieces; each but the last ends where the case says, within line 100, 200, 300.
+  std::vector<std::size_t> cuts;
+  std::size_t lineStart = 0;
+  for (int line = 1, found = 0; found < 3 && lineStart < log.size(); ++line) {
+    const std::size_t end = log.find_first_of("\r\n", lineStart);
+    const std::size_t endLength = log.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+    if (line % 100 == 0) {
+      ++found;
+      cuts.push_back(c.cut == Cut::MidLine         ? lineStart + 17
+                     : c.cut == Cut::InsideLineEnd ? end + 1
+                                                   : end + endLength);
+    }
+    lineStart = end + endLength;
+  }
+  cuts.push_back(log.size());
+
+  dir.Write("station.log", "");
+  RunningCommand command(
+      {"-c", "7", "--follow", "--csv", "rows.csv", "--png", "graph.png", "station.log"},
+      dir.path());
+  std::size_t written = 0;
+  for (std::size_t cut : cuts) {
+    Append(dir / "station.log", log.substr(written, cut - written));
+    written = cut;
+    const auto expected = PlainRows(dir, "station.log", CompleteLines(log.substr(0, cut)), options);
+    ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") >= expected.size(); }))
+        << "rows so far: " << RowsIn(dir / "rows.csv") << " of " << expected.size();
+    // No row for a line whose end has not come yet.
+    auto rows = CsvCells(FileText(dir / "rows.csv"));
+    rows.erase(rows.begin());
+    EXPECT_EQ(rows, expected) << "after " << cut << " bytes";
+    // The picture is there while the command runs, put in place whole.
+    if (!expected.empty()) {
+      EXPECT_TRUE(WaitFor([&] { return FileText(dir / "graph.png").rfind("\x89PNG", 0) == 0; }));
+    }
+  }
+  const CommandResult r = command.Stop(c.signal);
+  EXPECT_EQ(r.status, 0) << r.err;
+
+  // The plain replay of the same bytes, in another folder under the same log name.
+  testing::WriteBytes(dir / "plain/station.log", log);
+  const CommandResult plain = RunReplayCommand(
+      {"-c", "7", "--csv", "rows.csv", "--png", "graph.png", "station.log"}, dir / "plain");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(FileText(dir / "rows.csv"), FileText(dir / "plain/rows.csv"));
+  const std::string png = FileText(dir / "graph.png");
+  EXPECT_FALSE(png.empty());
+  EXPECT_TRUE(png == FileText(dir / "plain/graph.png")) << "the pictures differ";
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+        << "a fresh file was left: " << entry.path();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Follow, FollowThenStopTest, ::testing::ValuesIn(kFollowCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- newer logs, rewritten and removed logs ----
+
+std::size_t RowsNaming(const std::string& csvPath, const std::string& log) {
+  std::size_t n = 0;
+  const std::string text = FileText(csvPath);
+  for (std::size_t at = 0; (at = text.find("\n" + log + ",", at)) != std::string::npos; ++at) ++n;
+  return n;
+}
+
+TEST(Follow, ANewerLogTakesOverAndNeitherAnOlderOneNorAnOutputIsFollowed) {
+  TempDir dir;
+  const std::string first = GeneratedLog(200, 1, 8);
+  const std::string second = GeneratedLog(150, 2, 9);
+  dir.Write("2024-05-01.log", first.substr(0, 3000));
+  // Both outputs are named *.log and sort after the followed log.
+  RunningCommand command({"-c", "5", "--follow", "--every", "0.05", "--csv", "zz-rows.log", "--png",
+                          "zz-graph.log", "2024-05-01.log"},
+                         dir.path());
+  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "zz-rows.log") > 0; }));
+  Append(dir / "2024-05-01.log", first.substr(3000));
+  dir.Write("2024-04-30.log", GeneratedLog(100, 3, 7));  // earlier: ignored
+  const std::string partialOfNext = second.substr(0, 4000);
+  dir.Write("2024-05-02.log", partialOfNext);
+  ASSERT_TRUE(WaitFor([&] { return RowsNaming(dir / "zz-rows.log", "2024-05-02.log") > 0; }))
+      << FileText(dir / "zz-rows.log").size() << " bytes of rows; " << command.Errors();
+  Append(dir / "2024-05-02.log", second.substr(4000));
+  const std::size_t expectedTotal = PlainRows(dir, "x.log", first + second, {"-c", "5"}).size();
+  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "zz-rows.log") >= expectedTotal; }));
+  const CommandResult r = command.Stop(SIGTERM);
+  EXPECT_EQ(r.status, 0) << r.err;
+
+  // As if both logs had been named on the command line.
+  testing::WriteBytes(dir / "plain/2024-05-01.log", first);
+  testing::WriteBytes(dir / "plain/2024-05-02.log", second);
+  const CommandResult plain = RunReplayCommand(
+      {"-c", "5", "--csv", "rows.csv", "--png", "graph.png", "2024-05-01.log", "2024-05-02.log"},
+      dir / "plain");
+  ASSERT_EQ(plain.status, 0);
+  EXPECT_EQ(FileText(dir / "zz-rows.log"), FileText(dir / "plain/rows.csv"));
+  EXPECT_TRUE(FileText(dir / "zz-graph.log") == FileText(dir / "plain/graph.png"));
+  EXPECT_EQ(RowsNaming(dir / "zz-rows.log", "2024-04-30.log"), 0u);
+}
+
+TEST(Follow, ALogThatGetsShorterIsReportedAndReadAgain) {
+  TempDir dir;
+  const std::string before = GeneratedLog(120, 4, 8);
+  const std::string after = GeneratedLog(50, 6, 10);  // shorter than what was read
+  dir.Write("day.log", before);
+  RunningCommand command({"-c", "4", "--follow", "--csv", "rows.csv", "day.log"}, dir.path());
+  const std::size_t rowsBefore = PlainRows(dir, "day.log", before, {"-c", "4"}).size();
+  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") >= rowsBefore; }));
+  testing::WriteBytes(dir / "day.log", after);  // emptied and written from the start
+  ASSERT_TRUE(WaitFor([&] { return command.Errors().find("got shorter") != std::string::npos; }));
+  EXPECT_NE(command.Errors().find("trevolo2212-replay: day.log: "), std::string::npos)
+      << command.Errors();
+  // The blocks go on as between two logs: the plain replay of both contents in a row.
+  std::filesystem::create_directories(dir / "plain/a");
+  std::filesystem::create_directories(dir / "plain/b");
+  testing::WriteBytes(dir / "plain/a/day.log", before);
+  testing::WriteBytes(dir / "plain/b/day.log", after);
+  const CommandResult plain =
+      RunReplayCommand({"-c", "4", "--csv", "rows.csv", "a/day.log", "b/day.log"}, dir / "plain");
+  auto expected = CsvCells(FileText(dir / "plain/rows.csv"));
+  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") >= expected.size() - 1; }));
+  const CommandResult r = command.Stop(SIGINT);
+  EXPECT_EQ(r.status, 0) << r.err;
+  auto rows = CsvCells(FileText(dir / "rows.csv"));
+  ASSERT_EQ(rows.size(), expected.size());
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i][0], "day.log");
+    EXPECT_EQ(std::vector(rows[i].begin() + 1, rows[i].end()),
+              std::vector(expected[i].begin() + 1, expected[i].end()))
+        << "row " << i;
+  }
+}
+
+TEST(Follow, ARemovedLogIsReportedAndANewerOneIsFollowed) {
+  TempDir dir;
+  const std::string first = GeneratedLog(60, 1, 8);
+  const std::string second = GeneratedLog(30, 2, 9);
+  const std::size_t firstRows = PlainRows(dir, "a.log", first, {"-c", "10"}).size();
+  const std::size_t bothRows = PlainRows(dir, "a.log", first + second, {"-c", "10"}).size();
+  ASSERT_GT(bothRows, firstRows);
+  dir.Write("a.log", first);
+  RunningCommand command({"-c", "10", "--follow", "--csv", "rows.csv", "a.log"}, dir.path());
+  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") == firstRows; }));
+  std::filesystem::remove(dir / "a.log");
+  ASSERT_TRUE(WaitFor([&] { return command.Errors().find("removed") != std::string::npos; }));
+  EXPECT_NE(command.Errors().find("a.log: the log was removed; waiting for a newer log"),
+            std::string::npos)
+      << command.Errors();
+  dir.Write("b.log", second);
+  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") == bothRows; }));
+  const CommandResult r = command.Stop(SIGTERM);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(RowsNaming(dir / "rows.csv", "b.log"), bothRows - firstRows);
+}
+
+TEST(Follow, StandardInputEndsAtItsEnd) {
+  TempDir dir;
+  const std::string log = GeneratedLog(300, 8, 8);
+  const CommandResult followed = RunReplayCommand({"-c", "9", "--follow", "-"}, dir.path(),
+                                                  QProcessEnvironment::systemEnvironment(), log);
+  const CommandResult plain =
+      RunReplayCommand({"-c", "9", "-"}, dir.path(), QProcessEnvironment::systemEnvironment(), log);
+  EXPECT_EQ(followed.status, 0) << followed.err;
+  EXPECT_EQ(followed.out, plain.out);
+  EXPECT_GT(followed.out.size(), CsvHeader().size());
+}
+
+// ---- the progress line ----
+
+TEST(Follow, ProgressLineOnATerminalNamesTheLogAndShowsTheWait) {
+  TempDir dir;
+  const std::string path = dir.Write("a.log", GeneratedLog(300, 12, 8));
+  ReplaySettings settings;
+  settings.Compression = 8;
+  Replay plain(settings);
+  int blocks = 0;
+  plain.onBlock = [&](const Replay&) { ++blocks; };
+  plain.ReadLog(path);
+  const std::string expected = "\rfollowing a.log: " + std::to_string(plain.DataLines()) +
+                               " lines, " + std::to_string(blocks) + " blocks, waiting";
+
+  const char* argv[] = {REPLAY_COMMAND, "-c",       "8",     "--follow",
+                        "--csv",        "rows.csv", "a.log", nullptr};
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    if (::chdir(dir.path().c_str()) == 0) ::execv(REPLAY_COMMAND, const_cast<char**>(argv));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  std::string output;
+  auto readSome = [&] {
+    pollfd p{terminal, POLLIN, 0};
+    char buffer[4096];
+    if (::poll(&p, 1, 100) <= 0) return false;
+    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+    if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
+    return n > 0;
+  };
+  EXPECT_TRUE(WaitFor([&] {
+    readSome();
+    return output.find(expected) != std::string::npos;
+  })) << output;
+  ::kill(pid, SIGTERM);
+  int status = -1;
+  EXPECT_TRUE(WaitFor([&] { return !readSome() && ::waitpid(pid, &status, WNOHANG) == pid; }));
+  ::close(terminal);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string erase = "\r\x1b[K";
+  ASSERT_GE(output.size(), erase.size());
+  EXPECT_EQ(output.substr(output.size() - erase.size()), erase) << output;
+}
+
+// ---- options ----
+
+struct OptionError {
+  const char* name;
+  Words args;
+  const char* message;
+};
+
+const OptionError kOptionErrors[] = {
+    {"EveryNegative", {"--follow", "--every", "-1", "a.log"}, "invalid interval '-1' for --every"},
+    {"EveryZero", {"--follow", "--every", "0", "a.log"}, "invalid interval '0' for --every"},
+    {"EveryNotANumber", {"--follow", "--every=abc", "a.log"}, "invalid interval 'abc' for --every"},
+    {"FollowWithoutLog", {"--follow", "--csv", "rows.csv"}, "missing log file operand"},
+    {"EveryWithoutFollow",
+     {"--every", "2", "--csv", "rows.csv", "a.log"},
+     "--every needs --follow"},
+};
+
+void PrintTo(const OptionError& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FollowOptionTest : public ::testing::TestWithParam<OptionError> {};
+
+TEST_P(FollowOptionTest, StatusTwoAndNothingWritten) {
+  TempDir dir;
+  dir.Write("a.log", GeneratedLog(20, 1, 8));
+  const CommandResult r =
+      RunReplayCommand(GetParam().args, dir.path(), QProcessEnvironment::systemEnvironment());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind(std::string("trevolo2212-replay: ") + GetParam().message, 0), 0u) << r.err;
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    ++files;
+  EXPECT_EQ(files, 1u) << "only the log";
+}
+
+INSTANTIATE_TEST_SUITE_P(Follow, FollowOptionTest, ::testing::ValuesIn(kOptionErrors),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the window's side, with a stand-in window ----
+
+// Counts what the loop tells the window; its waits run `onWait` and then really wait on
+// the descriptors they are given.
+class FakeView : public GraphView {
+ public:
+  bool Open(const std::string&, const TraceStore&, const TraceVisibility&, std::string&) override {
+    return true;
+  }
+  void SetTitle(const std::string& title) override { titles.push_back(title); }
+  void StoreChanged(const TraceStore&, const TraceVisibility&) override {
+    if (++storeChanges == closeAfterBlocks) closed = true;
+  }
+  void ProcessEvents() override { ++eventRounds; }
+  bool WaitReadable(const std::vector<int>& fds, int timeoutMs) override {
+    ++waits;
+    if (!onWait || !onWait()) {
+      closed = true;
+      return false;
+    }
+    std::vector<pollfd> p;
+    for (int fd : fds) p.push_back({fd, POLLIN, 0});
+    const int limit = timeoutMs < 0 ? 20000 : timeoutMs;
+    readyAfterWait = ::poll(p.data(), p.size(), limit) > 0;
+    return readyAfterWait;
+  }
+  void RunUntilClosed() override {}
+  bool Closed() const override { return closed; }
+
+  std::vector<std::string> titles;
+  int storeChanges = 0;
+  int closeAfterBlocks = -1;
+  int eventRounds = 0;
+  int waits = 0;
+  bool closed = false;
+  bool readyAfterWait = false;
+  std::function<bool()> onWait;  // false: the user closes the window instead
+};
+
+// The blocks a plain replay of `paths` closes.
+int BlocksOf(const Words& paths, int32_t compression) {
+  ReplaySettings settings;
+  settings.Compression = compression;
+  Replay replay(settings);
+  int blocks = 0;
+  replay.onBlock = [&](const Replay&) { ++blocks; };
+  for (const std::string& path : paths) replay.ReadLog(path);
+  return blocks;
+}
+
+TEST(FollowWindow, WaitsThroughTheWindowAndStopsWhenItIsClosed) {
+  TempDir dir;
+  const std::string log = GeneratedLog(60, 3, 8);
+  const std::string path = dir.Write("a.log", log.substr(0, log.size() / 2));
+  ReplaySettings settings;
+  settings.Compression = 6;
+  Replay replay(settings);
+  FakeView view;
+  bool appended = false;
+  view.onWait = [&] {
+    if (appended) return false;
+    appended = true;
+    Append(path, log.substr(log.size() / 2));
+    return true;
+  };
+  {
+    Follow follow(replay, FollowSettings{}, &view);
+    follow.Run({path});
+    EXPECT_TRUE(follow.StopRequested());
+  }
+  EXPECT_EQ(view.waits, 2);
+  EXPECT_TRUE(view.readyAfterWait) << "the append did not wake the wait";
+  EXPECT_EQ(view.storeChanges, BlocksOf({path}, 6));  // the whole log was read
+  ASSERT_EQ(view.titles.size(), 1u);
+  EXPECT_EQ(view.titles[0], std::string(VersionString) + " " + path);
+}
+
+// Two newer logs that appear during one wait: the next in byte order comes first, then the
+// other, as if both had been named on the command line in that order.
+TEST(FollowWindow, SeveralNewerLogsAreFollowedInByteOrder) {
+  TempDir dir;
+  const std::string a = dir.Write("2024-05-01.log", GeneratedLog(40, 1, 8));
+  ReplaySettings settings;
+  settings.Compression = 4;
+  Replay replay(settings);
+  FakeView view;
+  int waits = 0;
+  view.onWait = [&] {
+    if (++waits > 1) return false;
+    dir.Write("2024-05-03.log", GeneratedLog(30, 3, 10));
+    dir.Write("2024-05-02.log", GeneratedLog(20, 2, 9));
+    dir.Write("2024-04-30.log", GeneratedLog(20, 4, 7));
+    return true;
+  };
+  std::vector<std::string> started;
+  {
+    Follow follow(replay, FollowSettings{}, &view);
+    follow.onLogStarted = [&](const std::string& log) { started.push_back(log); };
+    follow.Run({a});
+  }
+  EXPECT_EQ(started, (Words{a, dir / "2024-05-02.log", dir / "2024-05-03.log"}));
+  EXPECT_EQ(view.titles.back(), std::string(VersionString) + " " + dir / "2024-05-03.log");
+  EXPECT_EQ(view.storeChanges, BlocksOf({a, dir / "2024-05-02.log", dir / "2024-05-03.log"}, 4));
+}
+
+TEST(FollowWindow, ClosingTheWindowDuringABurstStopsTheReading) {
+  TempDir dir;
+  const std::string path = dir.Write("a.log", GeneratedLog(50000, 3, 8));
+  ReplaySettings settings;
+  settings.Compression = 1;
+  Replay replay(settings);
+  FakeView view;
+  view.closeAfterBlocks = 5;
+  Follow follow(replay, FollowSettings{}, &view);
+  follow.Run({path});
+  // Looked at every few thousand lines: the rest of the file is left unread.
+  EXPECT_GE(view.storeChanges, 5);
+  EXPECT_LT(view.storeChanges, 45000);
+  EXPECT_GT(view.eventRounds, 0);
+  EXPECT_EQ(view.waits, 0);
+}
+
+}  // namespace
+}  // namespace trevolo
