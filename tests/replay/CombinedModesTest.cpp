@@ -7,6 +7,7 @@
 // a picture of some width) with a generous limit.
 #include <signal.h>
 
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -100,8 +101,11 @@ struct WindowRecord {
   QImage lastDrawing;               // the graph when the window was closed
   bool followedEnd = false;         // followsEnd() then
   bool atRightEnd = false;          // the scroll bar at its end then
+  int waitsAwayFromEnd = 0;         // waits for the writer with the view elsewhere
   bool scrolls = false;             // the graph wider than the window
-  int firstGraphWidth = 0;          // the graph's width when the window opened
+  int firstGraphWidth = 0;
+  int windowWidth = 0, fittedWidth = 0;  // the window's width then, and the graph's and frame's
+                                        // up to the screen's          // the graph's width when the window opened
   QImage visibleAtStart, visibleAfterHome;  // the scroll area's view (run without --follow)
   QImage expectedAtStart, expectedAfterHome;
   bool startedAtRightEnd = false, homeAtLeftEnd = false;
@@ -135,6 +139,8 @@ class WatchedWindow final : public GraphView {
       CloseAndRecord();
       return false;
     }
+    const QScrollBar& bar = *window().horizontalScrollBar();
+    if (!window().followsEnd() || bar.value() != bar.maximum()) ++record.waitsAwayFromEnd;
     // Woken now and then, so the user's condition is looked at again even if the writer
     // went silent too early.
     return window_.WaitReadable(fds, timeoutMs < 0 ? 200 : std::min(timeoutMs, 200));
@@ -169,6 +175,9 @@ class WatchedWindow final : public GraphView {
     record.followedEnd = window().followsEnd();
     record.atRightEnd = bar.value() == bar.maximum();
     record.scrolls = bar.maximum() > 0;
+    record.windowWidth = window().width();
+    record.fittedWidth = std::min(window().graph()->width() + 2 * window().frameWidth(),
+                                  QGuiApplication::primaryScreen()->availableGeometry().width());
     window().close();
   }
 
@@ -282,6 +291,9 @@ TEST_P(FollowShowTest, OutputsOfThePlainReplayAndTheWindowShowsThePng) {
   EXPECT_TRUE(record.scrolls) << "the window is as wide as the graph: nothing to follow";
   EXPECT_TRUE(record.followedEnd);
   EXPECT_TRUE(record.atRightEnd);
+  EXPECT_EQ(record.waitsAwayFromEnd, 0);
+  // Sized for the graph as it grew, up to the screen's width, not for the first one.
+  EXPECT_EQ(record.windowWidth, record.fittedWidth);
   if (c.options.back() == "all") {
     EXPECT_LT(record.firstGraphWidth, record.lastDrawing.width());
   }
