@@ -103,9 +103,9 @@ struct WindowRecord {
   bool atRightEnd = false;          // the scroll bar at its end then
   int waitsAwayFromEnd = 0;         // waits for the writer with the view elsewhere
   bool scrolls = false;             // the graph wider than the window
-  int firstGraphWidth = 0;
-  int windowWidth = 0, fittedWidth = 0;  // the window's width then, and the graph's and frame's
-                                        // up to the screen's          // the graph's width when the window opened
+  int firstGraphWidth = 0;          // the graph's width when the window opened
+  int windowWidth = 0;              // the window's width when it was closed ...
+  int fittedWidth = 0;              // ... and the graph's with the frame, up to the screen's
   QImage visibleAtStart, visibleAfterHome;  // the scroll area's view (run without --follow)
   QImage expectedAtStart, expectedAfterHome;
   bool startedAtRightEnd = false, homeAtLeftEnd = false;
@@ -151,8 +151,8 @@ class WatchedWindow final : public GraphView {
       QApplication::processEvents();
       record.visibleAtStart = Visible(window());
       record.expectedAtStart = PartInView(Shown(window()), window());
-      record.startedAtRightEnd = window().horizontalScrollBar()->value() ==
-                                 window().horizontalScrollBar()->maximum();
+      record.startedAtRightEnd =
+          window().horizontalScrollBar()->value() == window().horizontalScrollBar()->maximum();
       QTest::keyClick(&window(), Qt::Key_Home);
       record.visibleAfterHome = Visible(window());
       record.expectedAfterHome = PartInView(Shown(window()), window());
@@ -194,8 +194,7 @@ int RunInProcess(Words args) {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   GraphPngMaker graphPng;
-  return ReplayCommandMain(static_cast<int>(args.size()), argv.data(), graphPng,
-                           MakeWatchedWindow);
+  return ReplayCommandMain(static_cast<int>(args.size()), argv.data(), graphPng, MakeWatchedWindow);
 }
 
 // ---- --follow --show ----
@@ -508,8 +507,7 @@ TEST_P(ShowWidthTest, TheWindowShowsThePngFromEitherEnd) {
   EXPECT_TRUE(record.startedAtRightEnd);
   EXPECT_TRUE(record.homeAtLeftEnd);
   const int shownWidth = record.visibleAtStart.width();
-  EXPECT_EQ(ImageDifference(picture.copy(picture.width() - shownWidth, 0, shownWidth,
-                                         kGraphHeight),
+  EXPECT_EQ(ImageDifference(picture.copy(picture.width() - shownWidth, 0, shownWidth, kGraphHeight),
                             record.visibleAtStart),
             "");
   EXPECT_EQ(ImageDifference(record.expectedAtStart, record.visibleAtStart), "");

@@ -26,15 +26,15 @@
 namespace trevolo {
 namespace {
 
+using testing::Append;
 using testing::CommandResult;
 using testing::CsvCells;
 using testing::FileText;
 using testing::GeneratedLog;
-using testing::RunReplayCommand;
-using testing::TempDir;
-using testing::Append;
 using testing::RowsIn;
 using testing::RunningCommand;
+using testing::RunReplayCommand;
+using testing::TempDir;
 using testing::WaitFor;
 
 using Words = std::vector<std::string>;

@@ -93,8 +93,9 @@ inline std::size_t RowsIn(const std::string& csvPath) {
 // The command, started and left running until it is told to stop.
 class RunningCommand {
  public:
-  RunningCommand(const std::vector<std::string>& args, const std::string& folder,
-                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+  RunningCommand(
+      const std::vector<std::string>& args, const std::string& folder,
+      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QStringList arguments;
     for (const std::string& a : args) arguments << QString::fromStdString(a);
     process_.setWorkingDirectory(QString::fromStdString(folder));
