@@ -47,7 +47,8 @@ class GraphWindow : public QScrollArea {
   void StoreChanged(const TraceStore& store, const TraceVisibility& visible);
   // Draws a due graph now (the frame timer's job).
   void DrawIfDue();
-  // Sized for the graph (at most the screen's width), shown and given the keyboard.
+  // Sized for the graph (at most the screen's width), shown and given the keyboard. While
+  // it shows the whole graph, it keeps growing with it.
   void ShowFitted();
 
   GraphImage* graph() const { return graph_; }
@@ -65,6 +66,9 @@ class GraphWindow : public QScrollArea {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The graph's width with the frame, at most the screen's.
+  int FittedWidth() const;
+
   GraphImage* graph_;
   QTimer frameTimer_;
   const TraceStore* store_ = nullptr;

@@ -26,31 +26,18 @@
 namespace trevolo {
 namespace {
 
+using testing::Append;
 using testing::CommandResult;
 using testing::CsvCells;
 using testing::FileText;
 using testing::GeneratedLog;
+using testing::RowsIn;
+using testing::RunningCommand;
 using testing::RunReplayCommand;
 using testing::TempDir;
+using testing::WaitFor;
 
 using Words = std::vector<std::string>;
-
-// Waits until `condition` holds, for 20 s at most.
-bool WaitFor(const std::function<bool()>& condition) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-void Append(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_GE(fd, 0) << path;
-  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  ::close(fd);
-}
 
 // The log with every line end replaced by `lineEnd`, the last one dropped if asked.
 std::string WithLineEnds(const std::string& log, const std::string& lineEnd, bool lastEnd) {
@@ -86,53 +73,6 @@ std::string CompleteLines(const std::string& bytes) {
   const std::size_t end = bytes.find_last_of("\r\n");
   return end == std::string::npos ? std::string() : bytes.substr(0, end + 1);
 }
-
-std::size_t RowsIn(const std::string& csvPath) {
-  const std::string text = FileText(csvPath);
-  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-  return lines == 0 ? 0 : lines - 1;
-}
-
-// The command, started and left running until it is told to stop.
-class RunningCommand {
- public:
-  RunningCommand(const Words& args, const std::string& folder) {
-    QStringList arguments;
-    for (const std::string& a : args) arguments << QString::fromStdString(a);
-    process_.setWorkingDirectory(QString::fromStdString(folder));
-    // Into files, which can be looked at while the command runs without an event loop.
-    process_.setStandardOutputFile(QString::fromStdString(streams_ / "out"));
-    process_.setStandardErrorFile(QString::fromStdString(streams_ / "err"));
-    process_.start(QStringLiteral(REPLAY_COMMAND), arguments);
-    EXPECT_TRUE(process_.waitForStarted());
-  }
-  ~RunningCommand() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished();
-    }
-  }
-
-  // Standard error so far.
-  std::string Errors() const { return FileText(streams_ / "err"); }
-  // Sends `signal` and waits for the end.
-  CommandResult Stop(int signal) {
-    ::kill(static_cast<pid_t>(process_.processId()), signal);
-    return Finish();
-  }
-  CommandResult Finish() {
-    process_.waitForFinished(60000);
-    CommandResult result;
-    result.status = process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
-    result.out = FileText(streams_ / "out");
-    result.err = Errors();
-    return result;
-  }
-
- private:
-  TempDir streams_;
-  QProcess process_;
-};
 
 // ---- following and stopping gives the plain replay ----
 

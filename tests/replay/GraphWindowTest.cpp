@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QProcessEnvironment>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -202,6 +203,34 @@ TEST_F(GraphWindowScrolling, EndGoesBackAndFollowsAgain) {
   EXPECT_EQ(bar().value(), bar().maximum());
   Widen(true);
   EXPECT_EQ(bar().value(), bar().maximum());
+}
+
+// --width all while following starts at 100 points: a window that shows the whole graph
+// grows with it, up to the screen's width; one its user made narrower keeps its width.
+TEST(GraphWindow, GrowsWithAGraphItShowsWholeUpToTheScreen) {
+  for (bool narrowedByUser : {false, true}) {
+    SCOPED_TRACE(narrowedByUser ? "narrowed by its user" : "as opened");
+    TraceStore store(100);
+    const TraceVisibility visible = CommandLine::AllTracesVisible();
+    GraphWindowView view;
+    std::string error;
+    ASSERT_TRUE(view.Open("t", store, visible, error)) << error;
+    GraphWindow& window = *view.window();
+    const int frames = 2 * window.frameWidth();
+    ASSERT_EQ(window.width(), 110 + frames);
+    if (narrowedByUser) window.resize(60, window.height());
+    const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+    for (int32_t points : {300, 5000}) {
+      store.GrowLeft(points);
+      const int drawings = window.drawings();
+      view.StoreChanged(store, visible);
+      WaitForFrame(window, drawings);
+      QApplication::processEvents();
+      EXPECT_EQ(window.width(), narrowedByUser ? 60 : std::min(points + 10 + frames, screen))
+          << points;
+      EXPECT_TRUE(window.followsEnd());
+    }
+  }
 }
 
 TEST(GraphWindow, FitsTheGraphAndTheScrollBarAndIsNamedForScreenReaders) {

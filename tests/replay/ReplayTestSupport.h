@@ -1,13 +1,21 @@
 #pragma once
-// Common ground of the replay tests: logs from the generator, runs of the built command,
-// CSV text into cells, and a pixel-by-pixel comparison of two images.
+// Common ground of the replay tests: logs from the generator, runs of the built command
+// (to their end, or left running until they are stopped), waits for a condition, CSV text
+// into cells, and a pixel-by-pixel comparison of two images.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestFiles.h"
@@ -56,6 +64,75 @@ inline CommandResult RunReplayCommand(
   result.err = command.readAllStandardError().toStdString();
   return result;
 }
+
+// Waits until `condition` holds, for `seconds` at most.
+inline bool WaitFor(const std::function<bool()>& condition, int seconds = 20) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// Appends `bytes` to the file at `path` in one write, as a station's writer does.
+inline void Append(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+// The rows of a CSV file so far, its header left out.
+inline std::size_t RowsIn(const std::string& csvPath) {
+  const std::string text = FileText(csvPath);
+  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  return lines == 0 ? 0 : lines - 1;
+}
+
+// The command, started and left running until it is told to stop.
+class RunningCommand {
+ public:
+  RunningCommand(
+      const std::vector<std::string>& args, const std::string& folder,
+      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    QStringList arguments;
+    for (const std::string& a : args) arguments << QString::fromStdString(a);
+    process_.setWorkingDirectory(QString::fromStdString(folder));
+    process_.setProcessEnvironment(environment);
+    // Into files, which can be looked at while the command runs without an event loop.
+    process_.setStandardOutputFile(QString::fromStdString(streams_ / "out"));
+    process_.setStandardErrorFile(QString::fromStdString(streams_ / "err"));
+    process_.start(QStringLiteral(REPLAY_COMMAND), arguments);
+    EXPECT_TRUE(process_.waitForStarted());
+  }
+  ~RunningCommand() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished();
+    }
+  }
+
+  // Standard error so far.
+  std::string Errors() const { return FileText(streams_ / "err"); }
+  // Sends `signal` and waits for the end.
+  CommandResult Stop(int signal) {
+    ::kill(static_cast<pid_t>(process_.processId()), signal);
+    return Finish();
+  }
+  CommandResult Finish() {
+    process_.waitForFinished(60000);
+    CommandResult result;
+    result.status = process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    result.out = FileText(streams_ / "out");
+    result.err = Errors();
+    return result;
+  }
+
+ private:
+  TempDir streams_;
+  QProcess process_;
+};
 
 // CSV text into rows of cells; quoted cells may hold commas, quotes and line ends.
 inline std::vector<std::vector<std::string>> CsvCells(const std::string& text) {
