@@ -138,22 +138,30 @@ void GraphWindow::DrawIfDue() {
   if (!due_ || store_ == nullptr) return;
   due_ = false;
   frameTimer_.stop();
+  // A window that shows the whole graph grows with it (--width all while following), up to
+  // the screen's width; one made narrower than the graph keeps its width.
+  const bool showsWholeGraph = isVisible() && width() >= graph_->width() + 2 * frameWidth();
   graph_->SetPicture(GraphPicture(*store_, visible_));
   ++drawings_;
   setMaximumWidth(graph_->width() + 2 * frameWidth());
+  if (showsWholeGraph && width() < FittedWidth()) resize(FittedWidth(), height());
+}
+
+int GraphWindow::FittedWidth() const {
+  int width = graph_->width() + 2 * frameWidth();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    width = std::min(width, screen->availableGeometry().width());
+  }
+  return width;
 }
 
 void GraphWindow::ShowFitted() {
   DrawIfDue();
   const int frames = 2 * frameWidth();
   const int barHeight = horizontalScrollBar()->sizeHint().height();
-  int width = graph_->width() + frames;
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    width = std::min(width, screen->availableGeometry().width());
-  }
   // The graph's 370 rows and the scroll bar under them, whether it shows or not.
   setFixedHeight(graph_->height() + frames + barHeight);
-  resize(width, height());
+  resize(FittedWidth(), height());
   show();
   raise();
   activateWindow();

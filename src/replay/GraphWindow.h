@@ -65,6 +65,9 @@ class GraphWindow : public QScrollArea {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // As wide as the graph and its frame, at most the screen's width.
+  int FittedWidth() const;
+
   GraphImage* graph_;
   QTimer frameTimer_;
   const TraceStore* store_ = nullptr;

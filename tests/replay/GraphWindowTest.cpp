@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QProcessEnvironment>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -202,6 +203,46 @@ TEST_F(GraphWindowScrolling, EndGoesBackAndFollowsAgain) {
   EXPECT_EQ(bar().value(), bar().maximum());
   Widen(true);
   EXPECT_EQ(bar().value(), bar().maximum());
+}
+
+// --width all while following: the graph opens 110 pixels wide and grows at every hundred
+// blocks. A window that shows all of it grows along, until the screen is full; then it
+// scrolls. One the user made narrower keeps the width they gave it.
+TEST(GraphWindow, AWindowShowingTheWholeGraphGrowsWithItUpToTheScreensWidth) {
+  TraceStore store(100);
+  const TraceVisibility visible = CommandLine::AllTracesVisible();
+  GraphWindowView view;
+  std::string error;
+  ASSERT_TRUE(view.Open("t", store, visible, error)) << error;
+  GraphWindow& window = *view.window();
+  const int frames = 2 * window.frameWidth();
+  const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+  auto growTo = [&](int32_t points) {
+    store.GrowLeft(points);
+    const int drawings = window.drawings();
+    view.StoreChanged(store, visible);
+    WaitForFrame(window, drawings);
+    QApplication::processEvents();
+  };
+  EXPECT_EQ(window.width(), 110 + frames);
+
+  growTo(300);
+  EXPECT_EQ(window.width(), 310 + frames);
+  EXPECT_EQ(window.viewport()->width(), window.graph()->width());
+
+  const int32_t wider = (screen / 100 + 2) * 100;
+  growTo(wider);
+  EXPECT_EQ(window.graph()->width(), wider + 10);
+  EXPECT_EQ(window.width(), screen);
+  QScrollBar& bar = *window.horizontalScrollBar();
+  EXPECT_GT(bar.maximum(), 0);
+  EXPECT_EQ(bar.value(), bar.maximum());
+
+  window.resize(200, window.height());
+  QApplication::processEvents();
+  growTo(wider + 100);
+  EXPECT_EQ(window.width(), 200);
+  EXPECT_EQ(bar.value(), bar.maximum());
 }
 
 TEST(GraphWindow, FitsTheGraphAndTheScrollBarAndIsNamedForScreenReaders) {
