@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -198,6 +199,12 @@ void GraphWindow::keyPressEvent(QKeyEvent* event) {
     default:
       QScrollArea::keyPressEvent(event);
   }
+}
+
+void GraphWindow::wheelEvent(QWheelEvent* event) {
+  // The graph never scrolls up or down, so the wheel of a plain mouse scrolls it sideways
+  // (the scroll area would hand a vertical turn to its vertical bar, which has no range).
+  QCoreApplication::sendEvent(horizontalScrollBar(), event);
 }
 
 void GraphWindow::closeEvent(QCloseEvent* event) {

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <filesystem>
 #include <functional>
 
@@ -156,6 +157,17 @@ class GraphWindowScrolling : public ::testing::Test {
     QApplication::processEvents();
   }
   void Key(Qt::Key key) { QTest::keyClick(&window(), key); }
+  // Turns of a plain mouse wheel over the graph: positive away from the user (up), negative
+  // towards them. The platform's wheel event goes to the graph, which passes it on to the
+  // viewport; an event sent from here reaches its receiver only, so it goes to the viewport.
+  void Wheel(int notches) {
+    QWidget* viewport = window().viewport();
+    const QPointF at(viewport->width() / 2.0, kGraphHeight / 2.0);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &wheel);
+    QApplication::processEvents();
+  }
 
   TraceStore store;
   TraceVisibility visible = CommandLine::AllTracesVisible();
@@ -184,6 +196,23 @@ TEST_F(GraphWindowScrolling, LeftOrHomeLeavesTheEndAndTheViewStaysWhereTheUserPu
     EXPECT_EQ(bar().value(), where);
     EXPECT_LT(bar().value(), bar().maximum());
   }
+}
+
+TEST_F(GraphWindowScrolling, TheMouseWheelScrollsSideways) {
+  Key(Qt::Key_End);
+  const int end = bar().value();
+  Wheel(1);
+  EXPECT_LT(bar().value(), end);
+  EXPECT_FALSE(window().followsEnd());
+  const int where = bar().value();
+  Widen(true);
+  EXPECT_EQ(bar().value(), where);
+  Wheel(-1);
+  EXPECT_GT(bar().value(), where);
+  Key(Qt::Key_End);
+  Wheel(-1);
+  EXPECT_EQ(bar().value(), bar().maximum());
+  EXPECT_TRUE(window().followsEnd());
 }
 
 TEST_F(GraphWindowScrolling, PageKeysScrollAScreenful) {
