@@ -396,18 +396,19 @@ as it is, but a font setting of the environment (QT_QPA_FONTDIR,
 FONTCONFIG_FILE) then reaches it as it reaches the window.
 
 The window of --show holds nothing but the graph, the same pixels as the PNG,
-titled with the version and the last (or followed) log's name. A graph wider than the screen
-scrolls sideways: the window starts at the newest blocks and stays with them
-until you scroll away, and follows them again from the right end. Home and End
-go to either end, Left and Right scroll a little, Page Up and Page Down by the
-window's width; Escape or Ctrl+Q closes the window, and the command ends with
-the status of the run. The window needs a display (DISPLAY with an X server
-that answers, or WAYLAND_DISPLAY, or a QT_QPA_PLATFORM that needs none);
-without one the command says so and ends with status 1, its outputs written
-all the same. Without --follow the PNG is drawn before the window opens,
-offscreen as always; with --follow the window opens before the first log (no
-display: status 1 before any output is touched), shows the graph as blocks
-close (at most once a frame), and closing it stops the command as SIGINT does.
+titled with the version and the last (or followed) log's name. A graph wider
+than the screen scrolls sideways: the window starts at the newest blocks and
+stays with them until you scroll away, and follows them again from the right
+end. Home and End go to either end, Left, Right and the wheel scroll a little,
+Page Up and Page Down by the window's width; Escape or Ctrl+Q closes the
+window, and the command ends with the status of the run. The window needs a
+display (DISPLAY with an X server that answers, or WAYLAND_DISPLAY, or a
+QT_QPA_PLATFORM that needs none); without one the command says so and ends with
+status 1, its outputs written all the same. Without --follow the PNG is drawn
+before the window opens, offscreen as always; with --follow the window opens
+before the first log (no display: status 1 before any output is touched), shows
+the graph as blocks close (at most once a frame), and closing it stops the
+command as SIGINT does.
 
 While the logs are read, a progress line (logs done, lines per second) is shown
 on standard error when that is a terminal.

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -116,12 +117,17 @@ GraphWindow::GraphWindow() : graph_(new GraphImage) {
 
   // The view sticks to the right end while it is there. A wider graph moves the end away
   // from the view (the range grows, the value stays), so that alone is no scroll by the
-  // user: the range's change brings the view back to the end first. QAbstractSlider
-  // reports the new range before it bounds the value into it, so a graph that got
-  // narrower than where the user stood leaves them at the end, following again.
+  // user: the range's change brings the view back to the end first. Away from the end, the
+  // view keeps its distance from the right end: a graph grows at its left (--width all),
+  // its samples keep their distance from the newest, and so the user keeps seeing the
+  // blocks they scrolled to. QAbstractSlider reports the new range before it bounds the
+  // value into it, so a graph that got narrower than where the user stood leaves them at
+  // the end, following again.
   QScrollBar* bar = horizontalScrollBar();
   connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
-    if (followsEnd_) bar->setValue(maximum);
+    const int grownBy = maximum - lastMaximum_;
+    lastMaximum_ = maximum;
+    bar->setValue(followsEnd_ ? maximum : bar->value() + grownBy);
   });
   connect(bar, &QScrollBar::valueChanged, this,
           [this, bar](int value) { followsEnd_ = value == bar->maximum(); });
@@ -198,6 +204,12 @@ void GraphWindow::keyPressEvent(QKeyEvent* event) {
     default:
       QScrollArea::keyPressEvent(event);
   }
+}
+
+void GraphWindow::wheelEvent(QWheelEvent* event) {
+  // The graph never scrolls up or down, so the wheel of a plain mouse scrolls it sideways
+  // (the scroll area would hand a vertical turn to its vertical bar, which has no range).
+  QCoreApplication::sendEvent(horizontalScrollBar(), event);
 }
 
 void GraphWindow::closeEvent(QCloseEvent* event) {

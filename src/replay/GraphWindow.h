@@ -63,6 +63,7 @@ class GraphWindow : public QScrollArea {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -75,6 +76,7 @@ class GraphWindow : public QScrollArea {
   TraceVisibility visible_{};
   bool due_ = false;
   bool followsEnd_ = true;
+  int lastMaximum_ = 0;  // of the scroll bar, before its range last changed
   bool closed_ = false;
   int drawings_ = 0;
 };

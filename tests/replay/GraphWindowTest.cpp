@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <filesystem>
 #include <functional>
 
@@ -147,15 +148,33 @@ class GraphWindowScrolling : public ::testing::Test {
   }
   GraphWindow& window() { return *view.window(); }
   QScrollBar& bar() { return *window().horizontalScrollBar(); }
-  // The store changes width (and with it the picture), as a redraw shows it.
+  // The graph changes width as the command's does: it only ever grows at its left, the
+  // samples keeping their distance from the newest (--width all); a narrow one is a fresh
+  // graph of 1000 points. A redraw shows it.
   void Widen(bool wide) {
-    store.SetWidth(wide);
+    if (wide) {
+      store.GrowLeft(1800);
+    } else {
+      store = TraceStore();
+      store.SetWidth(false);
+    }
     const int drawings = window().drawings();
     view.StoreChanged(store, visible);
     WaitForFrame(window(), drawings);
     QApplication::processEvents();
   }
   void Key(Qt::Key key) { QTest::keyClick(&window(), key); }
+  // Turns of a plain mouse wheel over the graph: positive away from the user (up), negative
+  // towards them. The platform's wheel event goes to the graph, which passes it on to the
+  // viewport; an event sent from here reaches its receiver only, so it goes to the viewport.
+  void Wheel(int notches) {
+    QWidget* viewport = window().viewport();
+    const QPointF at(viewport->width() / 2.0, kGraphHeight / 2.0);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &wheel);
+    QApplication::processEvents();
+  }
 
   TraceStore store;
   TraceVisibility visible = CommandLine::AllTracesVisible();
@@ -177,13 +196,32 @@ TEST_F(GraphWindowScrolling, LeftOrHomeLeavesTheEndAndTheViewStaysWhereTheUserPu
     Widen(false);
     Key(Qt::Key_End);
     Key(key);
-    const int where = bar().value();
-    EXPECT_LT(where, bar().maximum());
+    const int fromEnd = bar().maximum() - bar().value();
+    EXPECT_GT(fromEnd, 0);
     EXPECT_FALSE(window().followsEnd());
+    // The graph grows at its left: the blocks in view stay in view, as far from the end.
     Widen(true);
-    EXPECT_EQ(bar().value(), where);
-    EXPECT_LT(bar().value(), bar().maximum());
+    EXPECT_EQ(bar().maximum() - bar().value(), fromEnd);
+    EXPECT_FALSE(window().followsEnd());
   }
+}
+
+TEST_F(GraphWindowScrolling, TheMouseWheelScrollsSideways) {
+  Key(Qt::Key_End);
+  const int end = bar().value();
+  Wheel(1);
+  EXPECT_LT(bar().value(), end);
+  EXPECT_FALSE(window().followsEnd());
+  const int fromEnd = bar().maximum() - bar().value();
+  Widen(true);
+  EXPECT_EQ(bar().maximum() - bar().value(), fromEnd);
+  const int where = bar().value();
+  Wheel(-1);
+  EXPECT_GT(bar().value(), where);
+  Key(Qt::Key_End);
+  Wheel(-1);
+  EXPECT_EQ(bar().value(), bar().maximum());
+  EXPECT_TRUE(window().followsEnd());
 }
 
 TEST_F(GraphWindowScrolling, PageKeysScrollAScreenful) {
@@ -205,32 +243,44 @@ TEST_F(GraphWindowScrolling, EndGoesBackAndFollowsAgain) {
   EXPECT_EQ(bar().value(), bar().maximum());
 }
 
-// --width all while following starts at 100 points: a window that shows the whole graph
-// grows with it, up to the screen's width; one its user made narrower keeps its width.
-TEST(GraphWindow, GrowsWithAGraphItShowsWholeUpToTheScreen) {
-  for (bool narrowedByUser : {false, true}) {
-    SCOPED_TRACE(narrowedByUser ? "narrowed by its user" : "as opened");
-    TraceStore store(100);
-    const TraceVisibility visible = CommandLine::AllTracesVisible();
-    GraphWindowView view;
-    std::string error;
-    ASSERT_TRUE(view.Open("t", store, visible, error)) << error;
-    GraphWindow& window = *view.window();
-    const int frames = 2 * window.frameWidth();
-    ASSERT_EQ(window.width(), 110 + frames);
-    if (narrowedByUser) window.resize(60, window.height());
-    const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
-    for (int32_t points : {300, 5000}) {
-      store.GrowLeft(points);
-      const int drawings = window.drawings();
-      view.StoreChanged(store, visible);
-      WaitForFrame(window, drawings);
-      QApplication::processEvents();
-      EXPECT_EQ(window.width(), narrowedByUser ? 60 : std::min(points + 10 + frames, screen))
-          << points;
-      EXPECT_TRUE(window.followsEnd());
-    }
-  }
+// --width all while following: the graph opens 110 pixels wide and grows at every hundred
+// blocks. A window that shows all of it grows along, until the screen is full; then it
+// scrolls. One the user made narrower keeps the width they gave it.
+TEST(GraphWindow, AWindowShowingTheWholeGraphGrowsWithItUpToTheScreensWidth) {
+  TraceStore store(100);
+  const TraceVisibility visible = CommandLine::AllTracesVisible();
+  GraphWindowView view;
+  std::string error;
+  ASSERT_TRUE(view.Open("t", store, visible, error)) << error;
+  GraphWindow& window = *view.window();
+  const int frames = 2 * window.frameWidth();
+  const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+  auto growTo = [&](int32_t points) {
+    store.GrowLeft(points);
+    const int drawings = window.drawings();
+    view.StoreChanged(store, visible);
+    WaitForFrame(window, drawings);
+    QApplication::processEvents();
+  };
+  EXPECT_EQ(window.width(), 110 + frames);
+
+  growTo(300);
+  EXPECT_EQ(window.width(), 310 + frames);
+  EXPECT_EQ(window.viewport()->width(), window.graph()->width());
+
+  const int32_t wider = (screen / 100 + 2) * 100;
+  growTo(wider);
+  EXPECT_EQ(window.graph()->width(), wider + 10);
+  EXPECT_EQ(window.width(), screen);
+  QScrollBar& bar = *window.horizontalScrollBar();
+  EXPECT_GT(bar.maximum(), 0);
+  EXPECT_EQ(bar.value(), bar.maximum());
+
+  window.resize(200, window.height());
+  QApplication::processEvents();
+  growTo(wider + 100);
+  EXPECT_EQ(window.width(), 200);
+  EXPECT_EQ(bar.value(), bar.maximum());
 }
 
 TEST(GraphWindow, FitsTheGraphAndTheScrollBarAndIsNamedForScreenReaders) {
