@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Catch-up of `--follow` over a long log, with and without the --show window: the time from
-# start until the CSV holds every row (then SIGTERM), best of RUNS.
+# start until the CSV holds every row (then SIGTERM), best of RUNS. A window drawn too often
+# shows here: a drawing of 100,000 points takes some 0.7 s.
 #   bench/show_catchup.sh [LINES] [RUNS]     (uses build/; the window is offscreen)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -19,7 +20,7 @@ catch_up() {  # prints the seconds until the CSV is whole
   rm -f "$work/out.csv"
   local start end pid
   start=$(date +%s.%N)
-  "$replay" "$work/long.log" --follow "$@" -c 10 --csv "$work/out.csv" >/dev/null &
+  "$replay" "$work/long.log" --follow "$@" -c 10 --csv "$work/out.csv" >/dev/null 2>&1 &
   pid=$!
   until [[ -f "$work/out.csv" && $(wc -l <"$work/out.csv") -ge $rows ]]; do sleep 0.01; done
   end=$(date +%s.%N)
@@ -29,7 +30,7 @@ catch_up() {  # prints the seconds until the CSV is whole
 }
 
 printf '%d lines, %d rows, best of %d\n' "$lines" "$rows" "$runs"
-for args in "" "--show --width 1800" "--show --width all"; do
+for args in "" "--show --width 1800" "--show --width all" "--show --width 100000"; do
   best=""
   for ((i = 1; i <= runs; i++)); do
     t=$(catch_up $args)
