@@ -142,9 +142,9 @@ void GraphWindow::StoreChanged(const TraceStore& store, const TraceVisibility& v
 }
 
 void GraphWindow::StartFrameTimer() {
-  // Milliseconds rounded up, so the timer never fires before the pace allows a drawing.
-  const double left =
-      std::chrono::duration<double, std::milli>(nextDrawing_ - now_()).count();
+  // Milliseconds rounded up; a coarse timer may still fire a little early, and OnFrame
+  // looks at the clock again.
+  const double left = std::chrono::duration<double, std::milli>(nextDrawing_ - now_()).count();
   const double frame = static_cast<double>(kFrame.count());
   frameTimer_.start(static_cast<int>(std::ceil(std::clamp(left, frame, 3600e3))));
 }
@@ -158,8 +158,7 @@ void GraphWindow::OnFrame() {
   DrawIfDue();
 }
 
-void GraphWindow::SetPaceClock(std::function<Clock::time_point()> now,
-                               Clock::duration addedCost) {
+void GraphWindow::SetPaceClock(std::function<Clock::time_point()> now, Clock::duration addedCost) {
   now_ = std::move(now);
   addedCost_ = addedCost;
   nextDrawing_ = now_();

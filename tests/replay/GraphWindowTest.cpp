@@ -206,7 +206,8 @@ TEST_P(GraphWindowPace, DrawsAtMostOncePerPaceAndTheLastStateWhenTheBlocksStop) 
       }
     });
     look.start(1);
-    EXPECT_TRUE(view.WaitReadable({fds[0]}, -1));
+    // Bounded only so that a broken pace fails instead of waiting forever.
+    EXPECT_TRUE(view.WaitReadable({fds[0]}, 60000));
     ::close(fds[0]);
     ::close(fds[1]);
     EXPECT_EQ(window.drawings(), before + 1);
