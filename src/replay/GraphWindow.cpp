@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -113,7 +114,7 @@ GraphWindow::GraphWindow() : graph_(new GraphImage) {
   setFocusPolicy(Qt::StrongFocus);
   frameTimer_.setSingleShot(true);
   frameTimer_.setInterval(16);
-  connect(&frameTimer_, &QTimer::timeout, this, &GraphWindow::DrawIfDue);
+  connect(&frameTimer_, &QTimer::timeout, this, &GraphWindow::OnFrame);
 
   // The view sticks to the right end while it is there. A wider graph moves the end away
   // from the view (the range grows, the value stays), so that alone is no scroll by the
@@ -137,7 +138,30 @@ void GraphWindow::StoreChanged(const TraceStore& store, const TraceVisibility& v
   store_ = &store;
   visible_ = visible;
   due_ = true;
-  if (!frameTimer_.isActive()) frameTimer_.start();
+  if (!frameTimer_.isActive()) StartFrameTimer();
+}
+
+void GraphWindow::StartFrameTimer() {
+  // Milliseconds rounded up; a coarse timer may still fire a little early, and OnFrame
+  // looks at the clock again.
+  const double left = std::chrono::duration<double, std::milli>(nextDrawing_ - now_()).count();
+  const double frame = static_cast<double>(kFrame.count());
+  frameTimer_.start(static_cast<int>(std::ceil(std::clamp(left, frame, 3600e3))));
+}
+
+void GraphWindow::OnFrame() {
+  if (!due_ || store_ == nullptr) return;
+  if (now_() < nextDrawing_) {
+    StartFrameTimer();
+    return;
+  }
+  DrawIfDue();
+}
+
+void GraphWindow::SetPaceClock(std::function<Clock::time_point()> now, Clock::duration addedCost) {
+  now_ = std::move(now);
+  addedCost_ = addedCost;
+  nextDrawing_ = now_();
 }
 
 void GraphWindow::DrawIfDue() {
@@ -147,7 +171,10 @@ void GraphWindow::DrawIfDue() {
   // A window that shows the whole graph grows with it (--width all while following starts
   // at 100 points), up to the screen's width; one its user made narrower stays so.
   const bool showsAll = isVisible() && width() >= graph_->width() + 2 * frameWidth();
+  const Clock::time_point start = now_();
   graph_->SetPicture(GraphPicture(*store_, visible_));
+  const Clock::duration cost = now_() - start + addedCost_;
+  nextDrawing_ = start + std::max<Clock::duration>(kFrame, kPaceFactor * cost);
   ++drawings_;
   setMaximumWidth(graph_->width() + 2 * frameWidth());
   if (showsAll && FittedWidth() > width()) resize(FittedWidth(), height());

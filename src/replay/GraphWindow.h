@@ -2,15 +2,21 @@
 // The window of --show: the graph and nothing else, scrolled sideways when it is wider than
 // the screen. How the data flows:
 //
-//   Replay --StoreChanged--> due --frame timer (16 ms, started only when idle)-->
-//     GraphPicture (LinGraph_Init + LinGraph_Refresh) --> GraphImage --> screen
+//   Replay --StoreChanged--> due --frame timer (16 ms, started only when idle)--> OnFrame
+//     --paced--> GraphPicture (LinGraph_Init + LinGraph_Refresh) --> GraphImage --> screen
 //
 // So the window shows exactly the pixels of the command's PNG, and a replay that closes
-// thousands of blocks between two frames costs one drawing per frame.
+// thousands of blocks between two frames costs one drawing per frame. A drawing may take
+// far longer than a frame (some 0.7 s for a graph of 100,000 points), so drawings are also
+// paced by their cost: the next one starts no sooner than kPaceFactor times the last one's
+// measured time after the last one started. Drawing then takes at most a fifth of the time
+// and the replay behind the window keeps the rest.
 #include <QImage>
 #include <QScrollArea>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,11 +47,20 @@ class GraphWindow : public QScrollArea {
   Q_OBJECT
 
  public:
+  using Clock = std::chrono::steady_clock;
+  // A drawing and the wait after it last at least this many times the drawing itself.
+  static constexpr int kPaceFactor = 5;
+  // The shortest time between two drawings: a frame.
+  static constexpr std::chrono::milliseconds kFrame{16};
+
   GraphWindow();
 
   // Draws the graph of `store` at the next frame; `store` has to live until then.
   void StoreChanged(const TraceStore& store, const TraceVisibility& visible);
-  // Draws a due graph now (the frame timer's job).
+  // The frame timer's job: draws a due graph if the pace allows it, or else starts the
+  // timer again for the time left.
+  void OnFrame();
+  // Draws a due graph now, whatever the pace.
   void DrawIfDue();
   // Sized for the graph (at most the screen's width), shown and given the keyboard. While
   // it shows the whole graph, it keeps growing with it.
@@ -57,6 +72,11 @@ class GraphWindow : public QScrollArea {
   bool followsEnd() const { return followsEnd_; }
   // Pictures drawn so far; the tests count them.
   int drawings() const { return drawings_; }
+  // Whether a drawing is due and the frame timer runs for it.
+  bool frameTimerRuns() const { return frameTimer_.isActive(); }
+  // The clock that paces the drawings, and a cost added to each drawing as measured with it:
+  // the tests make drawings look slow with them.
+  void SetPaceClock(std::function<Clock::time_point()> now, Clock::duration addedCost);
 
  signals:
   void closedByUser();
@@ -69,12 +89,17 @@ class GraphWindow : public QScrollArea {
  private:
   // The graph's width with the frame, at most the screen's.
   int FittedWidth() const;
+  // Starts the frame timer for the next frame, or for the time the pace still asks for.
+  void StartFrameTimer();
 
   GraphImage* graph_;
   QTimer frameTimer_;
   const TraceStore* store_ = nullptr;
   TraceVisibility visible_{};
   bool due_ = false;
+  std::function<Clock::time_point()> now_ = [] { return Clock::now(); };
+  Clock::duration addedCost_{};
+  Clock::time_point nextDrawing_ = now_();  // the first drawing waits for nothing
   bool followsEnd_ = true;
   int lastMaximum_ = 0;  // of the scroll bar, before its range last changed
   bool closed_ = false;
