@@ -370,10 +370,10 @@ default and 1010 x 370 with --narrow, pixel for pixel the window's graph after
 the same replay; other widths are drawn by the same code and rules. If no block
 closed, it shows the empty grid.
 
-With --width all the rows are only written once the number of blocks is known:
-to a file as usual (it takes the place of the earlier one at the end), but to
-standard output, a terminal, a pipe or a device they are held back until the
-last log is read.
+Without --follow, --width all writes the rows only once the number of blocks is
+known: to a file as usual (it takes the place of the earlier one at the end),
+but to standard output, a terminal, a pipe or a device they are held back until
+the last log is read.
 
 An output that is the same file as a log, the parameter file or the other
 output (under another name, through a link, or as standard output) is refused

@@ -117,7 +117,7 @@ const DocumentedRule kDocumentedRules[] = {
   {"OutputsReplacedOnSuccess", "renamed over it only when the run succeeded"},
   {"PictureInEveryEnvironment", "drawn offscreen: it needs no display"},
   {"WidthAllLimit", "more than 100000 blocks is an error (exit status 1) that suggests a compression that fits, and nothing is written then"},
-  {"WidthAllHoldsRows", "the rows are only written once the number of blocks is known"},
+  {"WidthAllHoldsRows", "writes the rows only once the number of blocks is known"},
   {"FollowThenStopIsThePlainReplay", "following and stopping gives the rows and the picture of a plain replay of the same bytes"},
   {"FollowNewerLogsByteOrder", "its name sorts after the followed one (byte order, as date-stamped names do)"},
   {"FollowFlushRule", "whenever the reader has caught up with the writer, before it waits"},
