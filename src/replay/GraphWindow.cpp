@@ -118,17 +118,15 @@ GraphWindow::GraphWindow() : graph_(new GraphImage) {
 
   // The view sticks to the right end while it is there. A wider graph moves the end away
   // from the view (the range grows, the value stays), so that alone is no scroll by the
-  // user: the range's change brings the view back to the end first. Away from the end, the
-  // view keeps its distance from the right end: a graph grows at its left (--width all),
-  // its samples keep their distance from the newest, and so the user keeps seeing the
-  // blocks they scrolled to. QAbstractSlider reports the new range before it bounds the
-  // value into it, so a graph that got narrower than where the user stood leaves them at
-  // the end, following again.
+  // user: the range's change brings the view back to the end first. Away from the end the
+  // value stays where the user put it: Home stays at the left end, with the oldest blocks,
+  // however far the graph grows (--width all grows it at its left, 100 points at a time,
+  // so the blocks in view come back to within 100 pixels of where they were). QAbstractSlider
+  // reports the new range before it bounds the value into it, so a graph that got
+  // narrower than where the user stood leaves them at the end, following again.
   QScrollBar* bar = horizontalScrollBar();
   connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
-    const int grownBy = maximum - lastMaximum_;
-    lastMaximum_ = maximum;
-    bar->setValue(followsEnd_ ? maximum : bar->value() + grownBy);
+    if (followsEnd_) bar->setValue(maximum);
   });
   connect(bar, &QScrollBar::valueChanged, this,
           [this, bar](int value) { followsEnd_ = value == bar->maximum(); });

@@ -101,7 +101,6 @@ class GraphWindow : public QScrollArea {
   Clock::duration addedCost_{};
   Clock::time_point nextDrawing_ = now_();  // the first drawing waits for nothing
   bool followsEnd_ = true;
-  int lastMaximum_ = 0;  // of the scroll bar, before its range last changed
   bool closed_ = false;
   int drawings_ = 0;
 };

@@ -282,12 +282,13 @@ TEST_F(GraphWindowScrolling, LeftOrHomeLeavesTheEndAndTheViewStaysWhereTheUserPu
     Widen(false);
     Key(Qt::Key_End);
     Key(key);
-    const int fromEnd = bar().maximum() - bar().value();
-    EXPECT_GT(fromEnd, 0);
+    const int where = bar().value();
+    EXPECT_LT(where, bar().maximum());
     EXPECT_FALSE(window().followsEnd());
-    // The graph grows at its left: the blocks in view stay in view, as far from the end.
+    // The graph grows at its left: the view keeps its place, Home its left end.
     Widen(true);
-    EXPECT_EQ(bar().maximum() - bar().value(), fromEnd);
+    EXPECT_EQ(bar().value(), where);
+    EXPECT_LT(bar().value(), bar().maximum());
     EXPECT_FALSE(window().followsEnd());
   }
 }
@@ -298,10 +299,9 @@ TEST_F(GraphWindowScrolling, TheMouseWheelScrollsSideways) {
   Wheel(1);
   EXPECT_LT(bar().value(), end);
   EXPECT_FALSE(window().followsEnd());
-  const int fromEnd = bar().maximum() - bar().value();
-  Widen(true);
-  EXPECT_EQ(bar().maximum() - bar().value(), fromEnd);
   const int where = bar().value();
+  Widen(true);
+  EXPECT_EQ(bar().value(), where);
   Wheel(-1);
   EXPECT_GT(bar().value(), where);
   Key(Qt::Key_End);
