@@ -7,12 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 
 #include "OutputFile.h"
+#include "SameFile.h"
 #include "Version.h"
 
 namespace trevolo {
@@ -71,7 +72,6 @@ Follow::Follow(Replay& replay, const FollowSettings& settings, GraphView* view)
   commandOnProgress_ = replay_.onProgress;
   replay_.onBlock = [this](const Replay& r) {
     if (commandOnBlock_) commandOnBlock_(r);
-    ++blocks_;
     pictureDue_ = true;
     if (view_) view_->StoreChanged(r.store(), settings_.visible);
   };
@@ -79,7 +79,7 @@ Follow::Follow(Replay& replay, const FollowSettings& settings, GraphView* view)
     if (view_) view_->ProcessEvents();
     if (StopRequested()) replay_.EndBeforeNextLine();
     PictureIfDue();
-    if (onStatus) onStatus(followed_, r.DataLines(), blocks_, false);
+    if (onStatus) onStatus(followed_, r.DataLines(), r.BlocksClosed(), false);
   };
   replay_.stopRequested = [this] { return StopRequested(); };
 }
@@ -183,7 +183,7 @@ AtFileEnd Follow::AtEnd(int fd, int64_t offset) {
     }
     if (onCaughtUp) onCaughtUp();
     PictureIfDue();
-    if (onStatus) onStatus(followed_, replay_.DataLines(), blocks_, true);
+    if (onStatus) onStatus(followed_, replay_.DataLines(), replay_.BlocksClosed(), true);
     Wait();
   }
 }
@@ -234,14 +234,8 @@ void Follow::TakeNewName(const std::string& name) {
 }
 
 bool Follow::IsOwnOutput(const std::string& path) const {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  for (const std::string& output : settings_.ownOutputs) {
-    if (fs::equivalent(path, output, error)) return true;
-    const fs::path a = fs::weakly_canonical(path, error);
-    if (!error && a == fs::weakly_canonical(output, error) && !error) return true;
-  }
-  return false;
+  return std::any_of(settings_.ownOutputs.begin(), settings_.ownOutputs.end(),
+                     [&](const std::string& output) { return SameFile(path, output); });
 }
 
 void Follow::PictureIfDue() {

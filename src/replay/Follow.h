@@ -86,7 +86,6 @@ class Follow {
   std::string followed_;
   std::set<std::string> newerLogs_;  // names in the folder after the followed one, in order
   bool removed_ = false;
-  int64_t blocks_ = 0;
   bool pictureDue_ = false;
   Clock::time_point lastPicture_;
 };

@@ -21,6 +21,10 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 
 }  // namespace
 
+void KeepQtQuiet() {
+  qInstallMessageHandler(QuietQtMessages);
+}
+
 // The picture is the window's in every environment: always drawn offscreen, so no display
 // is needed or asked, and without the settings by which Qt lets its caller pick other
 // plugins, scale, change the font resolution or rendering, theme, or abort on a warning. Qt
@@ -91,12 +95,8 @@ bool GraphPngMaker::Encode(const TraceStore& store, const TraceVisibility& visib
   // The label font needs a GUI application; a headless command has no screen to talk to.
   // A window's application (--follow --show) is used as it is.
   if (!app_ && !QGuiApplication::instance()) {
-    qInstallMessageHandler(QuietQtMessages);
-    static int argc = 1;
-    static char name[] = "trevolo2212-replay";
-    static char* argv[] = {name, nullptr};
     environment_ = std::make_unique<DrawingEnvironment>();
-    app_ = std::make_unique<QGuiApplication>(argc, argv);
+    app_ = MakeCommandApplication<QGuiApplication>();
   }
   const QByteArray bytes = PngBytes(GraphPicture(store, visible));
   if (bytes.isEmpty()) {

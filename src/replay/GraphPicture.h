@@ -22,6 +22,21 @@ QImage GraphPicture(const TraceStore& store, const TraceVisibility& visible);
 // The image as a PNG file's bytes; empty if it could not be encoded.
 QByteArray PngBytes(const QImage& image);
 
+// From now on only Qt's errors reach standard error: its other chatter (a missing runtime
+// folder and the like) is no error of the command.
+void KeepQtQuiet();
+
+// A Qt application of the command (QGuiApplication for the pictures, QApplication for the
+// window of --show), named after it, with Qt kept quiet. Its arguments outlive it.
+template <typename Application>
+std::unique_ptr<Application> MakeCommandApplication() {
+  KeepQtQuiet();
+  static int argc = 1;
+  static char name[] = "trevolo2212-replay";
+  static char* argv[] = {name, nullptr};
+  return std::make_unique<Application>(argc, argv);
+}
+
 class DrawingEnvironment;
 
 // The command's picture (GraphEncoder, ReplayCommand.h): GraphPicture as PNG bytes. Without

@@ -14,20 +14,12 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 
 #include "GraphPicture.h"
 
 namespace trevolo {
 namespace {
-
-// Qt's own chatter (a missing runtime folder and the like) is no error of the command.
-void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtCriticalMsg || type == QtFatalMsg) {
-    std::fprintf(stderr, "trevolo2212-replay: %s\n", message.toLocal8Bit().constData());
-  }
-}
 
 // Whether one of Qt's platforms finds its display; empty when it does (or when it needs
 // none: offscreen, eglfs, linuxfb, vnc, ...).
@@ -263,11 +255,7 @@ bool GraphWindowView::Open(const std::string& title, const TraceStore& store,
       error = "cannot open the window: " + reason;
       return false;
     }
-    qInstallMessageHandler(QuietQtMessages);
-    static int argc = 1;
-    static char name[] = "trevolo2212-replay";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
+    app_ = MakeCommandApplication<QApplication>();
     // The command, not the last window, decides when it ends.
     app_->setQuitOnLastWindowClosed(false);
   }

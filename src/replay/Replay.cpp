@@ -49,17 +49,9 @@ void Replay::ReadLog(const std::string& InFileName) {
 }
 
 void Replay::ProcessEvents() {
-  // Looking at the clock every line would cost more than the line itself.
-  if ((++dataLines_ & 0xFFF) == 0 && onProgress) onProgress(*this);
-}
-
-int64_t Replay::SteppedLines() const {
-  // As the block step counts (BlockStep): a block closes once it holds Compression lines,
-  // and with a compression of 0 or less every line closes one. The replay starts with an
-  // empty block and its compression never changes.
-  const int64_t compression = log_.block.Compression;
-  if (compression <= 1) return blocks_;
-  return blocks_ * compression + log_.block.NAverage;
+  // Looking at the clock every line would cost more than the line itself. The reader also
+  // asks while a read waits: the display then comes every 4096 lines and during such waits.
+  if ((dataLines_ & 0xFFF) == 0 && onProgress) onProgress(*this);
 }
 
 int64_t CompressionThatFits(int64_t lines) {

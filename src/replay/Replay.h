@@ -64,13 +64,11 @@ class Replay : public ReaderHost {
   const TraceStore& store() const { return store_; }
   // The number within its log of the line that closed the last block (marker lines count).
   int32_t LineNumber() const { return log_.reader.LineCount; }
-  // Data lines handled since the replay started.
+  // Data lines handled since the replay started, exactly: the lines that went through the
+  // block step (marker lines, and lines of a file given up before their end, do not count).
   int64_t DataLines() const { return dataLines_; }
   // Blocks closed since the replay started.
   int64_t BlocksClosed() const { return blocks_; }
-  // Data lines that went through the block step since the replay started, exactly
-  // (DataLines also counts the reader's waits for input; this is worked out from the blocks).
-  int64_t SteppedLines() const;
   // A growing store that was asked to hold more than kMaxPoints blocks: it stopped growing
   // at that width and scrolls on, so the oldest blocks are no longer in it.
   bool PastWidestGraph() const { return growing_ && blocks_ > kMaxPoints; }
@@ -93,6 +91,8 @@ class Replay : public ReaderHost {
   void UncheckForceEnd() override { log_.reader.ForceEnd = false; }
   void ProcessEvents() override;
   void BlockClosed() override;
+  // Called once for every data line, before its block step: the count of DataLines.
+  void ShowStatus(uint16_t /*Status*/) override { ++dataLines_; }
   bool CloseRequested() override { return stopRequested && stopRequested(); }
   AtFileEnd FileEndReached(int fd, int64_t offset) override {
     return onFileEnd ? onFileEnd(fd, offset) : AtFileEnd::End;

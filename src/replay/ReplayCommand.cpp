@@ -223,9 +223,19 @@ int ReplayCommandMain(int argc, char** argv, GraphEncoder& graphPng, GraphViewMa
   };
   replay.onProgress = [&](const Replay& r) { progress.Tick(logsDone, r.DataLines()); };
 
-  // The picture of the store as it is now, put in place in one step.
-  auto writePicture = [&] {
+  // The picture of the store as it is now, written whole into the open --png output.
+  auto drawPicture = [&] {
     std::string bytes, error;
+    if (!graphPng.Encode(replay.store(), line.visible, bytes, error)) {
+      throw OutputFailure{OutputFile::ShownName(png->name()), error};
+    }
+    WriteOrFail(*png, [&](OutputFile& out) {
+      out.Write(bytes);
+      out.Close();
+    });
+  };
+  // While following: the picture put in place in one step, each time in a fresh file.
+  auto writePicture = [&] {
     if (!png) {
       try {
         png = std::make_unique<OutputFile>(*line.pngFile);
@@ -233,14 +243,8 @@ int ReplayCommandMain(int argc, char** argv, GraphEncoder& graphPng, GraphViewMa
         throw OutputFailure{OutputFile::ShownName(*line.pngFile), MessageOf(e)};
       }
     }
-    if (!graphPng.Encode(replay.store(), line.visible, bytes, error)) {
-      throw OutputFailure{OutputFile::ShownName(png->name()), error};
-    }
-    WriteOrFail(*png, [&](OutputFile& out) {
-      out.Write(bytes);
-      out.Close();
-      out.Commit();
-    });
+    drawPicture();
+    WriteOrFail(*png, [](OutputFile& out) { out.Commit(); });
     png.reset();
   };
 
@@ -313,7 +317,7 @@ int ReplayCommandMain(int argc, char** argv, GraphEncoder& graphPng, GraphViewMa
                  "{}: --width all: the logs close {} blocks, more than the {} points of the "
                  "widest graph; -c {} is the smallest compression that fits them\n",
                  kReplayCommandName, replay.BlocksClosed(), kMaxPoints,
-                 CompressionThatFits(replay.SteppedLines()));
+                 CompressionThatFits(replay.DataLines()));
       return 1;
     }
     if (holdRows) {
@@ -329,16 +333,7 @@ int ReplayCommandMain(int argc, char** argv, GraphEncoder& graphPng, GraphViewMa
       if (line.pngFile) writePicture();
       if (csv) WriteOrFail(*csv, [](OutputFile& o) { o.Commit(); });
     } else {
-      if (png) {
-        std::string bytes, error;
-        if (!graphPng.Encode(replay.store(), line.visible, bytes, error)) {
-          throw OutputFailure{OutputFile::ShownName(png->name()), error};
-        }
-        WriteOrFail(*png, [&](OutputFile& out) {
-          out.Write(bytes);
-          out.Close();
-        });
-      }
+      if (png) drawPicture();
       // Only now, with both outputs whole, do they take the place of the earlier ones.
       for (OutputFile* out : {csv.get(), png.get()}) {
         if (out) WriteOrFail(*out, [](OutputFile& o) { o.Commit(); });

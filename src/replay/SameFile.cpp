@@ -89,4 +89,9 @@ std::string OutputThatIsAnInput(const CommandLine& line) {
   return {};
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  const std::optional<Place> first = PlaceOf(a), second = PlaceOf(b);
+  return first && second && *first == *second;
+}
+
 }  // namespace trevolo

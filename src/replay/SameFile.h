@@ -17,4 +17,7 @@ namespace trevolo {
 // device keeps nothing that could be lost, so it is never taken for a clash.
 std::string OutputThatIsAnInput(const CommandLine& line);
 
+// Whether two names are the same file by that rule (neither of them "-").
+bool SameFile(const std::string& a, const std::string& b);
+
 }  // namespace trevolo

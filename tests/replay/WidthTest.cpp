@@ -338,7 +338,7 @@ TEST(WidthAll, CompressionThatFits) {
 
 // The replay counts the lines that went through the block step exactly, whatever the
 // compression, also with a block carried over from one log into the next.
-TEST(WidthAll, SteppedLinesAreTheDataLines) {
+TEST(WidthAll, DataLinesAreTheLinesOfTheBlockStep) {
   TempDir dir;
   dir.Write("a.log", PlainLines(1234) + "10.01.23 06:15:00.000* marker\n");
   dir.Write("b.log", PlainLines(567));
@@ -346,7 +346,7 @@ TEST(WidthAll, SteppedLinesAreTheDataLines) {
     Replay replay(Settings(compression, 100, true));
     replay.ReadLog(dir / "a.log");
     replay.ReadLog(dir / "b.log");
-    EXPECT_EQ(replay.SteppedLines(), 1234 + 567) << compression;
+    EXPECT_EQ(replay.DataLines(), 1234 + 567) << compression;
     EXPECT_EQ(replay.BlocksClosed(), compression >= 1 ? (1234 + 567) / compression : 1234 + 567)
         << compression;
   }
