@@ -1,0 +1,97 @@
+#pragma once
+// What the station report finds in a recording, as plain data: the figures of the summary
+// and of the JSON, the interval rows of the CSV, and everything the page draws. The
+// analysis fills it (one pass over the lines, memory bounded by the number of intervals);
+// the writers only read it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trevolo::report {
+
+// A moment as the station's clock wrote it: milliseconds since 1970-01-01 00:00:00 of that
+// clock. The station writes no zone, so the stamps are taken as they stand (shown without
+// a zone, never converted).
+using Millis = int64_t;
+
+// A pause: the last data line before it and the first one after it.
+struct Gap {
+  Millis from = 0;
+  Millis to = 0;
+};
+
+// A stamp earlier than the one before it (a clock set by hand, summer time): where, and by
+// how many seconds the clock went back.
+struct TimeBack {
+  Millis at = 0;
+  double seconds = 0;
+};
+
+// Mean, least and greatest value of one quantity over the lines of an interval; the page
+// draws the mean and keeps the extremes so that a spike stays visible when it thins.
+struct Spread {
+  double mean = 0;
+  double min = 0;
+  double max = 0;
+};
+
+// One row of the CSV: an interval of --interval minutes, aligned to the clock.
+struct IntervalRow {
+  Millis start = 0;  // [start, end)
+  Millis end = 0;
+  int64_t lines = 0;  // data lines with a readable stamp in it
+  // Empty where the interval holds less than 10 minutes of one stretch.
+  std::optional<double> rate_deg_per_hour;
+  // The mean direction of the plane over the interval, in [0, 180).
+  std::optional<double> direction_deg;
+  // The unwrapped angle (page only): unwrapped within each stretch; a later stretch is
+  // placed at the plane equivalent to (same modulo 180) its own reading that lies nearest
+  // to where the mean rate would have brought the plane over the pause.
+  std::optional<Spread> angle_deg;
+  std::optional<Spread> ellipse_mm;
+  std::optional<Spread> a_center;
+  std::optional<Spread> a_rim_1;
+  std::optional<Spread> a_rim_2;
+  std::optional<Spread> t_pass_center;
+  std::optional<Spread> drive_pulse_width;
+};
+
+// r(θ) = r0 (1 + a cos 2(θ − θ0)), fitted to the interval rates against their direction.
+struct Azimuth {
+  double r0_deg_per_hour = 0;
+  double relative_amplitude = 0;  // a
+  double phase_deg = 0;           // θ0, in [0, 180)
+};
+
+// The headline figures. An optional that is empty is null in the JSON and "n/a" in the
+// summary; no figure is ever NaN or infinite.
+struct Figures {
+  int64_t lines = 0;  // data lines, counted as the window counts them
+  int64_t unreadable_stamps = 0;
+  std::optional<Millis> first;  // first and last data line with a readable stamp
+  std::optional<Millis> last;
+  double hours = 0;  // time covered by stretches
+  std::vector<Gap> gaps;
+  std::vector<TimeBack> time_back;
+  int64_t intervals = 0;  // rows of the CSV
+
+  std::optional<double> rate_deg_per_hour;  // signed as the log's angle runs
+  std::optional<double> rate_ci95_low;      // its 95 % interval
+  std::optional<double> rate_ci95_high;
+
+  std::optional<double> latitude_deg;  // as given with --latitude
+  std::optional<double> expected_deg_per_hour;
+  std::optional<double> deviation_percent;
+
+  std::optional<double> half_period_hours;
+  std::optional<Azimuth> azimuth;
+};
+
+struct StationReport {
+  std::vector<std::string> logs;  // as named on the command line
+  Figures figures;
+  std::vector<IntervalRow> rows;
+};
+
+}  // namespace trevolo::report
