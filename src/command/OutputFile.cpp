@@ -1,106 +1,20 @@
 #include "OutputFile.h"
 
 #include <fcntl.h>
-#include <limits.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 
 #include "IoError.h"
+#include "Signals.h"
 
 namespace trevolo {
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 16;
-
-// ---- fresh files and the signals that end the process ----
-//
-// A signal handler may touch nothing but plain memory and a few system calls, so the names
-// of the fresh files wait for it in fixed buffers: program-wide, as the handler is. A run
-// has two outputs at most; the spare entries cost nothing.
-
-struct FreshFileEntry {
-  volatile sig_atomic_t inUse = 0;
-  char name[PATH_MAX] = {};
-};
-
-FreshFileEntry g_freshFiles[4];
-
-constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ};
-
-extern "C" void RemoveFreshFilesAndEnd(int sig) {
-  for (FreshFileEntry& entry : g_freshFiles) {
-    if (entry.inUse) ::unlink(entry.name);
-  }
-  // SA_RESETHAND has put the default action back: once this handler returns, the signal
-  // raised again ends the process as it would have ended without the handler, with the
-  // same wait status.
-  ::raise(sig);
-}
-
-sigset_t EndingSignalSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : kEndingSignals) sigaddset(&set, sig);
-  return set;
-}
-
-void InstallHandlerOnce() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  struct sigaction action {};
-  action.sa_handler = RemoveFreshFilesAndEnd;
-  action.sa_mask = EndingSignalSet();
-  action.sa_flags = SA_RESETHAND;
-  for (int sig : kEndingSignals) {
-    struct sigaction old {};
-    // A signal ignored by whoever started us (nohup, a background job) stays ignored.
-    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    ::sigaction(sig, &action, nullptr);
-  }
-}
-
-// Holds the ending signals back while the list of fresh files and the files on the disk
-// disagree: between creating a file and listing it, between renaming it and taking it off.
-class SignalsHeldBack {
- public:
-  SignalsHeldBack() {
-    const sigset_t set = EndingSignalSet();
-    ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~SignalsHeldBack() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalsHeldBack(const SignalsHeldBack&) = delete;
-  SignalsHeldBack& operator=(const SignalsHeldBack&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
-// Creates a fresh file named after `finalName`, lists it for the handler, and returns its
-// descriptor; `slot` receives its entry in the list.
-int CreateFreshFile(const std::string& finalName, int& slot) {
-  InstallHandlerOnce();
-  const std::string pattern = finalName + ".tmp-XXXXXX";
-  if (pattern.size() >= PATH_MAX) throw IoErrorFromErrno(ENAMETOOLONG);
-  SignalsHeldBack held;
-  for (int i = 0; i < static_cast<int>(std::size(g_freshFiles)); ++i) {
-    FreshFileEntry& entry = g_freshFiles[i];
-    if (entry.inUse) continue;
-    std::memcpy(entry.name, pattern.c_str(), pattern.size() + 1);
-    const int fd = ::mkostemp(entry.name, O_CLOEXEC);
-    if (fd < 0) throw IoErrorFromErrno(errno);
-    entry.inUse = 1;
-    slot = i;
-    return fd;
-  }
-  throw IoErrorFromErrno(EMFILE);
-}
 
 // The file a run replaces: the name, or where its symbolic links lead, so that a link stays
 // a link and its target receives the output. Nothing when the way leads through /proc,
@@ -124,8 +38,6 @@ std::optional<std::string> FileToReplace(const std::string& name) {
 }
 
 }  // namespace
-
-void OutputFile::InstallSignalHandlers() { InstallHandlerOnce(); }
 
 OutputFile::OutputFile(const std::string& name, bool inPlace) : name_(name) {
   buffer_.reserve(kBufferSize);
@@ -155,11 +67,7 @@ OutputFile::OutputFile(const std::string& name, bool inPlace) : name_(name) {
 
 OutputFile::~OutputFile() {
   if (name_ == "-") file_.Release();
-  if (freshSlot_ >= 0) {
-    FreshFileEntry& entry = g_freshFiles[freshSlot_];
-    ::unlink(entry.name);
-    entry.inUse = 0;
-  }
+  if (freshSlot_ >= 0) RemoveFreshFile(freshSlot_);
 }
 
 void OutputFile::Write(std::string_view bytes) {
@@ -186,10 +94,7 @@ void OutputFile::Commit() {
   if (freshSlot_ < 0) return;
   // No fsync first: the rename is there for a failed or stopped run, not for a power cut;
   // the outputs can be made again from the logs at any time.
-  SignalsHeldBack held;
-  FreshFileEntry& entry = g_freshFiles[freshSlot_];
-  if (::rename(entry.name, finalName_.c_str()) != 0) throw IoErrorFromErrno(errno);
-  entry.inUse = 0;
+  CommitFreshFile(freshSlot_, finalName_);
   freshSlot_ = -1;
 }
 

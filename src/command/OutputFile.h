@@ -5,14 +5,16 @@
 // A file that a run replaces (a regular file, or a name not taken yet) is written into a
 // fresh file beside it, and Commit() renames that over it once the run has succeeded. Until
 // then the earlier file stays as it was; a failed run removes the fresh file again, and so
-// does a run ended by a signal that ends the process (hang-up, interrupt, quit, terminate,
-// broken pipe, file too large). Anything else (a terminal, a pipe, a device, /dev/stdout,
-// /proc/self/fd/N) is written in place: it keeps nothing that a run could destroy, and a
-// file beside it either cannot be made or would not be the file meant.
+// does a run ended by a signal that ends the process (Signals.h). Anything else (a terminal, a
+// pipe, a device, /dev/stdout, /proc/self/fd/N) is written in place: it keeps nothing that a run
+// could destroy, and a file beside it either cannot be made or would not be the file meant.
 #include <string>
 #include <string_view>
 
+#include "CommandMessages.h"
 #include "FileDescriptor.h"
+#include "IoError.h"
+#include "PrettyName.h"
 
 namespace trevolo {
 
@@ -34,16 +36,6 @@ class OutputFile {
   // Whether the bytes land where the name leads as they are written (standard output, a
   // terminal, a pipe, a device), rather than in a fresh file that only a commit puts there.
   bool WrittenInPlace() const { return finalName_.empty(); }
-  // A name as messages show it: "standard output" for "-".
-  static std::string ShownName(const std::string& name) {
-    return name == "-" ? "standard output" : name;
-  }
-
-  // The handler that removes the fresh files when a signal ends the process; it is put in
-  // place when the first fresh file is made, or earlier by this call, so that a caller can
-  // take over some of those signals for itself afterwards.
-  static void InstallSignalHandlers();
-
   void Write(std::string_view bytes);
   // Writes out whatever is buffered.
   void Flush();
@@ -60,5 +52,21 @@ class OutputFile {
   int freshSlot_ = -1;     // the fresh file's entry in the list the signal handler removes
   std::string buffer_;
 };
+
+// An output that failed while a command ran; it ends the command, naming the output.
+struct OutputFailure {
+  std::string file;  // as messages show it
+  std::string message;
+};
+
+// Runs `write` on `out`; a failure becomes an OutputFailure that names the output.
+template <typename Write>
+void WriteOrFail(OutputFile& out, Write&& write) {
+  try {
+    write(out);
+  } catch (const IoError& e) {
+    throw OutputFailure{PrettyOutputName(out.name()), MessageOf(e)};
+  }
+}
 
 }  // namespace trevolo

@@ -5,9 +5,8 @@
 
 #include <filesystem>
 #include <optional>
-#include <vector>
 
-#include "ParameterFile.h"
+#include "PrettyName.h"
 
 namespace trevolo {
 namespace {
@@ -43,48 +42,36 @@ std::optional<Place> PlaceOf(const std::string& name, int standardFd = -1) {
   return Place{false, 0, 0, (error ? absolute.lexically_normal() : resolved).string()};
 }
 
-struct NamedFile {
+struct NamedPlace {
   std::string shown;  // as the message names it
   std::optional<Place> place;
 };
 
-NamedFile Output(const char* option, const std::string& name) {
-  return {name == "-" ? "standard output" : std::string(option) + " '" + name + "'",
-          PlaceOf(name, STDOUT_FILENO)};
+NamedPlace Named(const FileUse& use, int standardFd) {
+  if (use.dashIsStandard && use.name == "-") {
+    return {standardFd == STDIN_FILENO ? PrettyInputName(use.name) : PrettyOutputName(use.name),
+            PlaceOf(use.name, standardFd)};
+  }
+  return {use.role + " '" + use.name + "'",
+          PlaceOf(use.name, use.dashIsStandard ? standardFd : -1)};
 }
 
 }  // namespace
 
-std::string OutputThatIsAnInput(const CommandLine& line) {
-  std::vector<NamedFile> inputs;
-  for (const std::string& log : line.logs) {
-    inputs.push_back(
-        {log == "-" ? "standard input" : "the log '" + log + "'", PlaceOf(log, STDIN_FILENO)});
-  }
-  // The parameter file is read before the first log; without -p only when it is there.
-  const std::string parameters = line.parameterFile.value_or(kParameterFileName);
-  const std::optional<Place> parameterPlace = PlaceOf(parameters);
-  if (line.parameterFile || (parameterPlace && parameterPlace->exists)) {
-    inputs.push_back({"the parameter file '" + parameters + "'", parameterPlace});
-  }
-
-  std::vector<NamedFile> outputs;
-  if (const std::optional<std::string> csv = line.CsvDestination()) {
-    outputs.push_back(Output("--csv", *csv));
-  }
-  if (line.pngFile) outputs.push_back(Output("--png", *line.pngFile));
-
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
-    const NamedFile& output = outputs[i];
-    if (!output.place) continue;
-    // The other output counts as an input here: one of the two would replace the other.
-    std::vector<NamedFile> others = inputs;
-    others.insert(others.end(), outputs.begin(), outputs.begin() + static_cast<long>(i));
-    for (const NamedFile& other : others) {
-      if (other.place && *other.place == *output.place) {
-        return output.shown + " is the same file as " + other.shown;
+std::string SameFileClash(const std::vector<FileUse>& inputs, const std::vector<FileUse>& outputs) {
+  std::vector<NamedPlace> earlier;
+  for (const FileUse& input : inputs) earlier.push_back(Named(input, STDIN_FILENO));
+  for (const FileUse& use : outputs) {
+    const NamedPlace output = Named(use, STDOUT_FILENO);
+    if (output.place) {
+      for (const NamedPlace& other : earlier) {
+        if (other.place && *other.place == *output.place) {
+          return output.shown + " is the same file as " + other.shown;
+        }
       }
     }
+    // An output counts as an input for the outputs after it: one would replace the other.
+    earlier.push_back(output);
   }
   return {};
 }
@@ -92,6 +79,11 @@ std::string OutputThatIsAnInput(const CommandLine& line) {
 bool SameFile(const std::string& a, const std::string& b) {
   const std::optional<Place> first = PlaceOf(a), second = PlaceOf(b);
   return first && second && *first == *second;
+}
+
+bool FileIsThere(const std::string& name) {
+  const std::optional<Place> place = PlaceOf(name);
+  return place && place->exists;
 }
 
 }  // namespace trevolo

@@ -1,8 +1,6 @@
 #include "Follow.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,31 +10,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "OutputFile.h"
+#include "IoError.h"
 #include "SameFile.h"
-#include "Version.h"
 
 namespace trevolo {
 namespace {
-
-// ---- SIGINT and SIGTERM: a stop, not an end ----
-//
-// The handler may only set a flag and write to a pipe. The flag is what the reading looks
-// at between lines (every few thousand of them); the pipe wakes a wait.
-
-volatile sig_atomic_t g_stopRequested = 0;
-int g_stopPipe[2] = {-1, -1};
-
-constexpr int kStopSignals[] = {SIGINT, SIGTERM};
-struct sigaction g_previousActions[std::size(kStopSignals)];
-
-extern "C" void RequestStop(int) {
-  const int saved = errno;
-  g_stopRequested = 1;
-  const char byte = 0;
-  [[maybe_unused]] const ssize_t written = ::write(g_stopPipe[1], &byte, 1);
-  errno = saved;
-}
 
 bool EndsWithLog(const std::string& name) {
   return name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0;
@@ -44,103 +22,50 @@ bool EndsWithLog(const std::string& name) {
 
 }  // namespace
 
-Follow::Follow(Replay& replay, const FollowSettings& settings, GraphView* view)
-    : replay_(replay), settings_(settings), view_(view) {
+Follow::Follow(Replay& replay, const FollowSettings& settings, const StopRequest& stop,
+               GraphView* view)
+    : replay_(replay), settings_(settings), stop_(stop), view_(view) {
   const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd < 0) throw IoErrorFromErrno(errno);
   inotify_ = FileDescriptor(fd);
-  if (::pipe2(g_stopPipe, O_NONBLOCK | O_CLOEXEC) != 0) throw IoErrorFromErrno(errno);
-  g_stopRequested = 0;
-  // The outputs' own handler (fresh files removed, then the process ends) is put in place
-  // now, so that it cannot replace this one later when a picture makes its first file.
-  OutputFile::InstallSignalHandlers();
-  struct sigaction action {};
-  action.sa_handler = RequestStop;
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-    ::sigaction(kStopSignals[i], nullptr, &g_previousActions[i]);
-    // A signal ignored by whoever started us (nohup, a background job) stays ignored.
-    if (g_previousActions[i].sa_handler == SIG_IGN) continue;
-    ::sigaction(kStopSignals[i], &action, nullptr);
-  }
-
   lastPicture_ = Clock::now() - std::chrono::hours(24);
-
-  // The replay's own callbacks go on being called; the progress display is this one's.
-  commandOnBlock_ = replay_.onBlock;
-  commandOnProgress_ = replay_.onProgress;
-  replay_.onBlock = [this](const Replay& r) {
-    if (commandOnBlock_) commandOnBlock_(r);
-    pictureDue_ = true;
-    if (view_) view_->StoreChanged(r.store(), settings_.visible);
-  };
-  replay_.onProgress = [this](const Replay& r) {
-    if (view_) view_->ProcessEvents();
-    if (StopRequested()) replay_.EndBeforeNextLine();
-    PictureIfDue();
-    if (onStatus) onStatus(followed_, r.DataLines(), r.BlocksClosed(), false);
-  };
-  replay_.stopRequested = [this] { return StopRequested(); };
-}
-
-Follow::~Follow() {
-  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-    if (g_previousActions[i].sa_handler != SIG_IGN) {
-      ::sigaction(kStopSignals[i], &g_previousActions[i], nullptr);
-    }
-  }
-  for (int& end : g_stopPipe) {
-    ::close(end);
-    end = -1;
-  }
-  replay_.onBlock = commandOnBlock_;
-  replay_.onProgress = commandOnProgress_;
-  replay_.onFileEnd = nullptr;
-  replay_.stopRequested = nullptr;
 }
 
 bool Follow::StopRequested() const {
-  return g_stopRequested || (view_ && view_->Closed());
+  return stop_.Requested() || (view_ && view_->Closed());
 }
 
-void Follow::Run(const std::vector<std::string>& logs) {
-  auto read = [this](const std::string& log, bool follow) {
-    followed_ = log;
-    removed_ = false;
-    if (follow) {
-      replay_.onFileEnd = [this](int fd, int64_t offset) { return AtEnd(fd, offset); };
-    } else {
-      replay_.onFileEnd = nullptr;
-    }
-    if (onLogStarted) onLogStarted(log);
-    if (view_) view_->SetTitle(ViewTitle(log));
-    try {
-      replay_.ReadLog(log == "-" ? "/dev/stdin" : log);
-      return true;
-    } catch (const IoError& e) {
-      if (onLogFailed) onLogFailed(log, e);
-      return false;
-    }
-  };
+void Follow::BlockClosed(const Replay& replay) {
+  pictureDue_ = true;
+  if (view_) view_->StoreChanged(replay.store(), settings_.visible);
+}
 
-  for (std::size_t i = 0; i < logs.size() && !StopRequested(); ++i) {
-    // Standard input is read to its end like any pipe; only a named log has a folder
-    // that newer logs can appear in.
-    if (i + 1 < logs.size() || logs[i] == "-") {
-      read(logs[i], false);
-      continue;
-    }
-    std::string log = logs[i];
-    for (;;) {
-      Watch(log);
-      // A followed log ends only for a stop or a newer log; one that cannot be read
-      // leaves nothing to follow.
-      if (!read(log, true) || StopRequested() || newerLogs_.empty()) return;
-      log = *newerLogs_.begin();
-      newerLogs_.erase(newerLogs_.begin());
-    }
-  }
+void Follow::Between(const Replay& replay) {
+  if (view_) view_->ProcessEvents();
+  if (StopRequested()) replay_.EndBeforeNextLine();
+  PictureIfDue();
+  if (onStatus) onStatus(followed_, replay.DataLines(), replay.BlocksClosed(), false);
+}
+
+void Follow::BeforeLog(const std::string& log) {
+  followed_ = log;
+  removed_ = false;
+  following_ = false;
+  if (view_) view_->SetTitle(ViewTitle(log));
+}
+
+void Follow::BeforeFollowedLog(const std::string& log) {
+  Watch(log);
+  BeforeLog(log);
+  following_ = true;
+}
+
+std::optional<std::string> Follow::NextLog() {
+  // A followed log ends only for a stop or a newer log.
+  if (StopRequested() || newerLogs_.empty()) return std::nullopt;
+  std::string next = *newerLogs_.begin();
+  newerLogs_.erase(newerLogs_.begin());
+  return next;
 }
 
 void Follow::Watch(const std::string& log) {
@@ -162,6 +87,7 @@ void Follow::Watch(const std::string& log) {
 }
 
 AtFileEnd Follow::AtEnd(int fd, int64_t offset) {
+  if (!following_) return AtFileEnd::End;
   for (;;) {
     if (StopRequested()) {
       // Whatever the writer adds from now on is not read: the line held back so far is
@@ -196,7 +122,7 @@ void Follow::Wait() {
         std::chrono::duration<double, std::milli>(lastPicture_ + every - Clock::now()).count();
     timeoutMs = left <= 0 ? 0 : static_cast<int>(std::min(std::ceil(left), 1e9));
   }
-  const std::vector<int> fds{inotify_.get(), g_stopPipe[0]};
+  const std::vector<int> fds{inotify_.get(), stop_.WakeDescriptor()};
   if (view_) {
     view_->WaitReadable(fds, timeoutMs);
   } else {
@@ -204,9 +130,7 @@ void Follow::Wait() {
     ::poll(p, 2, timeoutMs);  // an interrupted wait is a wake-up like any other
   }
   ReadEvents();
-  char bytes[64];
-  while (::read(g_stopPipe[0], bytes, sizeof bytes) > 0) {
-  }
+  stop_.Drain();
 }
 
 void Follow::ReadEvents() {

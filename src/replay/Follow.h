@@ -1,25 +1,31 @@
 #pragma once
-// --follow: the logs are replayed as in a plain run, then the last one is kept open and
-// read on as the station writes it, until the command is told to stop.
+// --follow: once the logs before it are replayed, the last one is kept open and read on as
+// the station writes it, until the command is told to stop.
 //
-//   station --appends--> log --inotify--> wait at its end (FileEndReached) --> read on
-//   folder: a newer *.log appears --> the followed log ends, the new one is followed
-//   SIGINT, SIGTERM, a closed window --> the reading ends at a line boundary
+//   station --appends--> log --inotify--> wait at its end (AtEnd) --> read on
+//   folder: a newer *.log appears --> the followed log ends, NextLog() is followed
+//   SIGINT, SIGTERM (StopRequest), a closed window --> the reading ends at a line boundary
+//
+// The command reads every log through its one reading loop and calls the follower where
+// following needs it: BlockClosed and Between from the replay's hooks, AtEnd at the end
+// of a file, BeforeLog before each log, BeforeFollowedLog before the last one and before
+// each newer one that NextLog hands on.
 //
 // The wait costs nothing: the process sleeps in poll() (or the window's WaitReadable) on
-// an inotify descriptor and a pipe that the signal handler writes to; it only wakes with a
-// timeout when a picture is due. Nothing here knows Qt.
+// an inotify descriptor and the stop request's pipe; it only wakes with a timeout when a
+// picture is due. Nothing here knows Qt.
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "FileDescriptor.h"
 #include "GraphView.h"
-#include "IoError.h"
 #include "Replay.h"
+#include "Signals.h"
 
 namespace trevolo {
 
@@ -33,28 +39,33 @@ struct FollowSettings {
 
 class Follow {
  public:
-  // Takes over SIGINT and SIGTERM for as long as it lives: they stop the reading instead
-  // of ending the process. `view` may be null (no window). The replay's onBlock is still
-  // called for every block; its onProgress gives way to onStatus until the end.
-  Follow(Replay& replay, const FollowSettings& settings, GraphView* view);
-  ~Follow();
+  // `view` may be null (no window). Throws IoError when no inotify descriptor can be had.
+  Follow(Replay& replay, const FollowSettings& settings, const StopRequest& stop, GraphView* view);
   Follow(const Follow&) = delete;
   Follow& operator=(const Follow&) = delete;
 
-  // Replays `logs` in order, follows the last one and then every newer log in its folder,
-  // until a stop. A log that cannot be read is handed to onLogFailed; when it is the
-  // followed one, there is nothing to follow and Run returns.
-  void Run(const std::vector<std::string>& logs);
+  // From the replay's hooks: a block closed; a few thousand lines went by.
+  void BlockClosed(const Replay& replay);
+  void Between(const Replay& replay);
+  // From the replay at the end of a file: how to go on. A log that is not followed ends
+  // there.
+  AtFileEnd AtEnd(int fd, int64_t offset);
+
+  // `log` is about to be read: the progress line and the window's title name it.
+  void BeforeLog(const std::string& log);
+  // `log` is about to be read and followed: it is watched, and so is its folder.
+  void BeforeFollowedLog(const std::string& log);
+  // After a followed log ended: the next one to follow, the oldest of the newer logs that
+  // appeared beside it; none after a stop.
+  std::optional<std::string> NextLog();
 
   // Whether a signal or the window asked the reading to stop.
   bool StopRequested() const;
 
-  // A log is about to be read; its name is the one its rows carry.
-  std::function<void(const std::string& log)> onLogStarted;
-  std::function<void(const std::string& log, const IoError& error)> onLogFailed;
+  // Set once by the command:
   // Something the user should know about a log (it was rewritten, removed).
   std::function<void(const std::string& log, const std::string& message)> onMessage;
-  // The reader has read all there is and is about to wait: rows are written out now.
+  // The reader has read all there is and is about to wait.
   std::function<void()> onCaughtUp;
   // A picture is due: a block closed since the last one and --every seconds have passed.
   std::function<void()> onPicture;
@@ -66,7 +77,6 @@ class Follow {
   using Clock = std::chrono::steady_clock;
 
   void Watch(const std::string& log);
-  AtFileEnd AtEnd(int fd, int64_t offset);
   // Sleeps until the file or the folder changes, a signal comes, the window closes or a
   // due picture's time has come; then takes in the folder's news.
   void Wait();
@@ -76,12 +86,13 @@ class Follow {
   bool IsOwnOutput(const std::string& path) const;
 
   Replay& replay_;
-  std::function<void(const Replay&)> commandOnBlock_, commandOnProgress_;  // given back at the end
   FollowSettings settings_;
+  const StopRequest& stop_;
   GraphView* view_;
   FileDescriptor inotify_;
   int folderWatch_ = -1;
   int fileWatch_ = -1;
+  bool following_ = false;
   std::string folder_;  // as the logs name it, "" or ending in '/'
   std::string followed_;
   std::set<std::string> newerLogs_;  // names in the folder after the followed one, in order

@@ -1,7 +1,7 @@
 #pragma once
-// The window of --show, as the command sees it: a window that holds nothing but the graph.
-// The command itself knows no Qt; whatever links it (main.cpp) hands in a maker of the
-// real window, and the tests may hand in their own.
+// The command's Qt side as its Qt-free part sees it: the picture as PNG bytes, and the
+// window of --show, a window that holds nothing but the graph. Whatever links the command
+// hands in a GraphSide: main.cpp the real one (qt/QtGraphSide.h), a test its own.
 //
 // All calls come from the command's one thread. The window never draws on its own from
 // the store: it draws when told that the store changed, and then at most once a frame.
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "PrettyName.h"
 #include "TraceStore.h"
 #include "Version.h"
 
@@ -44,10 +45,19 @@ class GraphView {
 // The window's title while `log` is shown (as the logs are named, "-" for standard input):
 // the version, then the log, as the main window's caption.
 inline std::string ViewTitle(const std::string& log) {
-  return std::string(VersionString) + " " + (log == "-" ? "standard input" : log);
+  return std::string(VersionString) + " " + PrettyInputName(log);
 }
 
-// Makes the window of --show; the window is not open yet.
-using GraphViewMaker = std::unique_ptr<GraphView> (*)();
+class GraphSide {
+ public:
+  virtual ~GraphSide() = default;
+
+  // The picture of the graph of `store` with these traces (GraphPicture) as the bytes of
+  // a PNG file; false, with a message in `error`, when it could not be made.
+  virtual bool PictureAsPng(const TraceStore& store, const TraceVisibility& visible,
+                            std::string& png, std::string& error) = 0;
+  // The window of --show, not open yet; null where there is none (--show is refused then).
+  virtual std::unique_ptr<GraphView> MakeView() = 0;
+};
 
 }  // namespace trevolo

@@ -28,15 +28,6 @@ void LoadReplayParameters(const std::optional<std::string>& fileName, ScaleArray
   TakeParametersAsTheBoxesShowThem(Scale, Offset);
 }
 
-ReplaySettings SettingsFromCommandLine(const CommandLine& line) {
-  ReplaySettings settings;
-  settings.Compression = FiVal(line.compressionText);
-  LoadReplayParameters(line.parameterFile, settings.Scale, settings.Offset);
-  settings.points = line.widthAll ? 100 : line.width;
-  settings.growing = line.widthAll;
-  return settings;
-}
-
 Replay::Replay(const ReplaySettings& settings)
     : store_(settings.points), growing_(settings.growing) {
   log_.block.Compression = settings.Compression;

@@ -7,7 +7,7 @@
 //                                                 v  (a block closes: BlockClosed)
 //                   settings (Compression, scales) --> TraceStore --> onBlock (CSV row)
 //
-// The graph is drawn once, after the last log (GraphPicture.h): every drawing of the window
+// The graph is drawn once, after the last log (qt/GraphPicture.h): every drawing of the window
 // paints the whole graph from the store, so the last one depends on nothing but the store.
 //
 // The store is as wide as the settings say; a growing one (--width all) starts at 100
@@ -18,7 +18,6 @@
 #include <optional>
 #include <string>
 
-#include "CommandLine.h"
 #include "LogReader.h"
 #include "ParameterFile.h"
 #include "TraceStore.h"
@@ -45,10 +44,6 @@ void TakeParametersAsTheBoxesShowThem(ScaleArray& Scale, OffsetArray& Offset);
 // folder (a pipe, /dev/stdin). Throws IoError with the window's messages.
 void LoadReplayParameters(const std::optional<std::string>& fileName, ScaleArray& Scale,
                           OffsetArray& Offset);
-
-// Everything a command line asks for before the first log is read. Throws IoError when
-// the parameter file cannot be read.
-ReplaySettings SettingsFromCommandLine(const CommandLine& line);
 
 class Replay : public ReaderHost {
  public:

@@ -1,10 +1,12 @@
 #pragma once
-// The command line of trevolo2212-replay: what to replay, how, and where the results go.
-// Parsing only looks at the words; files are opened later, by the caller.
+// The options of trevolo2212-replay: what to replay, how, and where the results go, as the
+// user typed them. Parsing only looks at the words; files are opened later, by the command.
+// The table of options (OptionTable.h) is in ReplayOptions.cpp, its help in ReplayHelp.cpp.
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Replay.h"
 #include "TraceStore.h"
 #include "Version.h"
 
@@ -12,7 +14,9 @@ namespace trevolo {
 
 inline constexpr char kReplayCommandName[] = "trevolo2212-replay";
 
-struct CommandLine {
+class OptionTable;
+
+struct ReplayOptions {
   // Taken as the window takes its Compression box: by the integer rule, so a text that is
   // no integer gives 0.
   std::string compressionText = "100";
@@ -26,30 +30,36 @@ struct CommandLine {
   std::vector<std::string> logs;       // in replay order; "-" is standard input
   bool follow = false;                 // keep reading the last log as it grows
   double everySeconds = 2;             // --every: the shortest time between two pictures
+  bool everyGiven = false;
   bool help = false;
   bool version = false;
 
   static TraceVisibility AllTracesVisible();
-  // Where the rows go: the --csv file, or standard output when no output (--csv, --png,
-  // --show) was asked for.
-  std::optional<std::string> CsvDestination() const;
 };
 
-struct ParsedCommandLine {
-  CommandLine line;
+struct ParsedOptions {
+  ReplayOptions options;
   std::string error;  // empty when the words made sense
 };
 
 // `args` without the program name. Options may stand before, between and after the logs;
 // "--" ends the options.
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+ParsedOptions ParseReplayOptions(const std::vector<std::string>& args);
+
+// The table the options are parsed with, its values going into `options`.
+OptionTable ReplayOptionTable(ReplayOptions& options);
 
 // The short reminder shown with a usage error.
 std::string UsageText();
 // Every option as --help and the manual page introduce it, such as "-c, --compression N",
 // in the order they list them.
 std::vector<std::string> OptionSynopses();
-// The whole description, for --help; it doubles as the manual.
+// The whole description, for --help; it doubles as the manual (ReplayHelp.cpp).
 std::string HelpText();
+
+// What the engine takes from the options: the compression by the window's rule, the
+// scales and offsets of the parameter file, the width. Throws IoError when the parameter
+// file cannot be read.
+ReplaySettings SettingsFromOptions(const ReplayOptions& options);
 
 }  // namespace trevolo

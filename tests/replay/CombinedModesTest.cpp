@@ -19,9 +19,9 @@
 #include <thread>
 
 #include "GraphPicture.h"
+#include "GraphSideForTests.h"
 #include "GraphWindow.h"
 #include "Replay.h"
-#include "ReplayCommand.h"
 #include "ReplayTestSupport.h"
 
 namespace trevolo {
@@ -119,6 +119,7 @@ std::function<bool()> closeWhen;
 // after a plain run, looked at from the right end, moved to the left end with Home, closed.
 class WatchedWindow final : public GraphView {
  public:
+  explicit WatchedWindow(QtGraphSide& qt) : window_(qt) {}
   bool Open(const std::string& title, const TraceStore& store, const TraceVisibility& visible,
             std::string& error) override {
     Title(title);
@@ -184,17 +185,12 @@ class WatchedWindow final : public GraphView {
   GraphWindowView window_;
 };
 
-std::unique_ptr<GraphView> MakeWatchedWindow() {
-  return std::make_unique<WatchedWindow>();
+std::unique_ptr<GraphView> MakeWatchedWindow(QtGraphSide& qt) {
+  return std::make_unique<WatchedWindow>(qt);
 }
 
 int RunInProcess(Words args) {
-  args.insert(args.begin(), kReplayCommandName);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  GraphPngMaker graphPng;
-  return ReplayCommandMain(static_cast<int>(args.size()), argv.data(), graphPng, MakeWatchedWindow);
+  return testing::RunCommandInProcess(std::move(args), MakeWatchedWindow);
 }
 
 // ---- --follow --show ----

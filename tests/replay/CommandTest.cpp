@@ -19,6 +19,7 @@
 #include "GraphPicture.h"
 #include "RecordingHost.h"
 #include "Replay.h"
+#include "ReplayOptions.h"
 #include "ReplayTestSupport.h"
 
 namespace trevolo {
@@ -499,7 +500,7 @@ TEST(Command, PictureWithoutAnyDisplay) {
   expected.ReadLog(dir.path() + "/a.log");
   const QImage picture(QString::fromStdString(dir.path() + "/graph.png"));
   EXPECT_EQ(testing::ImageDifference(
-                GraphPicture(expected.store(), CommandLine::AllTracesVisible()), picture),
+                GraphPicture(expected.store(), ReplayOptions::AllTracesVisible()), picture),
             "");
 }
 

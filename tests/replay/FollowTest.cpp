@@ -1,5 +1,5 @@
 // --follow: the built command following a log that the test writes piece by piece, and
-// the follow loop in-process with a stand-in for the --show window.
+// the command in-process with a stand-in for the --show window.
 //
 // Nothing here waits for a fixed time: every step waits for a condition (rows in the CSV,
 // a message on standard error) with a generous limit.
@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "CsvRows.h"
-#include "Follow.h"
+#include "GraphSideForTests.h"
 #include "Replay.h"
 #include "ReplayTestSupport.h"
 #include "Version.h"
@@ -403,6 +403,36 @@ class FakeView : public GraphView {
   std::function<bool()> onWait;  // false: the user closes the window instead
 };
 
+// Lends `view` to the command, which owns the windows it shows.
+class LentView final : public GraphView {
+ public:
+  explicit LentView(GraphView& view) : view_(view) {}
+  bool Open(const std::string& title, const TraceStore& store, const TraceVisibility& visible,
+            std::string& error) override {
+    return view_.Open(title, store, visible, error);
+  }
+  void SetTitle(const std::string& title) override { view_.SetTitle(title); }
+  void StoreChanged(const TraceStore& store, const TraceVisibility& visible) override {
+    view_.StoreChanged(store, visible);
+  }
+  void ProcessEvents() override { view_.ProcessEvents(); }
+  bool WaitReadable(const std::vector<int>& fds, int timeoutMs) override {
+    return view_.WaitReadable(fds, timeoutMs);
+  }
+  void RunUntilClosed() override { view_.RunUntilClosed(); }
+  bool Closed() const override { return view_.Closed(); }
+
+ private:
+  GraphView& view_;
+};
+
+// The command in-process with `--follow --show` and these words, showing `view`.
+int FollowAndShow(Words args, FakeView& view) {
+  args.insert(args.begin(), {"--follow", "--show"});
+  return testing::RunCommandInProcess(
+      std::move(args), [&](QtGraphSide&) { return std::make_unique<LentView>(view); });
+}
+
 // The blocks a plain replay of `paths` closes.
 int BlocksOf(const Words& paths, int32_t compression) {
   ReplaySettings settings;
@@ -418,9 +448,6 @@ TEST(FollowWindow, WaitsThroughTheWindowAndStopsWhenItIsClosed) {
   TempDir dir;
   const std::string log = GeneratedLog(60, 3, 8);
   const std::string path = dir.Write("a.log", log.substr(0, log.size() / 2));
-  ReplaySettings settings;
-  settings.Compression = 6;
-  Replay replay(settings);
   FakeView view;
   bool appended = false;
   view.onWait = [&] {
@@ -429,11 +456,8 @@ TEST(FollowWindow, WaitsThroughTheWindowAndStopsWhenItIsClosed) {
     Append(path, log.substr(log.size() / 2));
     return true;
   };
-  {
-    Follow follow(replay, FollowSettings{}, &view);
-    follow.Run({path});
-    EXPECT_TRUE(follow.StopRequested());
-  }
+  // Closing the window is a stop: the outputs are written and the run succeeded.
+  EXPECT_EQ(FollowAndShow({"-c", "6", path}, view), 0);
   EXPECT_EQ(view.waits, 2);
   EXPECT_TRUE(view.readyAfterWait) << "the append did not wake the wait";
   EXPECT_EQ(view.storeChanges, BlocksOf({path}, 6));  // the whole log was read
@@ -446,9 +470,6 @@ TEST(FollowWindow, WaitsThroughTheWindowAndStopsWhenItIsClosed) {
 TEST(FollowWindow, SeveralNewerLogsAreFollowedInByteOrder) {
   TempDir dir;
   const std::string a = dir.Write("2024-05-01.log", GeneratedLog(40, 1, 8));
-  ReplaySettings settings;
-  settings.Compression = 4;
-  Replay replay(settings);
   FakeView view;
   int waits = 0;
   view.onWait = [&] {
@@ -458,12 +479,11 @@ TEST(FollowWindow, SeveralNewerLogsAreFollowedInByteOrder) {
     dir.Write("2024-04-30.log", GeneratedLog(20, 4, 7));
     return true;
   };
-  std::vector<std::string> started;
-  {
-    Follow follow(replay, FollowSettings{}, &view);
-    follow.onLogStarted = [&](const std::string& log) { started.push_back(log); };
-    follow.Run({a});
-  }
+  EXPECT_EQ(FollowAndShow({"-c", "4", a}, view), 0);
+  // Each followed log names the window.
+  Words started;
+  for (const std::string& title : view.titles)
+    started.push_back(title.substr(std::string(VersionString).size() + 1));
   EXPECT_EQ(started, (Words{a, dir / "2024-05-02.log", dir / "2024-05-03.log"}));
   EXPECT_EQ(view.titles.back(), std::string(VersionString) + " " + dir / "2024-05-03.log");
   EXPECT_EQ(view.storeChanges, BlocksOf({a, dir / "2024-05-02.log", dir / "2024-05-03.log"}, 4));
@@ -472,13 +492,9 @@ TEST(FollowWindow, SeveralNewerLogsAreFollowedInByteOrder) {
 TEST(FollowWindow, ClosingTheWindowDuringABurstStopsTheReading) {
   TempDir dir;
   const std::string path = dir.Write("a.log", GeneratedLog(50000, 3, 8));
-  ReplaySettings settings;
-  settings.Compression = 1;
-  Replay replay(settings);
   FakeView view;
   view.closeAfterBlocks = 5;
-  Follow follow(replay, FollowSettings{}, &view);
-  follow.Run({path});
+  EXPECT_EQ(FollowAndShow({"-c", "1", path}, view), 0);
   // Looked at every few thousand lines: the rest of the file is left unread.
   EXPECT_GE(view.storeChanges, 5);
   EXPECT_LT(view.storeChanges, 45000);

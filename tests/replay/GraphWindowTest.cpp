@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "CommandLine.h"
 #include "GraphPicture.h"
+#include "GraphSideForTests.h"
 #include "GraphWindow.h"
 #include "Replay.h"
-#include "ReplayCommand.h"
+#include "ReplayOptions.h"
 #include "ReplayTestSupport.h"
 
 namespace trevolo {
@@ -40,10 +40,10 @@ class ReplayedLog {
     log = dir.Write("day.log", GeneratedLog(lines, 7, 5));
     args = options;
     args.insert(args.end(), {"-p", parameters_, log});
-    const ParsedCommandLine parsed = ParseCommandLine(args);
+    const ParsedOptions parsed = ParseReplayOptions(args);
     EXPECT_EQ(parsed.error, "");
-    line = parsed.line;
-    replay = std::make_unique<Replay>(SettingsFromCommandLine(line));
+    line = parsed.options;
+    replay = std::make_unique<Replay>(SettingsFromOptions(line));
   }
   // The PNG that the built command writes for the same words, decoded.
   QImage CommandPicture() {
@@ -56,7 +56,7 @@ class ReplayedLog {
   TempDir dir;
   std::string log;
   std::vector<std::string> args;
-  CommandLine line;
+  ReplayOptions line;
   std::unique_ptr<Replay> replay;
 
  private:
@@ -94,7 +94,8 @@ class GraphWindowPixels : public ::testing::TestWithParam<PixelCase> {};
 
 TEST_P(GraphWindowPixels, AreThoseOfTheCommandsPicture) {
   ReplayedLog r(GetParam().options, 12000);
-  GraphWindowView view;
+  QtGraphSide qt;
+  GraphWindowView view(qt);
   std::string error;
   ASSERT_TRUE(view.Open("t", r.replay->store(), r.line.visible, error)) << error;
   GraphWindow& window = *view.window();
@@ -118,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(GraphWindow, GraphWindowPixels, ::testing::ValuesIn(kPi
 
 TEST(GraphWindow, ABurstOfBlocksIsDrawnOnceAndShowsTheLastBlock) {
   ReplayedLog r({"-c", "1"}, 3000);
-  GraphWindowView view;
+  QtGraphSide qt;
+  GraphWindowView view(qt);
   std::string error;
   ASSERT_TRUE(view.Open("t", r.replay->store(), r.line.visible, error)) << error;
   GraphWindow& window = *view.window();
@@ -164,7 +166,8 @@ class GraphWindowPace : public ::testing::TestWithParam<PaceCase> {};
 TEST_P(GraphWindowPace, DrawsAtMostOncePerPaceAndTheLastStateWhenTheBlocksStop) {
   const PaceCase& c = GetParam();
   ReplayedLog r({"-c", "1", "--narrow"}, 100);
-  GraphWindowView view;
+  QtGraphSide qt;
+  GraphWindowView view(qt);
   std::string error;
   ASSERT_TRUE(view.Open("t", r.replay->store(), r.line.visible, error)) << error;
   GraphWindow& window = *view.window();
@@ -263,8 +266,9 @@ class GraphWindowScrolling : public ::testing::Test {
   }
 
   TraceStore store;
-  TraceVisibility visible = CommandLine::AllTracesVisible();
-  GraphWindowView view;
+  TraceVisibility visible = ReplayOptions::AllTracesVisible();
+  QtGraphSide qt;
+  GraphWindowView view{qt};
 };
 
 TEST_F(GraphWindowScrolling, StartsAtTheNewestBlocksAndStaysThereAsTheGraphGrows) {
@@ -334,8 +338,9 @@ TEST_F(GraphWindowScrolling, EndGoesBackAndFollowsAgain) {
 // scrolls. One the user made narrower keeps the width they gave it.
 TEST(GraphWindow, AWindowShowingTheWholeGraphGrowsWithItUpToTheScreensWidth) {
   TraceStore store(100);
-  const TraceVisibility visible = CommandLine::AllTracesVisible();
-  GraphWindowView view;
+  const TraceVisibility visible = ReplayOptions::AllTracesVisible();
+  QtGraphSide qt;
+  GraphWindowView view(qt);
   std::string error;
   ASSERT_TRUE(view.Open("t", store, visible, error)) << error;
   GraphWindow& window = *view.window();
@@ -371,9 +376,10 @@ TEST(GraphWindow, AWindowShowingTheWholeGraphGrowsWithItUpToTheScreensWidth) {
 
 TEST(GraphWindow, FitsTheGraphAndTheScrollBarAndIsNamedForScreenReaders) {
   TraceStore store;
-  GraphWindowView view;
+  QtGraphSide qt;
+  GraphWindowView view(qt);
   std::string error;
-  ASSERT_TRUE(view.Open("Trevolo: x.log", store, CommandLine::AllTracesVisible(), error));
+  ASSERT_TRUE(view.Open("Trevolo: x.log", store, ReplayOptions::AllTracesVisible(), error));
   GraphWindow& window = *view.window();
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Trevolo: x.log"));
   EXPECT_EQ(window.graph()->accessibleName(), QStringLiteral("Graph"));
@@ -404,9 +410,10 @@ class GraphWindowClosing : public ::testing::TestWithParam<CloseKey> {};
 
 TEST_P(GraphWindowClosing, TheKeyClosesTheWindowAndEndsTheWait) {
   TraceStore store;
-  GraphWindowView view;
+  QtGraphSide qt;
+  GraphWindowView view(qt);
   std::string error;
-  ASSERT_TRUE(view.Open("t", store, CommandLine::AllTracesVisible(), error));
+  ASSERT_TRUE(view.Open("t", store, ReplayOptions::AllTracesVisible(), error));
   EXPECT_FALSE(view.Closed());
   QTest::keyClick(view.window(), GetParam().key, GetParam().modifiers);
   EXPECT_TRUE(view.Closed());
@@ -421,9 +428,10 @@ INSTANTIATE_TEST_SUITE_P(GraphWindow, GraphWindowClosing,
 
 TEST(GraphWindow, PlainQDoesNotClose) {
   TraceStore store;
-  GraphWindowView view;
+  QtGraphSide qt;
+  GraphWindowView view(qt);
   std::string error;
-  ASSERT_TRUE(view.Open("t", store, CommandLine::AllTracesVisible(), error));
+  ASSERT_TRUE(view.Open("t", store, ReplayOptions::AllTracesVisible(), error));
   QTest::keyClick(view.window(), Qt::Key_Q);
   EXPECT_FALSE(view.Closed());
 }
@@ -433,7 +441,7 @@ class GraphWindowWaiting : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(::pipe(fds), 0);
     std::string error;
-    ASSERT_TRUE(view.Open("t", store, CommandLine::AllTracesVisible(), error));
+    ASSERT_TRUE(view.Open("t", store, ReplayOptions::AllTracesVisible(), error));
   }
   void TearDown() override {
     ::close(fds[0]);
@@ -443,7 +451,8 @@ class GraphWindowWaiting : public ::testing::Test {
 
   int fds[2] = {-1, -1};
   TraceStore store;
-  GraphWindowView view;
+  QtGraphSide qt;
+  GraphWindowView view{qt};
 };
 
 TEST_F(GraphWindowWaiting, AByteWrittenDuringTheWaitEndsIt) {
@@ -480,7 +489,7 @@ struct ShowRecord {
 // The real window, closed by its user once the command waits for that.
 class ClosedByUser final : public GraphView {
  public:
-  explicit ClosedByUser(ShowRecord& record) : record_(record) {}
+  ClosedByUser(QtGraphSide& qt, ShowRecord& record) : record_(record), window_(qt) {}
   bool Open(const std::string& title, const TraceStore& store, const TraceVisibility& visible,
             std::string& error) override {
     record_.titles.push_back(title);
@@ -514,17 +523,12 @@ class ClosedByUser final : public GraphView {
 
 ShowRecord record;
 
-std::unique_ptr<GraphView> MakeClosedByUser() {
-  return std::make_unique<ClosedByUser>(record);
+std::unique_ptr<GraphView> MakeClosedByUser(QtGraphSide& qt) {
+  return std::make_unique<ClosedByUser>(qt, record);
 }
 
-int RunInProcess(std::vector<std::string> args, GraphViewMaker makeView = MakeClosedByUser) {
-  args.insert(args.begin(), kReplayCommandName);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  GraphPngMaker graphPng;
-  return ReplayCommandMain(static_cast<int>(args.size()), argv.data(), graphPng, makeView);
+int RunInProcess(std::vector<std::string> args, testing::ViewMaker makeView = MakeClosedByUser) {
+  return testing::RunCommandInProcess(std::move(args), std::move(makeView));
 }
 
 // Whatever links the command without a window refuses --show before anything is written.

@@ -2,7 +2,8 @@
 
 #include <sstream>
 
-#include "CommandLine.h"
+#include "ReplayOptions.h"
+#include "ReplayOutputs.h"
 #include "ReplayTestSupport.h"
 
 namespace trevolo {
@@ -61,28 +62,28 @@ class AcceptedTest : public ::testing::TestWithParam<Accepted> {};
 
 TEST_P(AcceptedTest, Parses) {
   const Accepted& c = GetParam();
-  const ParsedCommandLine parsed = ParseCommandLine(c.args);
+  const ParsedOptions parsed = ParseReplayOptions(c.args);
   ASSERT_EQ(parsed.error, "");
-  const CommandLine& line = parsed.line;
-  EXPECT_EQ(line.compressionText, c.compressionText);
-  EXPECT_EQ(line.parameterFile, c.parameterFile);
+  const ReplayOptions& options = parsed.options;
+  EXPECT_EQ(options.compressionText, c.compressionText);
+  EXPECT_EQ(options.parameterFile, c.parameterFile);
   const bool all = std::string(c.width) == "all";
-  EXPECT_EQ(line.widthAll, all);
+  EXPECT_EQ(options.widthAll, all);
   if (!all) {
-    EXPECT_EQ(line.width, std::stoi(c.width));
+    EXPECT_EQ(options.width, std::stoi(c.width));
   }
   for (int k = 1; k <= kTraceCount; ++k) {
     const bool hidden = std::find(c.hidden.begin(), c.hidden.end(), k) != c.hidden.end();
-    EXPECT_EQ(line.visible[k], !hidden) << "trace " << k;
+    EXPECT_EQ(options.visible[k], !hidden) << "trace " << k;
   }
-  EXPECT_EQ(line.csvFile, c.csv);
-  EXPECT_EQ(line.pngFile, c.png);
-  EXPECT_EQ(line.logs, c.logs);
-  EXPECT_FALSE(line.help);
-  EXPECT_FALSE(line.version);
+  EXPECT_EQ(options.csvFile, c.csv);
+  EXPECT_EQ(options.pngFile, c.png);
+  EXPECT_EQ(options.logs, c.logs);
+  EXPECT_FALSE(options.help);
+  EXPECT_FALSE(options.version);
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, AcceptedTest, ::testing::ValuesIn(kAccepted),
+INSTANTIATE_TEST_SUITE_P(ReplayOptions, AcceptedTest, ::testing::ValuesIn(kAccepted),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct Refused {
@@ -136,14 +137,14 @@ void PrintTo(const Refused& c, std::ostream* os) {
 class RefusedTest : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(RefusedTest, SaysWhy) {
-  const ParsedCommandLine parsed = ParseCommandLine(GetParam().args);
+  const ParsedOptions parsed = ParseReplayOptions(GetParam().args);
   EXPECT_NE(parsed.error.find(GetParam().error), std::string::npos) << parsed.error;
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, RefusedTest, ::testing::ValuesIn(kRefused),
+INSTANTIATE_TEST_SUITE_P(ReplayOptions, RefusedTest, ::testing::ValuesIn(kRefused),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CommandLine, FollowAndItsInterval) {
+TEST(ReplayOptions, FollowAndItsInterval) {
   struct Case {
     Words args;
     double every;
@@ -156,35 +157,40 @@ TEST(CommandLine, FollowAndItsInterval) {
       {{"--follow", "--every", "86400", "a.log"}, 86400},
   };
   for (const Case& c : cases) {
-    const ParsedCommandLine parsed = ParseCommandLine(c.args);
+    const ParsedOptions parsed = ParseReplayOptions(c.args);
     ASSERT_EQ(parsed.error, "") << c.args[2];
-    EXPECT_TRUE(parsed.line.follow);
-    EXPECT_EQ(parsed.line.everySeconds, c.every);
-    EXPECT_EQ(parsed.line.logs, Words{"a.log"});
+    EXPECT_TRUE(parsed.options.follow);
+    EXPECT_EQ(parsed.options.everySeconds, c.every);
+    EXPECT_EQ(parsed.options.logs, Words{"a.log"});
   }
-  EXPECT_FALSE(ParseCommandLine({"a.log"}).line.follow);
+  EXPECT_FALSE(ParseReplayOptions({"a.log"}).options.follow);
 }
 
-TEST(CommandLine, HelpAndVersionNeedNoLog) {
+TEST(ReplayOptions, HelpAndVersionNeedNoLog) {
   for (const Words& args : {Words{"--help"}, Words{"-h"}, Words{"-c", "3", "--help"}}) {
-    const ParsedCommandLine parsed = ParseCommandLine(args);
+    const ParsedOptions parsed = ParseReplayOptions(args);
     EXPECT_EQ(parsed.error, "");
-    EXPECT_TRUE(parsed.line.help);
+    EXPECT_TRUE(parsed.options.help);
   }
-  const ParsedCommandLine parsed = ParseCommandLine({"--version"});
+  const ParsedOptions parsed = ParseReplayOptions({"--version"});
   EXPECT_EQ(parsed.error, "");
-  EXPECT_TRUE(parsed.line.version);
+  EXPECT_TRUE(parsed.options.version);
 }
 
-TEST(CommandLine, RowsGoToStandardOutputWhenNoOutputIsNamed) {
-  EXPECT_EQ(ParseCommandLine({"a.log"}).line.CsvDestination(), "-");
-  EXPECT_EQ(ParseCommandLine({"--png", "g.png", "a.log"}).line.CsvDestination(), std::nullopt);
-  EXPECT_EQ(ParseCommandLine({"--csv", "r.csv", "a.log"}).line.CsvDestination(), "r.csv");
+TEST(ReplayOptions, RowsGoToStandardOutputWhenNoOutputIsNamed) {
+  EXPECT_EQ(ReplayOutputs::CsvDestination(ParseReplayOptions({"a.log"}).options), "-");
+  EXPECT_EQ(ReplayOutputs::CsvDestination(ParseReplayOptions({"--png", "g.png", "a.log"}).options),
+            std::nullopt);
+  EXPECT_EQ(ReplayOutputs::CsvDestination(ParseReplayOptions({"--csv", "r.csv", "a.log"}).options),
+            "r.csv");
   // The window is the output asked for: nothing goes to standard output beside it.
-  EXPECT_EQ(ParseCommandLine({"--show", "a.log"}).line.CsvDestination(), std::nullopt);
-  EXPECT_EQ(ParseCommandLine({"--show", "--csv", "-", "a.log"}).line.CsvDestination(), "-");
-  EXPECT_TRUE(ParseCommandLine({"a.log", "--show"}).line.show);
-  EXPECT_FALSE(ParseCommandLine({"a.log"}).line.show);
+  EXPECT_EQ(ReplayOutputs::CsvDestination(ParseReplayOptions({"--show", "a.log"}).options),
+            std::nullopt);
+  EXPECT_EQ(
+      ReplayOutputs::CsvDestination(ParseReplayOptions({"--show", "--csv", "-", "a.log"}).options),
+      "-");
+  EXPECT_TRUE(ParseReplayOptions({"a.log", "--show"}).options.show);
+  EXPECT_FALSE(ParseReplayOptions({"a.log"}).options.show);
 }
 
 // The command's --version and the window's title start with the same text.

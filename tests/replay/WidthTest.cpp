@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
 #include "GraphPicture.h"
 #include "RecordingHost.h"
 #include "Replay.h"
+#include "ReplayOptions.h"
 #include "ReplayTestSupport.h"
 
 namespace trevolo {
@@ -192,9 +192,10 @@ TEST_P(WideGridTest, FrameAndGridAtTheirPlaces) {
   LoadReplayParameters(std::nullopt, settings.Scale, settings.Offset);
   Replay replay(settings);
   replay.ReadLog(dir / "a.log");
-  EXPECT_EQ(testing::ImageDifference(GraphPicture(replay.store(), CommandLine::AllTracesVisible()),
-                                     QImage(QString::fromStdString(dir / "graph.png"))),
-            "");
+  EXPECT_EQ(
+      testing::ImageDifference(GraphPicture(replay.store(), ReplayOptions::AllTracesVisible()),
+                               QImage(QString::fromStdString(dir / "graph.png"))),
+      "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Width, WideGridTest,
@@ -266,7 +267,7 @@ TEST(WidthAll, GrowingStoreIsAStoreOfTheFinalWidthAtEveryBlock) {
           << "trace " << k << " index " << i;
     }
   }
-  TraceVisibility visible = CommandLine::AllTracesVisible();
+  TraceVisibility visible = ReplayOptions::AllTracesVisible();
   visible[4] = false;
   const QByteArray grownPng = PngBytes(GraphPicture(growing.store(), visible));
   EXPECT_EQ(GraphPicture(growing.store(), visible).size(), QSize(width + 10, 370));

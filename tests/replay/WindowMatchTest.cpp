@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <set>
 
-#include "CommandLine.h"
 #include "GraphPicture.h"
 #include "IoError.h"
 #include "Replay.h"
+#include "ReplayOptions.h"
 #include "ReplayTestSupport.h"
 #include "WindowFixture.h"
 
@@ -157,18 +157,18 @@ TEST_P(WindowMatchTest, PictureAndSamplesAsInTheWindow) {
 
   // In-process, as the command does it. (Before the window: closing it rewrites the
   // parameter file from its boxes.)
-  const ParsedCommandLine parsed = ParseCommandLine(CommandWords());
+  const ParsedOptions parsed = ParseReplayOptions(CommandWords());
   ASSERT_EQ(parsed.error, "");
-  Replay replay(SettingsFromCommandLine(parsed.line));
+  Replay replay(SettingsFromOptions(parsed.options));
   std::vector<std::string> replayMessages;
-  for (const std::string& log : parsed.line.logs) {
+  for (const std::string& log : parsed.options.logs) {
     try {
       replay.ReadLog(log);
     } catch (const IoError& e) {
       replayMessages.push_back(e.what());
     }
   }
-  const QImage picture = GraphPicture(replay.store(), parsed.line.visible);
+  const QImage picture = GraphPicture(replay.store(), parsed.options.visible);
   EXPECT_EQ(replayMessages, c.messages);
 
   // The built command.

@@ -2,7 +2,7 @@
 // The window of --show: the graph and nothing else, scrolled sideways when it is wider than
 // the screen. How the data flows:
 //
-//   Replay --StoreChanged--> due --frame timer (16 ms, started only when idle)--> OnFrame
+//   Replay --StoreChanged--> due --frame timer (kFrame, started only when idle)--> OnFrame
 //     --paced--> GraphPicture (LinGraph_Init + LinGraph_Refresh) --> GraphImage --> screen
 //
 // So the window shows exactly the pixels of the command's PNG, and a replay that closes
@@ -23,8 +23,6 @@
 
 #include "GraphView.h"
 #include "TraceStore.h"
-
-class QApplication;
 
 namespace trevolo {
 
@@ -105,10 +103,12 @@ class GraphWindow : public QScrollArea {
   int drawings_ = 0;
 };
 
-// GraphView (GraphView.h) on a GraphWindow, in the Qt application it finds or makes.
+class QtGraphSide;
+
+// GraphView (GraphView.h) on a GraphWindow, in the application that `qt` has for it.
 class GraphWindowView final : public GraphView {
  public:
-  GraphWindowView();
+  explicit GraphWindowView(QtGraphSide& qt);
   ~GraphWindowView() override;
 
   bool Open(const std::string& title, const TraceStore& store, const TraceVisibility& visible,
@@ -123,15 +123,8 @@ class GraphWindowView final : public GraphView {
   GraphWindow* window() const { return window_.get(); }
 
  private:
-  std::unique_ptr<QApplication> app_;  // only when there was none; outlives the window
+  QtGraphSide& qt_;  // outlives the window, and with it the application
   std::unique_ptr<GraphWindow> window_;
 };
-
-// The GraphViewMaker that main.cpp hands to the command.
-std::unique_ptr<GraphView> MakeGraphWindow();
-
-// Why Qt could not open a window here, or empty when it can. Qt aborts the process when its
-// platform finds no display, so this is asked before the application is made.
-std::string NoDisplayReason();
 
 }  // namespace trevolo

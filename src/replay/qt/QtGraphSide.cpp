@@ -1,29 +1,41 @@
-// The command's picture through the window's own drawing code, in a process that has no
-// window: the application object and the environment it is made in.
-#include <QGuiApplication>
+// The command's Qt side: the application it draws and shows in, the environment that keeps
+// the picture the same everywhere, and the picture as PNG bytes.
+#include "QtGraphSide.h"
+
+#include <QApplication>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "DisplayProbe.h"
 #include "GraphPicture.h"
+#include "GraphWindow.h"
+#include "ReplayOptions.h"
 
 namespace trevolo {
 namespace {
 
-// Qt's own chatter (a missing runtime folder and the like) is no error of the command.
+// Qt's own chatter (a missing runtime folder and the like) is no error of the command:
+// only its errors reach standard error.
 void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type == QtCriticalMsg || type == QtFatalMsg) {
-    std::fprintf(stderr, "trevolo2212-replay: %s\n", message.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s: %s\n", kReplayCommandName, message.toLocal8Bit().constData());
   }
 }
 
-}  // namespace
-
-void KeepQtQuiet() {
+// An application of the command, named after it, with Qt kept quiet. Its arguments
+// outlive it.
+template <typename Application>
+std::unique_ptr<Application> MakeCommandApplication() {
   qInstallMessageHandler(QuietQtMessages);
+  static int argc = 1;
+  static char name[] = "trevolo2212-replay";
+  static char* argv[] = {name, nullptr};
+  return std::make_unique<Application>(argc, argv);
 }
+
+}  // namespace
 
 // The picture is the window's in every environment: always drawn offscreen, so no display
 // is needed or asked, and without the settings by which Qt lets its caller pick other
@@ -90,11 +102,21 @@ class DrawingEnvironment {
   std::vector<std::pair<const char*, std::optional<QByteArray>>> earlier_;
 };
 
-bool GraphPngMaker::Encode(const TraceStore& store, const TraceVisibility& visible,
-                           std::string& png, std::string& error) {
+QtGraphSide::QtGraphSide() = default;
+QtGraphSide::~QtGraphSide() {
+  ReleasePictureApplication();
+}
+
+void QtGraphSide::ReleasePictureApplication() {
+  // The application first: the environment comes back only once it is gone.
+  app_.reset();
+  environment_.reset();
+}
+
+bool QtGraphSide::PictureAsPng(const TraceStore& store, const TraceVisibility& visible,
+                               std::string& png, std::string& error) {
   // The label font needs a GUI application; a headless command has no screen to talk to.
-  // A window's application (--follow --show) is used as it is.
-  if (!app_ && !QGuiApplication::instance()) {
+  if (!QGuiApplication::instance()) {
     environment_ = std::make_unique<DrawingEnvironment>();
     app_ = MakeCommandApplication<QGuiApplication>();
   }
@@ -107,13 +129,30 @@ bool GraphPngMaker::Encode(const TraceStore& store, const TraceVisibility& visib
   return true;
 }
 
-void GraphPngMaker::Release() {
-  // The application first: the environment comes back only once it is gone.
-  app_.reset();
-  environment_.reset();
+std::unique_ptr<GraphView> QtGraphSide::MakeView() {
+  return std::make_unique<GraphWindowView>(*this);
 }
 
-GraphPngMaker::GraphPngMaker() = default;
-GraphPngMaker::~GraphPngMaker() { Release(); }
+bool QtGraphSide::ApplicationForWindow(std::string& error) {
+  // The picture's application is offscreen and without the user's settings: not for a
+  // window to look at.
+  if (environment_) ReleasePictureApplication();
+  if (QCoreApplication* existing = QCoreApplication::instance()) {
+    if (qobject_cast<QApplication*>(existing) != nullptr) return true;
+    error = "cannot open the window: the program runs without widgets";
+    return false;
+  }
+  // The user's own platform, never offscreen. Qt would abort on a display it cannot
+  // reach, so that is found out first.
+  if (const std::string reason = NoDisplayReason(); !reason.empty()) {
+    error = "cannot open the window: " + reason;
+    return false;
+  }
+  auto app = MakeCommandApplication<QApplication>();
+  // The command, not the last window, decides when it ends.
+  app->setQuitOnLastWindowClosed(false);
+  app_ = std::move(app);
+  return true;
+}
 
 }  // namespace trevolo

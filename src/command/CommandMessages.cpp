@@ -1,0 +1,44 @@
+#include "CommandMessages.h"
+
+#include <fmt/format.h>
+
+#include <cstring>
+
+#include "OptionTable.h"
+#include "OutputFile.h"
+
+namespace trevolo {
+
+std::string MessageOf(const IoError& e) {
+  std::string message = e.what();
+  if (e.code() != 0 && message.rfind("Unknown Run-Time error", 0) == 0) {
+    if (const char* reason = ::strerrordesc_np(e.code())) message += fmt::format(" ({})", reason);
+  }
+  return message;
+}
+
+void Report(std::string_view command, std::string_view message) {
+  fmt::print(stderr, "{}: {}\n", command, message);
+}
+
+void Report(std::string_view command, std::string_view about, std::string_view message) {
+  fmt::print(stderr, "{}: {}: {}\n", command, about, message);
+}
+
+void ReportUsageError(const OptionTable& table, std::string_view error) {
+  fmt::print(stderr, "{}: {}\n{}", table.command(), error, table.UsageText());
+}
+
+int PrintText(std::string_view command, const std::string& text) {
+  try {
+    OutputFile out("-");
+    out.Write(text);
+    out.Close();
+    return 0;
+  } catch (const IoError& e) {
+    Report(command, "standard output", MessageOf(e));
+    return 1;
+  }
+}
+
+}  // namespace trevolo

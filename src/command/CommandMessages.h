@@ -1,0 +1,28 @@
+#pragma once
+// How a command speaks to its user: "NAME: what: why" on standard error, the window's words
+// for a failure, and --help or --version on standard output.
+#include <string>
+#include <string_view>
+
+#include "IoError.h"
+
+namespace trevolo {
+
+class OptionTable;
+
+// The window's words for a failure; where they name no cause ("Unknown Run-Time error :
+// 040"), the system's own words follow, in English whatever the locale, like the rest.
+std::string MessageOf(const IoError& e);
+
+// "NAME: message" on standard error.
+void Report(std::string_view command, std::string_view message);
+// "NAME: about: message" on standard error; `about` is a file, as PrettyName shows it.
+void Report(std::string_view command, std::string_view about, std::string_view message);
+// "NAME: error" and the table's usage reminder on standard error.
+void ReportUsageError(const OptionTable& table, std::string_view error);
+
+// Writes a whole text (--help, --version) to standard output; 0, or 1 when that failed
+// (said as any output's failure is).
+int PrintText(std::string_view command, const std::string& text);
+
+}  // namespace trevolo

@@ -1,0 +1,97 @@
+#pragma once
+// A command's options as one table: each row names an option, the name of its value, where
+// the value goes and what --help says about it. The parser, the usage line, the option
+// lines of --help and the list the tests hold the manual page to are all made from it.
+//
+// Parsing behaves as getopt_long (it is getopt_long underneath): unique abbreviations of
+// long names, "--name=value", bundled short options, values attached or apart, and "--"
+// to end the options. Options may stand before, between and after the operands. Errors
+// come back as glibc's own words ("unrecognized option '--x'", "option '--c' is
+// ambiguous", "option requires an argument -- 'c'"), never printed by the parser.
+//
+// How a command uses it:
+//
+//   struct ReportOptions {
+//     std::string latitude;
+//     std::optional<std::string> csvFile;
+//     bool help = false;
+//   };
+//   ReportOptions options;
+//   const OptionTable table("trevolo2212-report", "LOG...", {
+//       {"latitude", 0, "DEG", StoreText(options.latitude), "the station's latitude"},
+//       {"csv", 0, "FILE", StoreFileName(options.csvFile), "write the intervals to FILE"},
+//       {"help", 'h', "", SetFlag(options.help), "show this help and exit"},
+//   });
+//   std::vector<std::string> logs;
+//   if (std::string error = table.Parse(args, logs); !error.empty()) {
+//     ReportUsageError(table, error);  // "trevolo2212-report: ...", the usage; status 2
+//   }
+//
+// A value checker returns false with a message for a value that makes no sense:
+//
+//   [&](std::string_view option, const std::string& value, std::string& error) {
+//     if (ParseDegrees(value, options.latitude)) return true;
+//     error = "invalid latitude '" + value + "' for --" + std::string(option);
+//     return false;
+//   }
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trevolo {
+
+// Takes the value of the option with that long name (empty for an option without one);
+// false, with `error` set, for a value that makes no sense.
+using TakeValue =
+    std::function<bool(std::string_view option, const std::string& value, std::string& error)>;
+
+struct OptionRow {
+  std::string_view longName;
+  char shortName = 0;          // 0: long form only
+  std::string_view valueName;  // empty: takes no value
+  TakeValue take;
+  // What --help says, wrapped to fit beside the option; its later lines are indented
+  // under the first by the table.
+  std::string_view help;
+};
+
+// Where the common kinds of values go.
+TakeValue SetFlag(bool& flag);
+TakeValue StoreText(std::string& text);
+// A file name. "--csv=" or "-p ''" comes from a variable that was left empty, never from a
+// file that is meant (opening "" would only say "File not found"), so it is refused:
+// "empty file name for --csv".
+TakeValue StoreFileName(std::optional<std::string>& name);
+
+class OptionTable {
+ public:
+  // `operands` as the usage line shows them, such as "LOG...".
+  OptionTable(std::string_view command, std::string_view operands, std::vector<OptionRow> rows);
+
+  const std::string& command() const { return command_; }
+
+  // `args` without the program name; the operands come back in `operands`, in order.
+  // Returns the first error, or an empty text when every word made sense.
+  std::string Parse(const std::vector<std::string>& args, std::vector<std::string>& operands) const;
+
+  // "Usage: NAME [-c N] [--width N|all] ... LOG...\nTry 'NAME --help' for more
+  // information.\n": the short reminder shown with a usage error. --help and --version
+  // stand in the second line instead.
+  std::string UsageText() const;
+  // Every option as --help introduces it, such as "-c, --compression N", in table order.
+  std::vector<std::string> Synopses() const;
+  // The option lines of --help: each synopsis, its help beside it from column 25.
+  std::string OptionsHelp() const;
+
+ private:
+  const OptionRow* FindCode(int code) const;
+  std::string LongNameError(std::string_view word) const;
+
+  std::string command_;
+  std::string operands_;
+  std::vector<OptionRow> rows_;
+};
+
+}  // namespace trevolo

@@ -1,0 +1,50 @@
+#pragma once
+// What a command does when a signal comes, in one place.
+//
+// 1. A signal that ends the process (hang-up, interrupt, quit, terminate, broken pipe,
+//    file too large) first removes the fresh files that no run has committed yet, then
+//    ends the process as it would have ended without a handler, with the same wait status.
+// 2. While a StopRequest lives, SIGINT and SIGTERM end nothing: they ask the command to stop
+//    reading, and it finishes its outputs as at the end of a plain run.
+//
+// The order matters: the handler of (1) is in place before a StopRequest takes over SIGINT
+// and SIGTERM, so that no later fresh file can put it back over the stop. A signal ignored
+// by whoever started the command (nohup, a background job) stays ignored in both cases.
+#include <string>
+
+namespace trevolo {
+
+// Puts the handler of (1) in place, once for the process; making a fresh file does it too.
+void InstallEndingSignalHandlers();
+
+// ---- fresh files, as the handler of (1) sees them ----
+
+// Creates "finalName.tmp-XXXXXX", lists it for the handler and returns its descriptor;
+// `slot` receives its entry in the list. Throws IoError.
+int CreateFreshFile(const std::string& finalName, int& slot);
+// Removes the fresh file of `slot` and takes it off the list.
+void RemoveFreshFile(int slot);
+// Renames the fresh file of `slot` to `finalName` and takes it off the list. Throws IoError.
+void CommitFreshFile(int slot, const std::string& finalName);
+
+// ---- (2): SIGINT and SIGTERM as a request to stop ----
+
+class StopRequest {
+ public:
+  // Puts the handler of (1) in place if that is still to do, then takes over SIGINT and
+  // SIGTERM. One at a time in a process. Throws IoError when no pipe can be made.
+  StopRequest();
+  // Gives SIGINT and SIGTERM back to the handler they had before.
+  ~StopRequest();
+  StopRequest(const StopRequest&) = delete;
+  StopRequest& operator=(const StopRequest&) = delete;
+
+  // Whether a signal asked for the stop. Cheap: a flag, looked at between lines.
+  bool Requested() const;
+  // A descriptor that becomes readable when a stop is asked for, so a wait wakes up.
+  int WakeDescriptor() const;
+  // Reads away what woke the wait.
+  void Drain() const;
+};
+
+}  // namespace trevolo

@@ -1,0 +1,132 @@
+#include "ReplayOutputs.h"
+
+#include <algorithm>
+
+#include "CommandMessages.h"
+#include "CsvRows.h"
+#include "PrettyName.h"
+
+namespace trevolo {
+
+ReplayOutputs::ReplayOutputs(const ReplayOptions& options, const ReplaySettings& settings,
+                             GraphSide& graphs)
+    : options_(options), graphs_(graphs), growing_(settings.growing) {}
+
+std::optional<std::string> ReplayOutputs::CsvDestination(const ReplayOptions& options) {
+  if (options.csvFile) return options.csvFile;
+  // A window to look at is an output too: rows scrolling past under it would only hide
+  // the terminal.
+  if (options.pngFile || options.show) return std::nullopt;
+  return std::string("-");
+}
+
+std::vector<FileUse> ReplayOutputs::Files(const ReplayOptions& options) {
+  std::vector<FileUse> files;
+  if (const std::optional<std::string> csv = CsvDestination(options)) {
+    files.push_back({*csv, "--csv"});
+  }
+  if (options.pngFile) files.push_back({*options.pngFile, "--png"});
+  return files;
+}
+
+std::string ReplayOutputs::StandardOutputClash(const ReplayOptions& options) {
+  // The rows go to standard output unasked only when no other output was named, so two
+  // outputs there were both asked for.
+  std::string named;
+  int count = 0;
+  for (const FileUse& file : Files(options)) {
+    if (file.name != "-") continue;
+    named += (count++ == 0 ? "" : " and ") + file.role;
+  }
+  return count > 1 ? named + " cannot both write to standard output" : std::string();
+}
+
+void ReplayOutputs::Open() {
+  for (const FileUse& file : Files(options_)) {
+    std::unique_ptr<OutputFile>& out = file.role == "--csv" ? csv_ : png_;
+    try {
+      // While following, the CSV is written in place instead, as it grows.
+      out = std::make_unique<OutputFile>(file.name, options_.follow && &out == &csv_);
+    } catch (const IoError& e) {
+      throw OutputFailure{PrettyOutputName(file.name), MessageOf(e)};
+    }
+  }
+  holdRows_ = growing_ && !options_.follow && csv_ && csv_->WrittenInPlace();
+  if (csv_) WriteRows(CsvHeader());
+}
+
+void ReplayOutputs::WriteRows(std::string_view rows) {
+  if (holdRows_) {
+    held_ += rows;
+  } else {
+    WriteOrFail(*csv_, [&](OutputFile& out) { out.Write(rows); });
+  }
+}
+
+void ReplayOutputs::BlockClosed(std::string_view log, const Replay& replay) {
+  if (replay.PastWidestGraph() && !options_.follow) {
+    // The run fails in the end; the rows that came before are of no use either.
+    std::string().swap(held_);
+    return;
+  }
+  if (!csv_) return;
+  row_.clear();
+  AppendCsvRow(row_, log, replay);
+  WriteRows(row_);
+}
+
+void ReplayOutputs::CaughtUp() {
+  // During a burst the rows go out 64 KiB at a time: a write per row would cost more than
+  // the rest of the row's work at compression 1.
+  if (csv_) WriteOrFail(*csv_, [](OutputFile& out) { out.Flush(); });
+}
+
+void ReplayOutputs::PictureDue(const Replay& replay) {
+  if (options_.pngFile && *options_.pngFile != "-") WritePictureInOneStep(replay);
+}
+
+void ReplayOutputs::WritePicture(const Replay& replay) {
+  std::string bytes, error;
+  if (!graphs_.PictureAsPng(replay.store(), options_.visible, bytes, error)) {
+    throw OutputFailure{PrettyOutputName(png_->name()), error};
+  }
+  WriteOrFail(*png_, [&](OutputFile& out) {
+    out.Write(bytes);
+    out.Close();
+  });
+}
+
+void ReplayOutputs::WritePictureInOneStep(const Replay& replay) {
+  if (!png_) {
+    try {
+      png_ = std::make_unique<OutputFile>(*options_.pngFile);
+    } catch (const IoError& e) {
+      throw OutputFailure{PrettyOutputName(*options_.pngFile), MessageOf(e)};
+    }
+  }
+  WritePicture(replay);
+  WriteOrFail(*png_, [](OutputFile& out) { out.Commit(); });
+  png_.reset();
+}
+
+void ReplayOutputs::Finish(const Replay& replay) {
+  if (holdRows_) {
+    WriteOrFail(*csv_, [&](OutputFile& out) {
+      // In pieces of the output's own buffer size, so the rows are not copied whole.
+      const std::string_view rows = held_;
+      for (std::size_t at = 0; at < rows.size(); at += 1 << 16) out.Write(rows.substr(at, 1 << 16));
+    });
+  }
+  if (csv_) WriteOrFail(*csv_, [](OutputFile& out) { out.Close(); });
+  if (options_.follow) {
+    if (options_.pngFile) WritePictureInOneStep(replay);
+  } else if (png_) {
+    WritePicture(replay);
+  }
+  // Only now, with every output whole, do they take the place of the earlier ones.
+  for (OutputFile* out : {csv_.get(), png_.get()}) {
+    if (out) WriteOrFail(*out, [](OutputFile& o) { o.Commit(); });
+  }
+}
+
+}  // namespace trevolo

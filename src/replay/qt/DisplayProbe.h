@@ -1,0 +1,11 @@
+#pragma once
+// Whether the window of --show can be opened here. Qt aborts the process when its platform
+// finds no display, so this is asked before the application is made.
+#include <string>
+
+namespace trevolo {
+
+// Why Qt could not open a window here, or empty when it can.
+std::string NoDisplayReason();
+
+}  // namespace trevolo
