@@ -6,6 +6,7 @@
 
 #include "OptionTable.h"
 #include "OutputFile.h"
+#include "PrettyName.h"
 
 namespace trevolo {
 
@@ -36,7 +37,7 @@ int PrintText(std::string_view command, const std::string& text) {
     out.Close();
     return 0;
   } catch (const IoError& e) {
-    Report(command, "standard output", MessageOf(e));
+    Report(command, PrettyOutputName("-"), MessageOf(e));
     return 1;
   }
 }

@@ -12,9 +12,6 @@ namespace {
 // letter; that way an error says which of the two spellings was used.
 constexpr int kLongCode = 256;
 
-// Where --help starts an option's description: the longest synopsis and two blanks fit.
-constexpr std::size_t kHelpColumn = 25;
-
 }  // namespace
 
 TakeValue SetFlag(bool& flag) {
@@ -137,16 +134,21 @@ std::vector<std::string> OptionTable::Synopses() const {
 }
 
 std::string OptionTable::OptionsHelp() const {
-  const std::vector<std::string> synopses = Synopses();
+  // Long-only options line up with the long names of the others.
+  std::vector<std::string> lines;
+  for (const std::string& synopsis : Synopses()) {
+    lines.push_back((synopsis[1] != '-' ? "  " : "      ") + synopsis);
+  }
+  // The descriptions start in one column, two blanks after the longest synopsis.
+  std::size_t column = 0;
+  for (const std::string& line : lines) column = std::max(column, line.size() + 2);
   std::string text;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    // Long-only options line up with the long names of the others.
-    std::string line = (rows_[i].shortName != 0 ? "  " : "      ") + synopses[i];
-    line.resize(std::max(kHelpColumn, line.size() + 2), ' ');
+    lines[i].resize(column, ' ');
     std::string_view help = rows_[i].help;
     for (bool first = true; !help.empty(); first = false) {
       const std::size_t end = help.find('\n');
-      text += (first ? line : std::string(kHelpColumn, ' ')) + std::string(help.substr(0, end));
+      text += (first ? lines[i] : std::string(column, ' ')) + std::string(help.substr(0, end));
       text += '\n';
       help = end == std::string_view::npos ? std::string_view() : help.substr(end + 1);
     }

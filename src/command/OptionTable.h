@@ -24,8 +24,17 @@
 //   });
 //   std::vector<std::string> logs;
 //   if (std::string error = table.Parse(args, logs); !error.empty()) {
-//     ReportUsageError(table, error);  // "trevolo2212-report: ...", the usage; status 2
+//     ReportUsageError(table, error);  // "trevolo2212-report: ..." and the usage line
+//     return 2;
 //   }
+//   if (options.help) return PrintText(table.command(), HelpText());  // OptionsHelp() inside
+//
+// The rows refer to `options`, so the table lives no longer than they do. Checks between
+// options (one needs another, two outputs on standard output) follow Parse, together.
+// The rest of a command comes from this folder too: its outputs (OutputFile.h), the
+// refusal of an output that is an input (SameFile.h), messages (CommandMessages.h,
+// PrettyName.h), signals (Signals.h) and the progress line (ProgressLine.h). Statuses:
+// 0 done, 1 a file failed, 2 wrong usage.
 //
 // A value checker returns false with a message for a value that makes no sense:
 //
@@ -82,7 +91,8 @@ class OptionTable {
   std::string UsageText() const;
   // Every option as --help introduces it, such as "-c, --compression N", in table order.
   std::vector<std::string> Synopses() const;
-  // The option lines of --help: each synopsis, its help beside it from column 25.
+  // The option lines of --help: each synopsis, and its help beside it, all of them in one
+  // column two blanks after the longest synopsis.
   std::string OptionsHelp() const;
 
  private:

@@ -8,6 +8,16 @@
 // does a run ended by a signal that ends the process (Signals.h). Anything else (a terminal, a
 // pipe, a device, /dev/stdout, /proc/self/fd/N) is written in place: it keeps nothing that a run
 // could destroy, and a file beside it either cannot be made or would not be the file meant.
+//
+// A command's output, from the first byte to its place:
+//
+//   OutputFile json(name);  // throws IoError: say so and end before reading anything
+//   WriteOrFail(json, [&](OutputFile& out) { out.Write(text); });  // or OutputFailure
+//   WriteOrFail(json, [](OutputFile& out) { out.Close(); });
+//   WriteOrFail(json, [](OutputFile& out) { out.Commit(); });  // once the run succeeded
+//
+// A run that fails before the commit leaves the earlier file as it was: the destructor
+// removes the fresh one.
 #include <string>
 #include <string_view>
 
