@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,10 @@ const ParseCase kParseCases[] = {
     {"MissingShortValue", {"a.log", "-l"}, "option requires an argument -- 'l'", {}},
     {"FlagWithValue", {"--help=yes"}, "option '--help' doesn't allow an argument", {}},
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class OptionTableParse : public ::testing::TestWithParam<ParseCase> {};
 
