@@ -5,7 +5,8 @@
 #      and with its files;
 #   2. with none installed, none is installed afterwards, and the installed packages are
 #      those of before.
-# It needs a machine without the package (the user's copy is not touched) and root or sudo.
+# On a machine that has the package, the check runs once over that copy, which must be
+# installed again afterwards. It needs root or sudo.
 #
 #   tests/package/check-restores.sh build-package/NAME.deb [CHECK]
 #
@@ -28,8 +29,17 @@ installed_packages() {
     awk '$1 == "ii" { print $2, $3 }' | LC_ALL=C sort
 }
 
-[ -z "$(installed_version)" ] ||
-  fail "$package $(installed_version) is installed; this test replaces it, so it runs only without it"
+# A copy the user installed is not replaced by the test's older build: the check runs over it
+# once, and it must be there again afterwards.
+user_version="$(installed_version)"
+if [ -n "$user_version" ]; then
+  echo "== with $package $user_version installed (the machine's own copy)"
+  "$check" "$deb" || fail "the check failed with $package $user_version installed"
+  [ "$(installed_version)" = "$user_version" ] ||
+    fail "after the check $package is '$(installed_version)', not the $user_version installed before"
+  echo "check-restores: $package $user_version is installed again (the cases with an older build and with none need a machine without it)"
+  exit 0
+fi
 work="$(mktemp -d)"
 cleanup() {
   # Whatever the check left, the test's own older build goes.
