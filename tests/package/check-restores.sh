@@ -18,12 +18,15 @@ check="${2:-scripts/check-package}"
 package="$(dpkg-deb --field "$deb" Package)"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-apt=(env DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600)
+apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
 fail() {
   echo "check-restores: $*" >&2
   exit 1
 }
-installed_version() { dpkg-query -W -f='${db:Status-Abbrev} ${Version}' "$package" 2>/dev/null | sed -n 's/^ii *//p'; }
+# The installed version of the package; empty when it is not installed (dpkg-query fails then).
+installed_version() {
+  { dpkg-query -W -f='${db:Status-Abbrev} ${Version}' "$package" 2>/dev/null || true; } | sed -n 's/^ii *//p'
+}
 installed_packages() {
   dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package} ${Version}\n' |
     awk '$1 == "ii" { print $2, $3 }' | LC_ALL=C sort
