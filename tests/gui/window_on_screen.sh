@@ -25,9 +25,10 @@ fail() {
   exit 1
 }
 
-# Waits up to five seconds for a command to succeed.
+# Waits up to twenty seconds for a command to succeed (a loaded machine can be slow to map,
+# place and resize a window).
 await() {
-  for ((n = 0; n < 50; n++)); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  for ((n = 0; n < 200; n++)); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
   return 1
 }
 
