@@ -1,10 +1,18 @@
 // The program body: the application object, the one main window, the event loop. The
-// program takes no arguments of its own; its inputs are the log files and the user.
+// window takes no arguments; --help and --version are answered without one, and without
+// a display the program says so instead of letting the toolkit abort.
 #include <QApplication>
+#include <iostream>
 
 #include "Program.h"
+#include "ProgramStart.h"
 
 int main(int argc, char** argv) {
+  if (const auto status = trevolo::AnswerWithoutWindow(argc, argv, std::cout)) return *status;
+  if (const std::string problem = trevolo::WindowDisplayProblem(); !problem.empty()) {
+    std::cerr << "trevolo2212: " << problem << '\n';
+    return 1;
+  }
   QApplication app(argc, argv);
   return trevolo::RunProgram();
 }

@@ -13,8 +13,12 @@ namespace trevolo {
 namespace {
 
 // File names are bytes on disk and text on screen; Qt converts between the two.
-std::string NameBytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
-QString NameText(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+std::string NameBytes(const QString& text) {
+  return QFile::encodeName(text).toStdString();
+}
+QString NameText(const std::string& bytes) {
+  return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
 
 std::optional<QStringList> QtOpenDialog(QWidget* parent, const QString& initialFolder,
                                         const QString& filter) {
@@ -34,9 +38,9 @@ void TFrmMain::ButtOpenClick() {
   const QString initialFolder = NameText(ReadLastPath(Slash));
   // One filter entry: description "Log", pattern *.log.
   const QString filter = QStringLiteral("Log (*.log)");
-  const std::optional<QStringList> chosen =
-      options_.openDialog ? options_.openDialog(initialFolder, filter)
-                          : QtOpenDialog(this, initialFolder, filter);
+  const std::optional<QStringList> chosen = options_.openDialog
+                                                ? options_.openDialog(initialFolder, filter)
+                                                : QtOpenDialog(this, initialFolder, filter);
   if (!chosen) return;
 
   Memo->clearLines();
@@ -68,7 +72,8 @@ void TFrmMain::TimerTimer() {
       break;
     case tStartProcessing: {
       // The full name is not cut to any length: a log in a deep folder is read as named.
-      const std::string InFileName = NameBytes(TbxPath->text()) + NameBytes(Memo->line(batch.FileCount));
+      const std::string InFileName =
+          NameBytes(TbxPath->text()) + NameBytes(Memo->line(batch.FileCount));
       // A file that cannot be read is reported and skipped: the reader is free again
       // afterwards, so the run goes on with the next file.
       Guard([&] { ReadLogFile(InFileName, log, *this); });

@@ -2,8 +2,12 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 
 #include "ParameterFile.h"
+#include "ScreenFit.h"
 
 namespace trevolo {
 
@@ -39,7 +43,8 @@ TFrmMain::~TFrmMain() {
 
 void TFrmMain::ConnectHandlers() {
   auto bind = [this](auto* sender, auto signal, void (TFrmMain::*handler)()) {
-    connect(sender, signal, this, [this, handler] { Guard([this, handler] { (this->*handler)(); }); });
+    connect(sender, signal, this,
+            [this, handler] { Guard([this, handler] { (this->*handler)(); }); });
   };
   bind(CbxWideScreen, &QCheckBox::toggled, &TFrmMain::CbxWideScreenChange);
   bind(CbxForceEnd, &QCheckBox::toggled, &TFrmMain::CbxForceEndChange);
@@ -96,7 +101,9 @@ void TFrmMain::FormCreate() {
   CbxWideScreen->setChecked(true);  // unchecked in the layout: its change handler runs
 }
 
-void TFrmMain::FormDestroy() { WriteParametersToFile(); }
+void TFrmMain::FormDestroy() {
+  WriteParametersToFile();
+}
 
 void TFrmMain::closeEvent(QCloseEvent* event) {
   if (log.reader.Processing) {
@@ -119,23 +126,94 @@ void TFrmMain::CbxWideScreenChange() {
   const bool wide = CbxWideScreen->isChecked();
   store.SetWidth(wide);
   resize(wide ? 1820 : 1020, height());
+  KeepOnScreen();
 }
 
-void TFrmMain::CbxForceEndChange() { log.reader.ForceEnd = CbxForceEnd->isChecked(); }
-void TFrmMain::CbxShowNumeralsChange() { log.block.ShowNumerals = CbxShowNumerals->isChecked(); }
-void TFrmMain::CbxTrace1Change() { Redraw(); }
-void TFrmMain::CbxTrace2Change() { Redraw(); }
-void TFrmMain::CbxTrace3Change() { Redraw(); }
-void TFrmMain::CbxTrace4Change() { Redraw(); }
-void TFrmMain::CbxTrace5Change() { Redraw(); }
-void TFrmMain::CbxTrace6Change() { Redraw(); }
-void TFrmMain::CbxTrace8Change() { Redraw(); }
-void TFrmMain::CbxTrace9Change() { Redraw(); }
-void TFrmMain::CbxTrace10Change() { Redraw(); }
-void TFrmMain::ButtRefreshClick() { Redraw(); }
-void TFrmMain::ButtClearLinGraphClick() { ClearAndRedraw(); }
-void TFrmMain::ButtWriteParametersClick() { WriteParametersToFile(); }
-void TFrmMain::ButtReadParametersClick() { ReadParametersFromFile(); }
+// ---- the window on its screen ----
+
+void TFrmMain::KeepOnScreen() {
+  const QRect frame = frameGeometry();
+  fittedFrame_ = QMargins(geometry().left() - frame.left(), geometry().top() - frame.top(),
+                          frame.right() - geometry().right(), frame.bottom() - geometry().bottom());
+  // Before it is first shown the window has no screen of its own yet: it will open on the
+  // screen under its position.
+  QScreen* screen = windowHandle() != nullptr ? windowHandle()->screen() : nullptr;
+  if (screen == nullptr) screen = QGuiApplication::screenAt(frame.topLeft());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QPoint corner = FitOnScreen(frame, screen->availableGeometry());
+  if (corner != frame.topLeft()) move(corner);  // a window's pos() is its frame's corner
+}
+
+void TFrmMain::FitAgainForNewFrame() {
+  if (!isVisible()) return;
+  const QRect frame = frameGeometry();
+  const QMargins told(geometry().left() - frame.left(), geometry().top() - frame.top(),
+                      frame.right() - geometry().right(), frame.bottom() - geometry().bottom());
+  // A user who drags the window changes no frame, so the window stays where it was put.
+  if (told != fittedFrame_) KeepOnScreen();
+}
+
+void TFrmMain::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  KeepOnScreen();
+}
+
+void TFrmMain::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  FitAgainForNewFrame();
+}
+
+void TFrmMain::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FitAgainForNewFrame();
+}
+
+void TFrmMain::CbxForceEndChange() {
+  log.reader.ForceEnd = CbxForceEnd->isChecked();
+}
+void TFrmMain::CbxShowNumeralsChange() {
+  log.block.ShowNumerals = CbxShowNumerals->isChecked();
+}
+void TFrmMain::CbxTrace1Change() {
+  Redraw();
+}
+void TFrmMain::CbxTrace2Change() {
+  Redraw();
+}
+void TFrmMain::CbxTrace3Change() {
+  Redraw();
+}
+void TFrmMain::CbxTrace4Change() {
+  Redraw();
+}
+void TFrmMain::CbxTrace5Change() {
+  Redraw();
+}
+void TFrmMain::CbxTrace6Change() {
+  Redraw();
+}
+void TFrmMain::CbxTrace8Change() {
+  Redraw();
+}
+void TFrmMain::CbxTrace9Change() {
+  Redraw();
+}
+void TFrmMain::CbxTrace10Change() {
+  Redraw();
+}
+void TFrmMain::ButtRefreshClick() {
+  Redraw();
+}
+void TFrmMain::ButtClearLinGraphClick() {
+  ClearAndRedraw();
+}
+void TFrmMain::ButtWriteParametersClick() {
+  WriteParametersToFile();
+}
+void TFrmMain::ButtReadParametersClick() {
+  ReadParametersFromFile();
+}
 
 void TFrmMain::Redraw() {
   ReadParametersFromTextBoxes();
@@ -219,11 +297,17 @@ void TFrmMain::ShowTotalLines(const std::string& text) {
   FlushDisplay();  // the end of a file: everything shows its final state
 }
 
-void TFrmMain::UncheckForceEnd() { CbxForceEnd->setChecked(false); }
+void TFrmMain::UncheckForceEnd() {
+  CbxForceEnd->setChecked(false);
+}
 
-bool TFrmMain::CloseRequested() { return closeRequested_; }
+bool TFrmMain::CloseRequested() {
+  return closeRequested_;
+}
 
-void TFrmMain::ProcessEvents() { QCoreApplication::processEvents(); }
+void TFrmMain::ProcessEvents() {
+  QCoreApplication::processEvents();
+}
 
 void TFrmMain::BlockClosed() {
   // The scroll and the new samples happen now; the drawing waits for the next frame.

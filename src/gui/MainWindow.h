@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMargins>
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
@@ -99,10 +100,10 @@ class TFrmMain : public QWidget, public ReaderHost {
   QCheckBox* CbxWideScreen = nullptr;
   QTimer* Timer = nullptr;
   // The numbered families, indexed by trace number.
-  std::array<QLineEdit*, 12> TbxScale{};     // [2..11]
-  std::array<QLineEdit*, 12> TbxOffset{};    // [2..11]
-  std::array<QCheckBox*, 12> CbxTrace{};     // [1..11]
-  std::array<QLineEdit*, 12> NumeralBox{};   // [1..11]: TbxHour ... TbxDrivePulseWidth
+  std::array<QLineEdit*, 12> TbxScale{};    // [2..11]
+  std::array<QLineEdit*, 12> TbxOffset{};   // [2..11]
+  std::array<QCheckBox*, 12> CbxTrace{};    // [1..11]
+  std::array<QLineEdit*, 12> NumeralBox{};  // [1..11]: TbxHour ... TbxDrivePulseWidth
 
   // ---- program state ----
   LogState log;
@@ -164,6 +165,9 @@ class TFrmMain : public QWidget, public ReaderHost {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void BuildControls();  // the layout table (MainWindowLayout.cpp)
@@ -174,6 +178,12 @@ class TFrmMain : public QWidget, public ReaderHost {
   void Redraw();
   void ClearAndRedraw();
   void RequestGraph();  // the graph is due: drawn at the next frame or painting
+  // Moves the window left and up just enough for its screen to show all of it, frame
+  // included as far as the window manager has told it.
+  void KeepOnScreen();
+  // KeepOnScreen again when the window manager tells a frame other than the one the last
+  // fit reckoned with (it frames the window only after it is shown).
+  void FitAgainForNewFrame();
 
   // Asks for a frame: the display catches up when the frame timer fires.
   void ScheduleFrame() {
@@ -202,6 +212,7 @@ class TFrmMain : public QWidget, public ReaderHost {
   bool parameterFileUnread_ = false;
   bool closed_ = false;
   bool endRequested_ = false;
+  QMargins fittedFrame_;  // the frame the last KeepOnScreen reckoned with
 };
 
 }  // namespace trevolo

@@ -15,7 +15,7 @@ enum class Kind { Paint, Button, Edit, Check, Label, Memo };
 
 constexpr QRgb kBlack = 0x000000, kWhite = 0xFFFFFF, kYellow = 0xFFFF00, kRed = 0xFF0000,
                kLime = 0x00FF00, kFuchsia = 0xFF00FF, kAqua = 0x00FFFF, kCream = 0xFFFBF0;
-constexpr int kFit = -1;     // labels are as wide as their captions
+constexpr int kFit = -1;  // labels are as wide as their captions
 constexpr int kNoTab = -1;
 
 struct ControlRow {
@@ -212,7 +212,8 @@ void TFrmMain::BuildControls() {
       }
     }
     w->setObjectName(QString::fromLatin1(row.name));
-    const int width = row.width == kFit ? QFontMetrics(w->font()).horizontalAdvance(text) : row.width;
+    const int width =
+        row.width == kFit ? QFontMetrics(w->font()).horizontalAdvance(text) : row.width;
     w->setGeometry(row.left, row.top, width, row.height);
     if (*row.accessible) w->setAccessibleName(QString::fromLatin1(row.accessible));
     if (row.tab != kNoTab) tabOrder.emplace_back(row.tab, w);
@@ -261,9 +262,17 @@ void TFrmMain::BuildControls() {
       TbxOffset[k] = Find<QLineEdit>(this, ("TbxOffset_" + n).constData());
     }
   }
-  NumeralBox = {nullptr,       TbxHour,       TbxTPassCenter, TbxAPeakCenter,
-                TbxTPassRim_1, TbxAPeakRim_1, TbxTPassRim_2,  TbxAPeakRim_2,
-                TbxEllipseShortAxis_mm, TbxPrecessionAngle_Degrees, TbxPrecessionSpeed,
+  NumeralBox = {nullptr,
+                TbxHour,
+                TbxTPassCenter,
+                TbxAPeakCenter,
+                TbxTPassRim_1,
+                TbxAPeakRim_1,
+                TbxTPassRim_2,
+                TbxAPeakRim_2,
+                TbxEllipseShortAxis_mm,
+                TbxPrecessionAngle_Degrees,
+                TbxPrecessionSpeed,
                 TbxDrivePulseWidth};
   // The hour row's box carries the window's colour as its own background colour; it is
   // not filled, so the window shows through in exactly that colour.
