@@ -196,8 +196,9 @@ TEST(ReplayOptions, RowsGoToStandardOutputWhenNoOutputIsNamed) {
 // The command's --version and the window's title start with the same text.
 
 // ---- one option list ----
-// The parser's table is the list of options; --help, the manual page and the README show
-// it again to their readers, and each must show the same options, in the same order.
+// The parser's table is the list of options; --help, the manual page and the command's guide
+// (docs/replay.md) show it again to their readers, and each must show the same options, in
+// the same order.
 
 // "-c, --compression N" and the like: the option lines of --help's "Options:" block, which
 // stand at most six blanks in (their descriptions further).
@@ -241,10 +242,11 @@ TEST(OptionList, ManualPageListsTheParsersOptions) {
   EXPECT_EQ(ManualOptionList(testing::FileText(MANUAL_PAGE)), OptionSynopses());
 }
 
-TEST(OptionList, ReadmeShowsTheUsageLine) {
+TEST(OptionList, GuideShowsTheUsageLine) {
   const std::string usage = UsageText();
   const std::string synopsis = usage.substr(7, usage.find('\n') - 7);  // after "Usage: "
-  EXPECT_NE(testing::FileText(README_FILE).find("\n    " + synopsis + "\n"), std::string::npos)
+  EXPECT_NE(testing::FileText(REPLAY_GUIDE_FILE).find("\n    " + synopsis + "\n"),
+            std::string::npos)
       << synopsis;
 }
 
