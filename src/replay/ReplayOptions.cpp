@@ -107,7 +107,7 @@ std::string CrossCheck(const ReplayOptions& options) {
 }  // namespace
 
 // Every option of the command, once: the parser, the usage line and --help's option lines
-// are made from this table, and the tests hold the manual page and the README to it.
+// are made from this table, and the tests hold the manual page and docs/replay.md to it.
 // clang-format off
 OptionTable ReplayOptionTable(ReplayOptions& options) {
   return OptionTable(kReplayCommandName, "LOG...", {
