@@ -19,7 +19,7 @@ constexpr Millis kRateMs = 600000;
 // Rounding to whole degrees alone leaves this variance (a uniform error of +-0.5).
 constexpr double kRoundingVariance = 1.0 / 12.0;
 constexpr double kSiderealDegPerHour = 15.0411;
-constexpr std::size_t kSampleSize = 1024;
+constexpr std::size_t kLeastSample = 16;
 
 // The plane's direction in [0, 180).
 double Direction(double u) {
@@ -73,7 +73,7 @@ StationAnalysis::StationAnalysis(const ReportSettings& settings)
   // The block step runs for every line, as in the window; its blocks are of no use here,
   // so they are made long enough to close seldom.
   log_.block.Compression = 1 << 20;
-  sample_.reserve(kSampleSize);
+  early_.reserve(kSampleLines);
 }
 
 void StationAnalysis::ReadLog(const std::string& fileName) {
@@ -91,24 +91,39 @@ void StationAnalysis::ShowStatus(uint16_t /*Status*/) {
     ++fig_.unreadable_stamps;
     return;
   }
-  HandleLine(*stamp_);
+  Take(*stamp_, log_.line);
 }
 
-void StationAnalysis::SampleInterval(Millis dt) {
-  if (sample_.size() >= kSampleSize) return;
-  sample_.push_back(dt);
-  const std::size_t n = sample_.size();
-  if (n < 8 || (n & (n - 1)) != 0) return;  // again at 8, 16, ..., 1024 intervals
-  std::vector<Millis> sorted = sample_;
-  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n / 2),
-                   sorted.end());
-  pauseMs_ = std::max<Millis>(60000, 20 * sorted[n / 2]);
+void StationAnalysis::Take(Millis t, const LineValues& v) {
+  if (thresholdFixed_) {
+    HandleLine(t, v);
+    return;
+  }
+  early_.emplace_back(t, v);
+  if (early_.size() == kSampleLines) FixPauseThreshold();
 }
 
-void StationAnalysis::HandleLine(Millis t) {
+void StationAnalysis::FixPauseThreshold() {
+  std::vector<Millis> sample;
+  for (std::size_t k = 1; k < early_.size(); ++k) {
+    const Millis dt = early_[k].first - early_[k - 1].first;
+    if (dt >= 0) sample.push_back(dt);
+  }
+  if (sample.size() >= kLeastSample) {
+    const auto middle = sample.begin() + static_cast<std::ptrdiff_t>(sample.size() / 2);
+    std::nth_element(sample.begin(), middle, sample.end());
+    pauseMs_ = std::max<Millis>(pauseMs_, 20 * *middle);
+  }
+  thresholdFixed_ = true;
+  for (const auto& [t, v] : early_) HandleLine(t, v);
+  early_.clear();
+  early_.shrink_to_fit();
+}
+
+void StationAnalysis::HandleLine(Millis t, const LineValues& v) {
   if (!fig_.first) fig_.first = t;
   fig_.last = t;
-  const double raw = log_.line.PrecessionAngle_Degrees;
+  const double raw = v.PrecessionAngle_Degrees;
   if (!inStretch_) {
     StartStretch(t, raw);
   } else if (t < lastT_) {
@@ -116,9 +131,7 @@ void StationAnalysis::HandleLine(Millis t) {
     EndStretch();
     StartStretch(t, raw);
   } else {
-    const Millis dt = t - lastT_;
-    SampleInterval(dt);
-    if (dt > pauseMs_) {
+    if (t - lastT_ > pauseMs_) {
       fig_.gaps.push_back({lastT_, t});
       EndStretch();
       StartStretch(t, raw);
@@ -129,7 +142,7 @@ void StationAnalysis::HandleLine(Millis t) {
       u_ += delta - 180.0 * std::round(delta / 180.0);
       lastRaw_ = raw;
       const double s = static_cast<double>(t - stretchStart_) / 1000.0;
-      if (s <= kEndSeconds && startFit_.n < kEndLines) startFit_.Add(s, u_);
+      if (s <= kEndSeconds && startFit_.n < kEndLines) startFit_.Add(s, u_ - startU_);
       endRing_[static_cast<std::size_t>(endCount_++ % kEndLines)] = {s, u_};
     }
   }
@@ -140,7 +153,6 @@ void StationAnalysis::HandleLine(Millis t) {
   piece_.end = t;
   piece_.fit.Add(static_cast<double>(t - piece_.start) / 1000.0, u_ - piece_.u0);
 
-  const LineValues& v = log_.line;
   const bool first = row_->lines++ == 0;
   const double values[7] = {u_,
                             v.EllipseShortAxis_mm,
@@ -165,8 +177,9 @@ void StationAnalysis::StartStretch(Millis t, double raw) {
   stretchStart_ = t;
   lastRaw_ = raw;
   u_ = raw + 180.0 * std::round((predicted - raw) / 180.0);
+  startU_ = u_;
   startFit_ = {};
-  startFit_.Add(0, u_);
+  startFit_.Add(0, 0);
   endCount_ = 0;
   endRing_[static_cast<std::size_t>(endCount_++)] = {0.0, u_};
 }
@@ -181,9 +194,10 @@ void StationAnalysis::EndStretch() {
     for (int64_t k = endCount_ - 1; k >= endCount_ - count; --k) {
       const auto& [s, u] = endRing_[static_cast<std::size_t>(k % kEndLines)];
       if (duration - s > kEndSeconds) break;
-      endFit.Add(s - duration, u);  // seconds before the stretch's last line
+      endFit.Add(s - duration, u - u_);  // from the stretch's last line
     }
-    const double turned = endFit.ValueAt(0) - startFit_.ValueAt(0);
+    // Taken from the first and last angle, so that a still plane turns by exactly 0.
+    const double turned = (u_ - startU_) + endFit.ValueAt(0) - startFit_.ValueAt(0);
     turned_ += turned;
     turnedAbs_ += std::fabs(turned);
     seconds_ += duration;
@@ -216,6 +230,7 @@ void StationAnalysis::EndPiece() {
 StationReport StationAnalysis::Result() const {
   StationAnalysis done = *this;
   done.row_ = row_ ? &done.rows_.at(rowStart_) : nullptr;
+  if (!done.thresholdFixed_) done.FixPauseThreshold();
   done.EndStretch();
   return done.Build();
 }

@@ -9,9 +9,11 @@
 //   direction, spreads) --> azimuth fit over the interval rates
 //
 // Pauses: more than 60 s between two data lines, or 20 times the median line interval
-// when that is longer. The median is that of an early sample: the first 1024 intervals
-// between data lines of the recording (taken again at 8, 16, ... intervals while it
-// fills), so it is known from the start, costs nothing later and needs no second pass.
+// when that is longer. The median is that of an early sample: the intervals between the
+// first 256 data lines with a readable stamp (intervals of a clock going back left out).
+// Those lines wait until it is known (or the recording ends), so one threshold holds for
+// the whole recording and no second pass is needed. A sample of fewer than 16 intervals
+// tells too little: 60 s then.
 //
 // A log that cannot be read: ReadLog throws IoError naming it; the lines read before the
 // failure keep their effect and the next log can be read (the command reports the error,
@@ -87,11 +89,12 @@ class StationAnalysis : public ReaderHost {
     std::array<SpreadSum, 7> spreads;  // angle, ellipse, a_center, a_rim_1, a_rim_2, t, drive
   };
 
-  void HandleLine(Millis t);
+  void Take(Millis t, const LineValues& v);
+  void FixPauseThreshold();
+  void HandleLine(Millis t, const LineValues& v);
   void StartStretch(Millis t, double raw);
   void EndStretch();
   void EndPiece();
-  void SampleInterval(Millis dt);
   void EnterRow(Millis t);
   StationReport Build() const;
 
@@ -107,14 +110,17 @@ class StationAnalysis : public ReaderHost {
   bool inStretch_ = false;
   Millis stretchStart_ = 0, lastT_ = 0;
   double lastRaw_ = 0, u_ = 0;  // last reading as written, and the unwrapped angle
+  double startU_ = 0;           // the unwrapped angle of the stretch's first line
   LineFit startFit_;
   static constexpr int kEndLines = 512;
   std::array<std::pair<double, double>, kEndLines> endRing_{};  // (t, u) of the last lines
   int64_t endCount_ = 0;
   // The stretches done.
   double turned_ = 0, seconds_ = 0, turnedVariance_ = 0, turnedAbs_ = 0;
-  // The early sample of line intervals and the pause threshold it gives.
-  std::vector<Millis> sample_;
+  // The early lines waiting for the pause threshold, and the threshold.
+  static constexpr std::size_t kSampleLines = 256;
+  std::vector<std::pair<Millis, LineValues>> early_;
+  bool thresholdFixed_ = false;
   Millis pauseMs_ = 60000;
 
   std::map<Millis, Row> rows_;
