@@ -111,7 +111,7 @@ void WriteSummary(std::ostream& out, const StationReport& report) {
     out << fmt::format("Direction:    a = {:.4f}, theta0 = {:.1f} deg\n",
                        f.azimuth->relative_amplitude, f.azimuth->phase_deg);
   } else {
-    out << "Direction:    n/a (less than half a turn recorded)\n";
+    out << "Direction:    n/a\n";
   }
   out << fmt::format("Intervals:    {}\n", f.intervals);
 }

@@ -35,8 +35,9 @@ std::optional<double> Finite(double v) {
 }  // namespace
 
 std::optional<double> LineFit::Slope() const {
+  if (n < 2) return std::nullopt;
   const double sxx = stt - st * st / n;
-  if (n < 2 || !(sxx > 0)) return std::nullopt;
+  if (!(sxx > 0)) return std::nullopt;
   return (stu - st * su / n) / sxx;
 }
 
