@@ -1,6 +1,7 @@
 // The station report's analysis against the replay engine's CSV path, in this process, on
 // the same generated log (1,000,000 lines unless given): lines per second of each, and the
-// report's share of the replay's rate (goal: at least 80 %).
+// report's share of the replay's rate (goal: at least 80 %), from the median CPU times of
+// five runs each (the wall time of a shared machine says more about its other users).
 //
 //   report_bench [LINES] [benchmark options]
 #include <benchmark/benchmark.h>
@@ -65,7 +66,7 @@ class Reporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.aggregate_name == "median")
-        medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        medians[run.run_name.function_name] = run.GetAdjustedCPUTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }

@@ -6,7 +6,7 @@
 #   bench/report_memory.sh [BUILD_DIR]   (default build)
 set -euo pipefail
 build="${1:-build}"
-for hours in 389 3889; do
+for hours in 393 3904; do
   printf '%5s hours: ' "$hours"
   "$build/bench/report_memory" <("$build/tools/trevolo2212-loggen" --hours "$hours" --noise 1 \
     --pause 100:2 --seed 11)
