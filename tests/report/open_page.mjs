@@ -1,0 +1,203 @@
+// Opens a report page in headless Chromium (Debian's /usr/bin/chromium) through the DevTools
+// protocol and holds it to what a page mailed to an operator must do: it loads without an
+// error on the console, no request leaves the page, and every chart it declares is drawn
+// (its canvases hold drawn pixels).
+//
+//   node --experimental-websocket open_page.mjs PAGE.html [--charts N] [--screenshot PNG]
+//        [--time] [--expect-problem REGEX]
+//
+// Exit status 0 when the page passes (or, with --expect-problem, when it fails in the way
+// named), 1 when it does not, 2 when the browser cannot be driven at all.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync, realpathSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const args = process.argv.slice(2);
+const option = (name) => {
+  const i = args.indexOf(name);
+  return i >= 0 ? args[i + 1] : undefined;
+};
+const page = args[0];
+const charts = option('--charts');
+const screenshot = option('--screenshot');
+const expectProblem = option('--expect-problem');
+const timing = args.includes('--time');
+if (!page) {
+  console.error('usage: open_page.mjs PAGE.html [--charts N] [--screenshot PNG] [--time] ' +
+                '[--expect-problem REGEX]');
+  process.exit(2);
+}
+const pageUrl = pathToFileURL(realpathSync(page)).href;
+const problems = [];
+
+const profile = mkdtempSync(join(tmpdir(), 'trevolo-chromium-'));
+const browser = spawn('/usr/bin/chromium', [
+  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+  '--disable-dev-shm-usage', `--user-data-dir=${profile}`, '--remote-debugging-port=0',
+  'about:blank',
+], { stdio: ['ignore', 'ignore', 'pipe'] });
+
+let finishing = false;
+function finish(status, message) {
+  if (finishing) return;
+  finishing = true;
+  if (message) console.error(message);
+  browser.kill('SIGKILL');
+  const cleanUp = () => {
+    rmSync(profile, { recursive: true, force: true });
+    process.exit(status);
+  };
+  if (browser.exitCode !== null || browser.signalCode !== null) cleanUp();
+  else browser.once('exit', cleanUp);
+}
+
+const watchdog = setTimeout(() => finish(2, 'open_page: the browser did not answer in 60 s'),
+                            60000);
+
+const endpoint = await new Promise((resolve) => {
+  let text = '';
+  browser.stderr.on('data', (chunk) => {
+    text += chunk;
+    const m = text.match(/DevTools listening on (ws:\/\/\S+)/);
+    if (m) resolve(m[1]);
+  });
+  browser.once('exit', () => finish(2, `open_page: chromium ended early:\n${text}`));
+});
+
+const socket = new WebSocket(endpoint);
+await new Promise((resolve, reject) => {
+  socket.onopen = resolve;
+  socket.onerror = reject;
+});
+let nextId = 1;
+const pending = new Map();
+const listeners = [];
+socket.onmessage = (event) => {
+  const message = JSON.parse(event.data);
+  if (message.id && pending.has(message.id)) {
+    const { resolve, reject } = pending.get(message.id);
+    pending.delete(message.id);
+    if (message.error) reject(new Error(JSON.stringify(message.error)));
+    else resolve(message.result);
+  } else if (message.method) {
+    for (const listen of listeners) listen(message);
+  }
+};
+function send(method, params = {}, sessionId) {
+  const id = nextId++;
+  socket.send(JSON.stringify({ id, method, params, sessionId }));
+  return new Promise((resolve, reject) => pending.set(id, { resolve, reject }));
+}
+
+const allowed = (url) => url.startsWith('data:') || url.startsWith('about:') || url === pageUrl;
+
+const { targetId } = await send('Target.createTarget', { url: 'about:blank' });
+const { sessionId } = await send('Target.attachToTarget', { targetId, flatten: true });
+const call = (method, params) => send(method, params, sessionId);
+let loaded;
+const loadedPromise = new Promise((resolve) => { loaded = resolve; });
+listeners.push((m) => {
+  if (m.sessionId !== sessionId) return;
+  const p = m.params;
+  switch (m.method) {
+    case 'Runtime.exceptionThrown':
+      problems.push(`uncaught exception: ${p.exceptionDetails.exception?.description ??
+                                            p.exceptionDetails.text}`);
+      break;
+    case 'Runtime.consoleAPICalled':
+      if (p.type === 'error' || p.type === 'assert') {
+        problems.push(`console error: ${p.args.map((a) => a.value ?? a.description).join(' ')}`);
+      }
+      break;
+    case 'Log.entryAdded':
+      if (p.entry.level === 'error') problems.push(`console error: ${p.entry.text}`);
+      break;
+    case 'Network.requestWillBeSent':
+      if (!allowed(p.request.url)) problems.push(`request leaves the page: ${p.request.url}`);
+      break;
+    case 'Fetch.requestPaused':
+      // Nothing leaves the machine, even from a page that fails this test.
+      if (allowed(p.request.url)) call('Fetch.continueRequest', { requestId: p.requestId });
+      else call('Fetch.failRequest', { requestId: p.requestId, errorReason: 'BlockedByClient' });
+      break;
+    case 'Page.loadEventFired':
+      loaded();
+      break;
+  }
+});
+await call('Fetch.enable', { patterns: [{ urlPattern: '*' }] });
+await Promise.all(['Runtime', 'Log', 'Network', 'Page'].map((d) => call(`${d}.enable`)));
+await call('Emulation.setDeviceMetricsOverride',
+           { width: 1280, height: 900, deviceScaleFactor: 1, mobile: false });
+
+const evaluate = async (expression) =>
+  (await call('Runtime.evaluate', { expression, returnByValue: true })).result.value;
+
+const started = performance.now();
+await call('Page.navigate', { url: pageUrl });
+await loadedPromise;
+// dygraphs draws as the page's script runs; the page lists its charts and those drawn.
+let ready = false;
+for (let i = 0; i < 200 && !ready; ++i) {
+  ready = await evaluate(
+    'window.reportCharts !== undefined && ' +
+    'window.reportCharts.drawn.length === window.reportCharts.charts.length');
+  if (!ready) await new Promise((r) => setTimeout(r, 50));
+}
+const drawnAfter = performance.now() - started;
+if (!ready) problems.push('the page did not report its charts drawn within 10 s');
+
+// A chart counts as drawn when its canvases hold pixels that are neither empty nor white.
+const drawn = await evaluate(`(() => {
+  const charts = (window.reportCharts && window.reportCharts.charts) || [];
+  return charts.map((id) => {
+    let inked = 0;
+    for (const canvas of document.getElementById(id).querySelectorAll('canvas')) {
+      if (!canvas.width || !canvas.height) continue;
+      const px = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      for (let i = 0; i < px.length; i += 4) {
+        if (px[i + 3] > 0 && (px[i] < 240 || px[i + 1] < 240 || px[i + 2] < 240)) ++inked;
+      }
+    }
+    return { id, inked };
+  });
+})()`);
+for (const { id, inked } of drawn) {
+  if (inked < 200) problems.push(`chart ${id} is blank (${inked} drawn pixels)`);
+}
+if (charts !== undefined && drawn.length !== Number(charts)) {
+  problems.push(`${drawn.length} charts on the page, expected ${charts}`);
+}
+
+// Late errors (a timer, a handler) still count.
+await new Promise((r) => setTimeout(r, 300));
+
+if (screenshot) {
+  const height = await evaluate('document.documentElement.scrollHeight');
+  await call('Emulation.setDeviceMetricsOverride',
+             { width: 1280, height, deviceScaleFactor: 1, mobile: false });
+  await new Promise((r) => setTimeout(r, 300));
+  const shot = await call('Page.captureScreenshot', { format: 'png' });
+  writeFileSync(screenshot, Buffer.from(shot.data, 'base64'));
+}
+if (timing) {
+  const inPage = await evaluate('window.reportCharts && window.reportCharts.drawnAt');
+  console.log(`open_page: ${drawn.length} charts drawn ${drawnAfter.toFixed(0)} ms after ` +
+              'the page was asked for' +
+              (inPage ? `, ${inPage.toFixed(0)} ms after its navigation started (page clock)` : ''));
+}
+clearTimeout(watchdog);
+socket.close();
+
+if (expectProblem) {
+  const wanted = new RegExp(expectProblem);
+  const seen = problems.some((p) => wanted.test(p));
+  finish(seen ? 0 : 1, seen ? `open_page: failed as expected: ${problems.join('; ')}`
+                            : `open_page: expected a problem matching ${expectProblem}, saw: ` +
+                              (problems.join('; ') || 'none'));
+} else {
+  finish(problems.length ? 1 : 0, problems.length ? `open_page: ${problems.join('\n')}` : '');
+}
