@@ -34,6 +34,48 @@ const std::string_view kPageScript = R"JS(
     ctx.restore();
   }
 
+  // The band from each point's least to its greatest value, one polygon per unbroken run.
+  // dygraphs' own bar plotter fills a shape per pair of points, which a browser without a
+  // graphics processor rasterises many times slower (seconds for a year's page).
+  function band(e) {
+    const ctx = e.drawingContext;
+    const area = e.plotArea;
+    const y = function (f) { return area.h * f + area.y; };
+    let run = [];
+    const fill = function () {
+      if (run.length === 1) {  // a lone point: its extremes as a bar, so a spike still shows
+        ctx.fillRect(run[0].x - 1, run[0].top, 2, Math.max(1, run[0].bottom - run[0].top));
+      } else if (run.length > 1) {
+        ctx.beginPath();
+        ctx.moveTo(run[0].x, run[0].top);
+        for (let i = 1; i < run.length; ++i) ctx.lineTo(run[i].x, run[i].top);
+        for (let i = run.length - 1; i >= 0; --i) ctx.lineTo(run[i].x, run[i].bottom);
+        ctx.closePath();
+        ctx.fill();
+        ctx.stroke();
+      }
+      run = [];
+    };
+    ctx.save();
+    ctx.fillStyle = e.color;
+    ctx.strokeStyle = e.color;
+    ctx.globalAlpha = 0.25;
+    ctx.lineWidth = 1;
+    for (const p of e.points) {
+      if (p.y === null || isNaN(p.y)) {
+        fill();
+        continue;
+      }
+      run.push({
+        x: p.canvasx,
+        top: y(isNaN(p.y_top) ? p.y : p.y_top),
+        bottom: y(isNaN(p.y_bottom) ? p.y : p.y_bottom)
+      });
+    }
+    fill();
+    ctx.restore();
+  }
+
   function hasValues(rows) {
     return rows.some(function (r) {
       return r.slice(1).some(function (v) { return v !== null; });
@@ -55,8 +97,7 @@ const std::string_view kPageScript = R"JS(
       labelsSeparateLines: false,
       digitsAfterDecimal: 3,
       drawGapEdgePoints: true,
-      fillAlpha: 0.3,
-      axisLabelWidth: 64,
+      axes: { x: { axisLabelWidth: 90 }, y: { axisLabelWidth: 64 } },
       drawCallback: function (g, initial) {
         if (!initial) return;
         state.drawn.push(id);
@@ -71,6 +112,7 @@ const std::string_view kPageScript = R"JS(
     rows.forEach(function (r) { r[0] = new Date(r[0]); });
     return chart(id, rows, labels, Object.assign({
       customBars: true,
+      plotter: [band, Dygraph.Plotters.linePlotter],
       // The station's clock as it stands: its stamps carry no zone to convert from.
       labelsUTC: true,
       xlabel: 'Station clock',
@@ -85,14 +127,12 @@ const std::string_view kPageScript = R"JS(
   timeChart('chart-rate', data.rate,
     law ? ['Time', 'Rate', 'Expected'] : ['Time', 'Rate'],
     { ylabel: 'Rate (°/h)', colors: law ? ['#1f5fbf', '#c03030'] : ['#1f5fbf'] });
-  timeChart('chart-amplitude', data.amplitude,
-    ['Time', 'Ellipse short axis (mm)', 'Amplitude centre', 'Amplitude rim 1', 'Amplitude rim 2'],
-    {
-      ylabel: 'Peak amplitude', y2label: 'Ellipse short axis (mm)',
-      colors: ['#7a3fb0', '#1f5fbf', '#2e8b57', '#d2691e'],
-      series: { 'Ellipse short axis (mm)': { axis: 'y2' } },
-      axes: { y2: { independentTicks: true, axisLabelWidth: 56 } }
-    });
+  // Each amplitude row: [time, ellipse, centre, rim 1, rim 2].
+  timeChart('chart-ellipse', data.amplitude.map(function (r) { return [r[0], r[1]]; }),
+    ['Time', 'Ellipse short axis'], { ylabel: 'Ellipse short axis (mm)', colors: ['#7a3fb0'] });
+  timeChart('chart-amplitude', data.amplitude.map(function (r) { return [r[0], r[2], r[3], r[4]]; }),
+    ['Time', 'Centre', 'Rim 1', 'Rim 2'],
+    { ylabel: 'Peak amplitude', colors: ['#1f5fbf', '#2e8b57', '#d2691e'] });
   timeChart('chart-drive', data.drive, ['Time', 'Drive pulse width'],
     { ylabel: 'Drive pulse width', colors: ['#2e8b57'] });
 

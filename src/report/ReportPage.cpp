@@ -181,7 +181,8 @@ std::string Charts(const Figures& f) {
                f.azimuth ? "Each point is one interval; the line is the fitted r0 (1 + a cos 2(θ − "
                            "θ0)). Drag to zoom."
                          : "The record covers less than one half turn: no curve is fitted.");
-  ChartSection(out, "chart-amplitude", "Ellipse short axis and amplitudes", kTimeNote);
+  ChartSection(out, "chart-ellipse", "Ellipse short axis", kTimeNote);
+  ChartSection(out, "chart-amplitude", "Peak amplitudes at the sensors", kTimeNote);
   ChartSection(out, "chart-drive", "Drive pulse width", kTimeNote);
   return out;
 }

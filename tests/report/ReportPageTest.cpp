@@ -67,9 +67,9 @@ TEST(ReportPage, LoadsNothingFromElsewhere) {
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;
   }
   EXPECT_NE(page.find(kStandIn), std::string::npos);
-  // Five charts, each with a place for its values under the pointer.
-  EXPECT_EQ(Count(page, "class=\"chart\""), 5u);
-  EXPECT_EQ(Count(page, "class=\"legend\""), 5u);
+  // Six charts, each with a place for its values under the pointer.
+  EXPECT_EQ(Count(page, "class=\"chart\""), 6u);
+  EXPECT_EQ(Count(page, "class=\"legend\""), 6u);
 }
 
 TEST(ReportPage, TakesInTheInstalledLibraryWithoutItsSourceMap) {
@@ -181,8 +181,11 @@ TEST(ReportPage, EmptyOptionalsAreNullAndNotAvailable) {
   EXPECT_NE(data.find("\"hasFit\":false"), std::string::npos);
   EXPECT_NE(Member(data, "rate").find("null"), std::string::npos);
   EXPECT_NE(Member(data, "drive").find("null"), std::string::npos);
+  // What the page writes from the report: the figures and the chart data (the page's own
+  // script may well say isNaN).
+  const std::string written = page.substr(0, page.find("<script type=")) + data;
   for (const char* never : {"nan", "NaN", "inf", "Infinity"}) {
-    EXPECT_EQ(page.find(never), std::string::npos) << never;
+    EXPECT_EQ(written.find(never), std::string::npos) << never;
   }
   EXPECT_NE(page.find("<th>Expected rate (Foucault)</th><td>n/a</td>"), std::string::npos);
   EXPECT_NE(page.find("<th>Deviation</th><td>n/a</td>"), std::string::npos);
@@ -252,6 +255,29 @@ TEST(ReportPage, NumbersKeepTheirPointUnderACommaLocale) {
   EXPECT_NE(page.find("<th>Latitude</th><td>48.0000°</td>"), std::string::npos);
   EXPECT_NE(page.find("<th>First line</th><td>2026-03-01 00:00:00.000</td>"), std::string::npos);
   EXPECT_EQ(JsonNumber(-0.125), "-0.125");
+}
+
+TEST(ReportPage, JsonNumbers) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const std::pair<double, const char*> cases[] = {
+      {std::numeric_limits<double>::quiet_NaN(), "null"},
+      {kInf, "null"},
+      {-kInf, "null"},
+      {0, "0"},
+      {11.18, "11.18"},
+      {96000.123, "96000.12"},
+      {-1e-9, "-1e-09"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(JsonNumber(value), text) << value;
+  EXPECT_EQ(JsonNumber(std::optional<double>()), "null");
+}
+
+TEST(ReportPage, AFitThatIsNoNumberDrawsNoCurve) {
+  StationReport report = SyntheticReport({.rows = 48});
+  report.figures.azimuth->r0_deg_per_hour = std::numeric_limits<double>::quiet_NaN();
+  const std::string direction = Member(DataBlock(Page(report)), "direction");
+  EXPECT_NE(direction.find("[90,null,null]"), std::string::npos);
+  EXPECT_EQ(direction.find("nan"), std::string::npos);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // error on the console, no request leaves the page, and every chart it declares is drawn
 // (its canvases hold drawn pixels).
 //
-//   node --experimental-websocket open_page.mjs PAGE.html [--charts N] [--screenshot PNG]
+//   node open_page.mjs PAGE.html [--charts N] [--screenshot PNG]
 //        [--time] [--expect-problem REGEX]
 //
 // Exit status 0 when the page passes (or, with --expect-problem, when it fails in the way
@@ -33,50 +33,52 @@ const pageUrl = pathToFileURL(realpathSync(page)).href;
 const problems = [];
 
 const profile = mkdtempSync(join(tmpdir(), 'trevolo-chromium-'));
+// The DevTools protocol over a pipe (file descriptors 3 and 4 of the browser, one message
+// per NUL): no port is opened, and any Node with child_process can drive it.
 const browser = spawn('/usr/bin/chromium', [
   '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
-  '--disable-dev-shm-usage', `--user-data-dir=${profile}`, '--remote-debugging-port=0',
+  '--disable-dev-shm-usage', `--user-data-dir=${profile}`, '--remote-debugging-pipe',
   'about:blank',
-], { stdio: ['ignore', 'ignore', 'pipe'] });
+], { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'], detached: true });
+const toBrowser = browser.stdio[3];
+const fromBrowser = browser.stdio[4];
+let browserErrors = '';
+browser.stderr.on('data', (chunk) => { browserErrors += chunk; });
 
 let finishing = false;
 function finish(status, message) {
   if (finishing) return;
   finishing = true;
   if (message) console.error(message);
-  browser.kill('SIGKILL');
   const cleanUp = () => {
-    rmSync(profile, { recursive: true, force: true });
+    // Chromium's helpers may still be closing their files in the profile for a moment.
+    rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     process.exit(status);
   };
-  if (browser.exitCode !== null || browser.signalCode !== null) cleanUp();
-  else browser.once('exit', cleanUp);
+  if (browser.exitCode !== null || browser.signalCode !== null) return cleanUp();
+  browser.once('exit', () => {
+    try {
+      process.kill(-browser.pid, 'SIGKILL');  // what is left of its own process group
+    } catch {}
+    cleanUp();
+  });
+  // Closed the way a user closes it, so it ends its helpers; killed if it does not.
+  try {
+    toBrowser.write(JSON.stringify({ id: 0, method: 'Browser.close' }) + '\0');
+  } catch {}
+  setTimeout(() => process.kill(-browser.pid, 'SIGKILL'), 5000).unref();
 }
 
 const watchdog = setTimeout(() => finish(2, 'open_page: the browser did not answer in 60 s'),
                             60000);
+browser.once('exit', () => finish(2, `open_page: chromium ended early:\n${browserErrors}`));
+toBrowser.on('error', () => {});
 
-const endpoint = await new Promise((resolve) => {
-  let text = '';
-  browser.stderr.on('data', (chunk) => {
-    text += chunk;
-    const m = text.match(/DevTools listening on (ws:\/\/\S+)/);
-    if (m) resolve(m[1]);
-  });
-  browser.once('exit', () => finish(2, `open_page: chromium ended early:\n${text}`));
-});
-
-const socket = new WebSocket(endpoint);
-await new Promise((resolve, reject) => {
-  socket.onopen = resolve;
-  socket.onerror = reject;
-});
 let nextId = 1;
 const pending = new Map();
 const listeners = [];
-socket.onmessage = (event) => {
-  const message = JSON.parse(event.data);
+function receive(message) {
   if (message.id && pending.has(message.id)) {
     const { resolve, reject } = pending.get(message.id);
     pending.delete(message.id);
@@ -85,10 +87,18 @@ socket.onmessage = (event) => {
   } else if (message.method) {
     for (const listen of listeners) listen(message);
   }
-};
+}
+let received = Buffer.alloc(0);
+fromBrowser.on('data', (chunk) => {
+  received = Buffer.concat([received, chunk]);
+  for (let end = received.indexOf(0); end >= 0; end = received.indexOf(0)) {
+    receive(JSON.parse(received.subarray(0, end).toString('utf8')));
+    received = received.subarray(end + 1);
+  }
+});
 function send(method, params = {}, sessionId) {
   const id = nextId++;
-  socket.send(JSON.stringify({ id, method, params, sessionId }));
+  toBrowser.write(JSON.stringify({ id, method, params, sessionId }) + '\0');
   return new Promise((resolve, reject) => pending.set(id, { resolve, reject }));
 }
 
@@ -190,7 +200,6 @@ if (timing) {
               (inPage ? `, ${inPage.toFixed(0)} ms after its navigation started (page clock)` : ''));
 }
 clearTimeout(watchdog);
-socket.close();
 
 if (expectProblem) {
   const wanted = new RegExp(expectProblem);

@@ -7,4 +7,4 @@ shift 4
 dir=$(mktemp -d /tmp/trevolo-page-XXXXXX)
 trap 'rm -rf "$dir"' EXIT
 "$writer" "$dir/report.html" "$@"
-"$node" --experimental-websocket --no-warnings "$open_page" "$dir/report.html" --charts "$charts"
+"$node" "$open_page" "$dir/report.html" --charts "$charts"
