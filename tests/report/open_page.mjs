@@ -4,12 +4,12 @@
 // (its canvases hold drawn pixels).
 //
 //   node open_page.mjs PAGE.html [--charts N] [--screenshot PNG]
-//        [--time] [--expect-problem REGEX]
+//        [--hover CHART_ID] [--time] [--expect-problem REGEX]
 //
 // Exit status 0 when the page passes (or, with --expect-problem, when it fails in the way
 // named), 1 when it does not, 2 when the browser cannot be driven at all.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync, realpathSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync, realpathSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -24,6 +24,7 @@ const charts = option('--charts');
 const screenshot = option('--screenshot');
 const expectProblem = option('--expect-problem');
 const timing = args.includes('--time');
+const hover = option('--hover');
 if (!page) {
   console.error('usage: open_page.mjs PAGE.html [--charts N] [--screenshot PNG] [--time] ' +
                 '[--expect-problem REGEX]');
@@ -146,6 +147,20 @@ await call('Emulation.setDeviceMetricsOverride',
 const evaluate = async (expression) =>
   (await call('Runtime.evaluate', { expression, returnByValue: true })).result.value;
 
+// Processor time of the browser's processes (its own process group), in milliseconds: a
+// figure that a busy machine changes less than the time on the clock.
+function browserCpuMs() {
+  let ticks = 0;
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(fields[2]) === browser.pid) ticks += Number(fields[11]) + Number(fields[12]);
+    } catch {}  // a process that ended meanwhile
+  }
+  return ticks * 10;  // USER_HZ is 100 on Linux
+}
+const cpuBefore = timing ? browserCpuMs() : 0;
 const started = performance.now();
 await call('Page.navigate', { url: pageUrl });
 await loadedPromise;
@@ -157,7 +172,6 @@ for (let i = 0; i < 200 && !ready; ++i) {
     'window.reportCharts.drawn.length === window.reportCharts.charts.length');
   if (!ready) await new Promise((r) => setTimeout(r, 50));
 }
-const drawnAfter = performance.now() - started;
 if (!ready) problems.push('the page did not report its charts drawn within 10 s');
 
 // A chart counts as drawn when its canvases hold pixels that are neither empty nor white.
@@ -175,6 +189,9 @@ const drawn = await evaluate(`(() => {
     return { id, inked };
   });
 })()`);
+// Reading the pixels back waits for the browser to have drawn them all.
+const drawnAfter = performance.now() - started;
+const cpuUsed = timing ? browserCpuMs() - cpuBefore : 0;
 for (const { id, inked } of drawn) {
   if (inked < 200) problems.push(`chart ${id} is blank (${inked} drawn pixels)`);
 }
@@ -190,14 +207,23 @@ if (screenshot) {
   await call('Emulation.setDeviceMetricsOverride',
              { width: 1280, height, deviceScaleFactor: 1, mobile: false });
   await new Promise((r) => setTimeout(r, 300));
+  if (hover) {  // the pointer at 60 % across a chart, so that its legend shows values
+    const at = await evaluate(`(() => {
+      const r = document.getElementById(${JSON.stringify(hover)}).getBoundingClientRect();
+      return { x: r.left + 0.6 * r.width, y: r.top + 0.5 * r.height };
+    })()`);
+    await call('Input.dispatchMouseEvent', { type: 'mouseMoved', x: at.x, y: at.y });
+    await new Promise((r) => setTimeout(r, 300));
+  }
   const shot = await call('Page.captureScreenshot', { format: 'png' });
   writeFileSync(screenshot, Buffer.from(shot.data, 'base64'));
 }
 if (timing) {
   const inPage = await evaluate('window.reportCharts && window.reportCharts.drawnAt');
-  console.log(`open_page: ${drawn.length} charts drawn ${drawnAfter.toFixed(0)} ms after ` +
-              'the page was asked for' +
-              (inPage ? `, ${inPage.toFixed(0)} ms after its navigation started (page clock)` : ''));
+  console.log(`open_page: ${drawn.length} charts drawn and read back ${drawnAfter.toFixed(0)} ms ` +
+              'after the page was asked for' +
+              (inPage ? `, ${inPage.toFixed(0)} ms after its navigation started (page clock)` : '') +
+              `; the browser's processes used ${cpuUsed} ms of processor time for it`);
 }
 clearTimeout(watchdog);
 
