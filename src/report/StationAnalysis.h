@@ -67,6 +67,8 @@ class StationAnalysis : public ReaderHost {
 
   // The figures of everything read so far. The analysis can go on reading afterwards.
   StationReport Result() const;
+  // The data lines read so far, cheaply (for a progress line).
+  int64_t Lines() const { return fig_.lines; }
 
   // ---- ReaderHost ----
   void ShowTimeStamp(std::string_view text) override;
