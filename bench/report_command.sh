@@ -18,12 +18,14 @@ work="$(mktemp -d /tmp/trevolo-report-command-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
 # 1,000,000 lines at a mean period of 1.403 s.
-"$build/tools/trevolo2212-loggen" --hours 389.72 --noise 1 --pause 100:2 --seed 5 >"$work/station.log"
+"$build/tools/trevolo2212-loggen" --hours 392.13 --noise 1 --pause 100:2 --seed 5 >"$work/station.log"
 lines=$("$report" "$work/station.log" | sed -n 's/^Lines: *\([0-9]*\).*/\1/p')
 
-# The processor seconds of the children so far (user + system).
+# The processor seconds of this shell's children so far (user + system). `times` must run in
+# the shell whose children they are, so it writes to a file rather than into a $(...).
 children_seconds() {
-  times | tail -n 1 | awk '{
+  times >"$work/times"
+  tail -n 1 "$work/times" | awk '{
     total = 0
     for (i = 1; i <= 2; i++) { split($i, p, "m"); sub("s", "", p[2]); total += p[1] * 60 + p[2] }
     printf "%.3f", total }'
@@ -32,9 +34,10 @@ children_seconds() {
 best() {  # best RUNS processor time of "$@"
   local best_time="" before after spent
   for ((i = 1; i <= runs; i++)); do
-    before=$(children_seconds)
+    children_seconds >"$work/before"
     "$@" >/dev/null
-    after=$(children_seconds)
+    children_seconds >"$work/after"
+    before=$(cat "$work/before") after=$(cat "$work/after")
     spent=$(echo "$after - $before" | bc -l)
     if [ -z "$best_time" ] || (($(echo "$spent < $best_time" | bc -l))); then best_time=$spent; fi
   done

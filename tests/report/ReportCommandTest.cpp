@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "OptionListText.h"
+#include "OptionTable.h"
 #include "ReportOptions.h"
 #include "RunCommand.h"
 #include "TruthLog.h"
@@ -315,6 +316,13 @@ TEST(ReportHelp, HelpAndVersionEndWithStatus0) {
 
 TEST(ReportOptionList, HelpListsTheParsersOptions) {
   EXPECT_EQ(testing::HelpOptionList(ReportHelpText()), ReportOptionSynopses());
+}
+
+TEST(ReportOptionList, ReadmeShowsTheUsageLine) {
+  ReportOptions unused;
+  const std::string usage = ReportOptionTable(unused).UsageText();
+  const std::string line = usage.substr(7, usage.find('\n') - 7);  // after "Usage: "
+  EXPECT_NE(FileText(README_FILE).find("\n    " + line + "\n"), std::string::npos) << line;
 }
 
 TEST(ReportOptionList, ManualPageListsTheParsersOptions) {
