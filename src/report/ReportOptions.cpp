@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "OptionTable.h"
+#include "ReportOutputs.h"
 #include "Stamp.h"
 #include "Version.h"
 
@@ -46,11 +47,9 @@ std::string CrossCheck(const ReportOptions& options) {
     return "empty log file name";
   }
   // The summary always goes to standard output; a file there would be mixed into it.
-  for (const auto& [name, option] :
-       {std::pair{&options.csvFile, "--csv"}, std::pair{&options.jsonFile, "--json"},
-        std::pair{&options.htmlFile, "--html"}}) {
-    if (*name == "-") {
-      return std::string(option) + " cannot write to standard output: the summary goes there";
+  for (const FileUse& file : ReportOutputs::Files(options)) {
+    if (file.name == "-") {
+      return file.role + " cannot write to standard output: the summary goes there";
     }
   }
   return {};
