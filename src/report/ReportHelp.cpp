@@ -55,6 +55,9 @@ failed or interrupted run leaves the earlier files as they were. A log that
 cannot be read is reported and the others are still read; the outputs then hold
 the others.
 
+While the logs are read, a progress line (logs done, lines per second) is shown
+on standard error when that is a terminal.
+
 Exit status:
   0  every log was read and every output written
   1  a log could not be read (it is reported with its name, and the other logs

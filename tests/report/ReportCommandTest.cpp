@@ -2,6 +2,8 @@
 // usage errors, logs that cannot be read, outputs that are inputs or cannot be written,
 // standard input, and its option list as --help and the manual page show it.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -300,6 +302,40 @@ TEST_F(ReportFiles, AnOutputThatCannotBeWrittenLeavesTheEarlierFiles) {
   EXPECT_NE(early.err.find("trevolo2212-report: no/such/r.json: "), std::string::npos);
   EXPECT_EQ(FileText(dir / "r.csv"), "earlier");
   EXPECT_EQ(FilesIn(dir), (Words{"a.log", "b.log", "r.csv"}));
+}
+
+TEST_F(ReportFiles, ASignalLeavesTheEarlierFilesAndNoFreshOne) {
+  dir.Write("r.csv", "earlier");
+  const std::string fifo = dir / "station";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The station is still writing: the command reads a pipe that has not ended.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, fifo.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+  const std::string program = REPORT_COMMAND;
+  std::vector<std::string> words{program, "--csv", "r.csv", "--json", "r.json", "-"};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  const int writer = ::open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  const std::string log = FileText(dir / "a.log");
+  ASSERT_EQ(::write(writer, log.data(), log.size()), static_cast<ssize_t>(log.size()));
+  // The fresh files are made before the first line is read.
+  for (int i = 0; i < 500 && FilesIn(dir).size() < 6; ++i) ::usleep(10000);
+  EXPECT_EQ(FilesIn(dir).size(), 6u) << "no fresh files beside r.csv and r.json";
+  ::kill(pid, SIGTERM);
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  ::close(writer);
+  EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGTERM) << wstatus;
+  EXPECT_EQ(FileText(dir / "r.csv"), "earlier");
+  EXPECT_EQ(FilesIn(dir), (Words{"a.log", "b.log", "r.csv", "station"}));
 }
 
 // ---- help, version, one option list ----
