@@ -308,10 +308,17 @@ TEST_F(ReportFiles, ASignalLeavesTheEarlierFilesAndNoFreshOne) {
   dir.Write("r.csv", "earlier");
   const std::string fifo = dir / "station";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  // The station is still writing: the command reads a pipe that has not ended.
+  // The station is still writing: the command reads a pipe that has not ended. Both ends
+  // are open before the command starts (a spawn waits for the child's opens).
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  const int writer = ::open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(reader, 0);
+  ASSERT_GE(writer, 0);
+  ::fcntl(reader, F_SETFL, 0);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, fifo.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, reader, 0);
+  posix_spawn_file_actions_addclose(&actions, writer);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
   const std::string program = REPORT_COMMAND;
@@ -322,8 +329,7 @@ TEST_F(ReportFiles, ASignalLeavesTheEarlierFilesAndNoFreshOne) {
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
-  const int writer = ::open(fifo.c_str(), O_WRONLY);
-  ASSERT_GE(writer, 0);
+  ::close(reader);
   const std::string log = FileText(dir / "a.log");
   ASSERT_EQ(::write(writer, log.data(), log.size()), static_cast<ssize_t>(log.size()));
   // The fresh files are made before the first line is read.
