@@ -3,6 +3,7 @@
 // marker line ("*" in column 22) now and then, as a measuring station writes them.
 //
 //   trevolo2212-loggen LINES [SEED] [START_HOUR]   writes to standard output
+//   trevolo2212-loggen --hours H [OPTION...]       a pendulum of known truth (PendulumLog.cpp)
 //
 // The same arguments always give the same bytes.
 #include <cmath>
@@ -12,7 +13,10 @@
 #include <random>
 #include <string>
 
+int PendulumMain(int argc, char** argv);
+
 int main(int argc, char** argv) {
+  if (argc > 1 && argv[1][0] == '-' && argv[1][1] == '-') return PendulumMain(argc, argv);
   if (argc < 2 || argc > 4) {
     std::fprintf(stderr, "usage: %s LINES [SEED] [START_HOUR]\n", argv[0]);
     return 2;
@@ -41,7 +45,8 @@ int main(int argc, char** argv) {
     const int m = static_cast<int>(millis / 60000 % 60);
     const int s = static_cast<int>(millis / 1000 % 60);
     const int ms = static_cast<int>(millis % 1000);
-    int len = std::snprintf(buf, sizeof buf, "%02d.01.23 %02d:%02d:%02d.%03d", day % 28 + 1, h, m, s, ms);
+    int len =
+        std::snprintf(buf, sizeof buf, "%02d.01.23 %02d:%02d:%02d.%03d", day % 28 + 1, h, m, s, ms);
     if (n % 997 == 500) {
       // The station notes changes of its drive in marker lines.
       drive = (drive == 0x100) ? 0x300 : (drive == 0x300 ? 0x1100 : 0x100);
@@ -55,14 +60,21 @@ int main(int argc, char** argv) {
       const long tCenter = std::lround(1402000 + 900 * std::sin(n / 5000.0) + 60 * noise(rng));
       const long tDiff = std::lround(30 * noise(rng));
       const int aCenter = static_cast<int>(std::lround(180 + 10 * noise(rng))) & 0xFF;
-      const long tRim1 = std::lround(350500 + 2000 * std::sin(angle * M_PI / 180) + 40 * noise(rng));
-      const int aRim1 = static_cast<int>(std::lround(140 + 25 * std::cos(angle * M_PI / 90) + 5 * noise(rng))) & 0xFF;
-      const long tRim2 = std::lround(1051500 - 2000 * std::sin(angle * M_PI / 180) + 40 * noise(rng));
-      const int aRim2 = static_cast<int>(std::lround(140 - 25 * std::cos(angle * M_PI / 90) + 5 * noise(rng))) & 0xFF;
+      const long tRim1 =
+          std::lround(350500 + 2000 * std::sin(angle * M_PI / 180) + 40 * noise(rng));
+      const int aRim1 =
+          static_cast<int>(std::lround(140 + 25 * std::cos(angle * M_PI / 90) + 5 * noise(rng))) &
+          0xFF;
+      const long tRim2 =
+          std::lround(1051500 - 2000 * std::sin(angle * M_PI / 180) + 40 * noise(rng));
+      const int aRim2 =
+          static_cast<int>(std::lround(140 - 25 * std::cos(angle * M_PI / 90) + 5 * noise(rng))) &
+          0xFF;
       const int ampRim = static_cast<int>(std::lround(95 + 2 * noise(rng)));
-      len += std::snprintf(buf + len, sizeof buf - len, "  %d,%ld,%ld,%d,%ld,%d,%ld,%d,%d,%ld,%ld\n", status,
-                           tCenter, tDiff, aCenter, tRim1, aRim1, tRim2, aRim2, ampRim, std::lround(ellipse),
-                           std::lround(angle) % 360);
+      len +=
+          std::snprintf(buf + len, sizeof buf - len, "  %d,%ld,%ld,%d,%ld,%d,%ld,%d,%d,%ld,%ld\n",
+                        status, tCenter, tDiff, aCenter, tRim1, aRim1, tRim2, aRim2, ampRim,
+                        std::lround(ellipse), std::lround(angle) % 360);
     }
     out.append(buf, static_cast<std::size_t>(len));
     if (out.size() > (1 << 20) - 512) {

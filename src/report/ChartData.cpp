@@ -1,0 +1,293 @@
+#include "ChartData.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+#include "ReportPage.h"
+
+namespace trevolo::report {
+
+namespace {
+
+// A station that pauses after every line would otherwise shade (and write) a rectangle
+// per line; the longest ones are the ones an operator looks for.
+constexpr std::size_t kMaxShadedPauses = 1000;
+constexpr std::size_t kMaxTimeBackMarks = 1000;
+
+// Neighbouring interval rows drawn as one point, at the middle of the time they hold.
+struct Bucket {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  Millis x = 0;
+};
+
+std::vector<Bucket> TimeBuckets(const std::vector<IntervalRow>& rows, std::size_t maxPoints) {
+  const std::size_t n = rows.size();
+  const std::size_t k = std::max<std::size_t>(1, (n + maxPoints - 1) / maxPoints);
+  std::vector<Bucket> buckets;
+  buckets.reserve(n / k + 1);
+  for (std::size_t b = 0; b < n; b += k) {
+    const std::size_t e = std::min(n, b + k);
+    std::size_t first = b;
+    std::size_t last = e - 1;
+    while (first < e && rows[first].lines == 0) ++first;
+    while (last > first && rows[last].lines == 0) --last;
+    if (first == e) {  // nothing read in these intervals: the point stays empty
+      first = b;
+      last = e - 1;
+    }
+    const Millis from = rows[first].start;
+    buckets.push_back({b, e, from + (rows[last].end - from) / 2});
+  }
+  return buckets;
+}
+
+// The mean of the bucket's means, each weighted by its lines, with the least of its least
+// and the greatest of its greatest values: the spike of one line stays in the page.
+std::optional<Spread> MergeSpreads(const std::vector<IntervalRow>& rows, const Bucket& bucket,
+                                   std::optional<Spread> IntervalRow::*member) {
+  double sum = 0, weight = 0;
+  double low = std::numeric_limits<double>::infinity();
+  double high = -low;
+  for (std::size_t i = bucket.begin; i < bucket.end; ++i) {
+    const std::optional<Spread>& s = rows[i].*member;
+    if (!s || !std::isfinite(s->mean)) continue;
+    const double w = static_cast<double>(std::max<int64_t>(rows[i].lines, 1));
+    sum += s->mean * w;
+    weight += w;
+    low = std::fmin(low, std::isfinite(s->min) ? s->min : s->mean);
+    high = std::fmax(high, std::isfinite(s->max) ? s->max : s->mean);
+  }
+  if (weight == 0) return std::nullopt;
+  const double mean = sum / weight;
+  return Spread{mean, std::fmin(low, mean), std::fmax(high, mean)};
+}
+
+std::optional<Spread> MergeRates(const std::vector<IntervalRow>& rows, const Bucket& bucket) {
+  double sum = 0, low = 0, high = 0;
+  int count = 0;
+  for (std::size_t i = bucket.begin; i < bucket.end; ++i) {
+    const std::optional<double>& r = rows[i].rate_deg_per_hour;
+    if (!r || !std::isfinite(*r)) continue;
+    low = count == 0 ? *r : std::min(low, *r);
+    high = count == 0 ? *r : std::max(high, *r);
+    sum += *r;
+    ++count;
+  }
+  if (count == 0) return std::nullopt;
+  return Spread{sum / count, low, high};
+}
+
+// dygraphs' custom bars: [least, mean, greatest].
+void AppendBar(std::string& out, const std::optional<Spread>& s) {
+  if (!s) {
+    out += ",null";
+    return;
+  }
+  fmt::format_to(std::back_inserter(out), ",[{},{},{}]", JsonNumber(s->min), JsonNumber(s->mean),
+                 JsonNumber(s->max));
+}
+
+void AppendLevel(std::string& out, const std::optional<double>& v) {
+  if (!v) {
+    out += ",null";
+    return;
+  }
+  const std::string n = JsonNumber(*v);
+  fmt::format_to(std::back_inserter(out), ",[{0},{0},{0}]", n);
+}
+
+// The pauses the page shades: all of them, or the longest when there are too many.
+std::vector<Gap> ShownGaps(const std::vector<Gap>& gaps) {
+  std::vector<Gap> shown = gaps;
+  if (shown.size() > kMaxShadedPauses) {
+    std::nth_element(shown.begin(), shown.begin() + kMaxShadedPauses, shown.end(),
+                     [](const Gap& a, const Gap& b) { return a.to - a.from > b.to - b.from; });
+    shown.resize(kMaxShadedPauses);
+  }
+  std::sort(shown.begin(), shown.end(), [](const Gap& a, const Gap& b) { return a.from < b.from; });
+  return shown;
+}
+
+// One time chart: a row per bucket, and an empty row in the middle of every pause so that
+// no line is drawn across a time nothing was seen. `cells` writes the values after the time;
+// it gets no bucket for a pause's row.
+template <typename Cells>
+void AppendTimeSeries(std::string& out, const char* name, const std::vector<Bucket>& buckets,
+                      const std::vector<Gap>& gaps, Cells cells) {
+  std::vector<std::pair<Millis, std::string>> lines;
+  lines.reserve(buckets.size() + gaps.size());
+  for (const Bucket& b : buckets) {
+    std::string cell;
+    cells(&b, b.x, cell);
+    lines.emplace_back(b.x, std::move(cell));
+  }
+  for (const Gap& g : gaps) {
+    const Millis x = g.from + (g.to - g.from) / 2;
+    std::string cell;
+    cells(nullptr, x, cell);
+    lines.emplace_back(x, std::move(cell));
+  }
+  // dygraphs wants its rows in time order; a clock set back leaves them out of it.
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  fmt::format_to(std::back_inserter(out), "\"{}\":[", name);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    fmt::format_to(std::back_inserter(out), "{}[{}{}]", i ? "," : "", lines[i].first,
+                   lines[i].second);
+  }
+  out += "],\n";
+}
+
+struct DirectionPoint {
+  double direction;
+  double rate;
+};
+
+// The interval rates against their direction; too many are thinned to the least and the
+// greatest rate of each small range of directions.
+std::vector<DirectionPoint> DirectionPoints(const std::vector<IntervalRow>& rows,
+                                            std::size_t maxPoints) {
+  std::vector<DirectionPoint> points;
+  for (const IntervalRow& r : rows) {
+    if (!r.rate_deg_per_hour || !r.direction_deg) continue;
+    if (!std::isfinite(*r.rate_deg_per_hour) || !std::isfinite(*r.direction_deg)) continue;
+    double d = std::fmod(*r.direction_deg, 180.0);
+    if (d < 0) d += 180.0;
+    points.push_back({d, *r.rate_deg_per_hour});
+  }
+  if (points.size() > maxPoints) {
+    const std::size_t bins = std::max<std::size_t>(1, maxPoints / 2);
+    std::vector<std::optional<DirectionPoint>> least(bins), greatest(bins);
+    for (const DirectionPoint& p : points) {
+      const auto bin = std::min(bins - 1, static_cast<std::size_t>(p.direction / 180.0 * bins));
+      if (!least[bin] || p.rate < least[bin]->rate) least[bin] = p;
+      if (!greatest[bin] || p.rate > greatest[bin]->rate) greatest[bin] = p;
+    }
+    points.clear();
+    for (std::size_t bin = 0; bin < bins; ++bin) {
+      if (least[bin]) points.push_back(*least[bin]);
+      if (greatest[bin] && greatest[bin]->rate != least[bin]->rate)
+        points.push_back(*greatest[bin]);
+    }
+  }
+  return points;
+}
+
+void AppendDirectionSeries(std::string& out, const StationReport& report, std::size_t maxPoints) {
+  const std::optional<Azimuth>& az = report.figures.azimuth;
+  auto fit = [&](double d) -> std::optional<double> {
+    if (!az) return std::nullopt;
+    const double radians = 2 * (d - az->phase_deg) * std::numbers::pi / 180.0;
+    return az->r0_deg_per_hour * (1 + az->relative_amplitude * std::cos(radians));
+  };
+  std::vector<std::pair<double, std::string>> lines;
+  for (const DirectionPoint& p : DirectionPoints(report.rows, maxPoints)) {
+    lines.emplace_back(p.direction,
+                       fmt::format("{},{}", JsonNumber(p.rate), JsonNumber(fit(p.direction))));
+  }
+  // The fitted curve on a degree grid, so that it is drawn whole between the points.
+  if (az) {
+    for (int d = 0; d <= 180; ++d)
+      lines.emplace_back(d, fmt::format("null,{}", JsonNumber(fit(d))));
+  }
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  out += "\"direction\":[";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    fmt::format_to(std::back_inserter(out), "{}[{},{}]", i ? "," : "", JsonNumber(lines[i].first),
+                   lines[i].second);
+  }
+  out += "]";
+}
+
+void AppendMarks(std::string& out, const StationReport& report, const std::vector<Gap>& gaps) {
+  out += "\"gaps\":[";
+  for (std::size_t i = 0; i < gaps.size(); ++i) {
+    fmt::format_to(std::back_inserter(out), "{}[{},{}]", i ? "," : "", gaps[i].from, gaps[i].to);
+  }
+  fmt::format_to(std::back_inserter(out), "],\n\"gapsTotal\":{},\n\"timeBack\":[",
+                 report.figures.gaps.size());
+  const auto& back = report.figures.time_back;
+  for (std::size_t i = 0; i < back.size() && i < kMaxTimeBackMarks; ++i) {
+    fmt::format_to(std::back_inserter(out), "{}{}", i ? "," : "", back[i].at);
+  }
+  out += "],\n";
+}
+
+}  // namespace
+
+std::string JsonNumber(double value) {
+  if (!std::isfinite(value)) return "null";
+  // Seven digits hold an unwrapped angle of a year (~100000°) to a hundredth of a degree.
+  return fmt::format("{:.7g}", value);
+}
+
+std::string JsonNumber(const std::optional<double>& value) {
+  return value ? JsonNumber(*value) : "null";
+}
+
+std::string ChartDataJson(const StationReport& report, std::size_t maxPoints) {
+  const Figures& f = report.figures;
+  const std::vector<IntervalRow>& rows = report.rows;
+  const std::vector<Bucket> buckets = TimeBuckets(rows, std::max<std::size_t>(1, maxPoints));
+  const std::vector<Gap> gaps = ShownGaps(f.gaps);
+
+  // Foucault's law, turned the way the plane was seen to turn.
+  std::optional<double> expected;
+  if (f.expected_deg_per_hour && std::isfinite(*f.expected_deg_per_hour)) {
+    const bool backwards = f.rate_deg_per_hour && *f.rate_deg_per_hour < 0;
+    expected = backwards ? -*f.expected_deg_per_hour : *f.expected_deg_per_hour;
+  }
+  std::optional<std::pair<Millis, double>> start;  // the law's line starts at the first point
+  for (const Bucket& b : buckets) {
+    if (auto s = MergeSpreads(rows, b, &IntervalRow::angle_deg)) {
+      start = std::make_pair(b.x, s->mean);
+      break;
+    }
+  }
+  auto law = [&](Millis x) -> std::optional<double> {
+    if (!expected || !start) return std::nullopt;
+    return start->second + *expected * static_cast<double>(x - start->first) / 3'600'000.0;
+  };
+
+  // The names of the logs go with the data, so that data taken out of the page says where
+  // it came from.
+  std::string out = "{\n\"logs\":[";
+  for (std::size_t i = 0; i < report.logs.size(); ++i) {
+    fmt::format_to(std::back_inserter(out), "{}{}", i ? "," : "", JsString(report.logs[i]));
+  }
+  out += "],\n";
+  fmt::format_to(std::back_inserter(out), "\"expected\":{},\n\"hasFit\":{},\n",
+                 JsonNumber(expected), f.azimuth ? "true" : "false");
+  AppendMarks(out, report, gaps);
+  AppendTimeSeries(out, "angle", buckets, gaps, [&](const Bucket* b, Millis x, std::string& c) {
+    AppendBar(c, b ? MergeSpreads(rows, *b, &IntervalRow::angle_deg) : std::nullopt);
+    if (expected) AppendLevel(c, law(x));
+  });
+  AppendTimeSeries(out, "rate", buckets, gaps, [&](const Bucket* b, Millis, std::string& c) {
+    AppendBar(c, b ? MergeRates(rows, *b) : std::nullopt);
+    if (expected) AppendLevel(c, expected);
+  });
+  AppendTimeSeries(out, "amplitude", buckets, gaps, [&](const Bucket* b, Millis, std::string& c) {
+    for (auto member : {&IntervalRow::ellipse_mm, &IntervalRow::a_center, &IntervalRow::a_rim_1,
+                        &IntervalRow::a_rim_2}) {
+      AppendBar(c, b ? MergeSpreads(rows, *b, member) : std::nullopt);
+    }
+  });
+  AppendTimeSeries(out, "drive", buckets, gaps, [&](const Bucket* b, Millis, std::string& c) {
+    AppendBar(c, b ? MergeSpreads(rows, *b, &IntervalRow::drive_pulse_width) : std::nullopt);
+  });
+  AppendDirectionSeries(out, report, maxPoints);  // the last member
+  out += "\n}";
+  return out;
+}
+
+}  // namespace trevolo::report

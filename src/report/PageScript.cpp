@@ -1,0 +1,174 @@
+#include "PageScript.h"
+
+namespace trevolo::report {
+
+// Written as a raw string so that the page is one file the program writes whole; nothing of
+// it is fetched when the page opens.
+const std::string_view kPageScript = R"JS(
+(function () {
+  'use strict';
+  const data = JSON.parse(document.getElementById('report-data').textContent);
+  // The test and the benchmark read how many charts there are and how many dygraphs drew.
+  const state = { charts: [], drawn: [] };
+  window.reportCharts = state;
+
+  // Pauses as shaded bands, the moments the clock went back as red lines.
+  function marks(ctx, area, g) {
+    ctx.save();
+    ctx.fillStyle = 'rgba(255, 165, 0, 0.28)';
+    for (const gap of data.gaps) {
+      const left = Math.max(area.x, g.toDomXCoord(gap[0]));
+      const right = Math.min(area.x + area.w, g.toDomXCoord(gap[1]));
+      if (right >= left) ctx.fillRect(left, area.y, Math.max(1, right - left), area.h);
+    }
+    ctx.strokeStyle = 'rgba(200, 0, 0, 0.8)';
+    ctx.setLineDash([4, 3]);
+    for (const at of data.timeBack) {
+      const x = g.toDomXCoord(at);
+      if (x < area.x || x > area.x + area.w) continue;
+      ctx.beginPath();
+      ctx.moveTo(x, area.y);
+      ctx.lineTo(x, area.y + area.h);
+      ctx.stroke();
+    }
+    ctx.restore();
+  }
+
+  // The band from each point's least to its greatest value, one polygon per unbroken run.
+  // dygraphs' own bar plotter fills a shape per pair of points, which a browser without a
+  // graphics processor rasterises many times slower (seconds for a year's page).
+  function band(e) {
+    const ctx = e.drawingContext;
+    const area = e.plotArea;
+    const y = function (f) { return area.h * f + area.y; };
+    let run = [];
+    const fill = function () {
+      if (run.length === 1) {  // a lone point: its extremes as a bar, so a spike still shows
+        ctx.fillRect(run[0].x - 1, run[0].top, 2, Math.max(1, run[0].bottom - run[0].top));
+      } else if (run.length > 1) {
+        ctx.beginPath();
+        ctx.moveTo(run[0].x, run[0].top);
+        for (let i = 1; i < run.length; ++i) ctx.lineTo(run[i].x, run[i].top);
+        for (let i = run.length - 1; i >= 0; --i) ctx.lineTo(run[i].x, run[i].bottom);
+        ctx.closePath();
+        ctx.fill();
+        ctx.stroke();
+      }
+      run = [];
+    };
+    ctx.save();
+    ctx.fillStyle = e.color;
+    ctx.strokeStyle = e.color;
+    ctx.globalAlpha = 0.25;
+    ctx.lineWidth = 1;
+    for (const p of e.points) {
+      if (p.y === null || isNaN(p.y)) {
+        fill();
+        continue;
+      }
+      run.push({
+        x: p.canvasx,
+        top: y(isNaN(p.y_top) ? p.y : p.y_top),
+        bottom: y(isNaN(p.y_bottom) ? p.y : p.y_bottom)
+      });
+    }
+    fill();
+    ctx.restore();
+  }
+
+  function hasValues(rows) {
+    return rows.some(function (r) {
+      return r.slice(1).some(function (v) { return v !== null; });
+    });
+  }
+
+  function chart(id, rows, labels, options) {
+    const box = document.getElementById(id);
+    if (!hasValues(rows)) {
+      box.className = 'chart empty';
+      box.textContent = 'Nothing to draw: no interval holds these values.';
+      return;
+    }
+    state.charts.push(id);
+    const base = {
+      labels: labels,
+      legend: 'always',
+      labelsDiv: document.getElementById(id + '-legend'),
+      labelsSeparateLines: false,
+      digitsAfterDecimal: 3,
+      drawGapEdgePoints: true,
+      axes: { x: { axisLabelWidth: 90 }, y: { axisLabelWidth: 64 } },
+      drawCallback: function (g, initial) {
+        if (!initial) return;
+        state.drawn.push(id);
+        // Milliseconds from the start of the page's navigation until its last chart is drawn.
+        if (state.drawn.length === state.charts.length) state.drawnAt = performance.now();
+      }
+    };
+    return new Dygraph(box, rows, Object.assign(base, options));
+  }
+
+  function timeChart(id, rows, labels, options) {
+    rows.forEach(function (r) { r[0] = new Date(r[0]); });
+    return chart(id, rows, labels, Object.assign({
+      customBars: true,
+      plotter: [band, Dygraph.Plotters.linePlotter],
+      // The station's clock as it stands: its stamps carry no zone to convert from.
+      labelsUTC: true,
+      xlabel: 'Station clock',
+      underlayCallback: marks
+    }, options));
+  }
+
+  const law = data.expected !== null;
+  timeChart('chart-angle', data.angle,
+    law ? ['Time', 'Angle', "Foucault's law"] : ['Time', 'Angle'],
+    { ylabel: 'Unwrapped angle (°)', colors: law ? ['#1f5fbf', '#c03030'] : ['#1f5fbf'] });
+  timeChart('chart-rate', data.rate,
+    law ? ['Time', 'Rate', 'Expected'] : ['Time', 'Rate'],
+    { ylabel: 'Rate (°/h)', colors: law ? ['#1f5fbf', '#c03030'] : ['#1f5fbf'] });
+  // Each amplitude row: [time, ellipse, centre, rim 1, rim 2].
+  timeChart('chart-ellipse', data.amplitude.map(function (r) { return [r[0], r[1]]; }),
+    ['Time', 'Ellipse short axis'], { ylabel: 'Ellipse short axis (mm)', colors: ['#7a3fb0'] });
+  timeChart('chart-amplitude', data.amplitude.map(function (r) { return [r[0], r[2], r[3], r[4]]; }),
+    ['Time', 'Centre', 'Rim 1', 'Rim 2'],
+    { ylabel: 'Peak amplitude', colors: ['#1f5fbf', '#2e8b57', '#d2691e'] });
+  timeChart('chart-drive', data.drive, ['Time', 'Drive pulse width'],
+    { ylabel: 'Drive pulse width', colors: ['#2e8b57'] });
+
+  const direction = data.hasFit ? data.direction : data.direction.map(function (r) {
+    return [r[0], r[1]];
+  });
+  chart('chart-direction', direction,
+    data.hasFit ? ['Direction', 'Interval rate', 'Fitted r(θ)'] : ['Direction', 'Interval rate'],
+    {
+      xlabel: 'Direction of the plane (°)', ylabel: 'Rate (°/h)',
+      dateWindow: [0, 180],
+      colors: ['#1f5fbf', '#c03030'],
+      connectSeparatedPoints: true,
+      series: { 'Interval rate': { strokeWidth: 0, drawPoints: true, pointSize: 2 } }
+    });
+})();
+)JS";
+
+const std::string_view kPageStyle = R"CSS(
+body { font-family: "DejaVu Sans", "Liberation Sans", Arial, sans-serif; margin: 1.5em 2em;
+       color: #222; max-width: 1200px; }
+h1 { font-size: 1.5em; margin-bottom: 0.2em; }
+h2 { font-size: 1.15em; margin: 1.6em 0 0.3em; }
+p.logs { margin-top: 0; color: #555; word-break: break-all; }
+table.figures { border-collapse: collapse; }
+table.figures th { text-align: left; font-weight: normal; color: #555; padding: 2px 1.5em 2px 0; }
+table.figures td { padding: 2px 0; font-variant-numeric: tabular-nums; }
+table.list { border-collapse: collapse; font-size: 0.9em; }
+table.list td, table.list th { padding: 1px 1em 1px 0; text-align: left; }
+.chart { width: 100%; height: 320px; }
+.chart.empty { height: auto; color: #777; font-style: italic; }
+.legend { min-height: 1.4em; font-size: 0.85em; margin: 0.2em 0 0 4em; }
+.note { font-size: 0.85em; color: #555; margin: 0.3em 0 0 4em; }
+.swatch { display: inline-block; width: 1.2em; height: 0.8em; vertical-align: baseline; }
+.swatch.pause { background: rgba(255, 165, 0, 0.28); }
+.swatch.back { border-left: 2px dashed rgba(200, 0, 0, 0.8); width: 0.4em; }
+)CSS";
+
+}  // namespace trevolo::report

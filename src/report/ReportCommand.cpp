@@ -1,0 +1,113 @@
+#include "ReportCommand.h"
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CommandMessages.h"
+#include "OptionTable.h"
+#include "PrettyName.h"
+#include "ProgressLine.h"
+#include "ReportOptions.h"
+#include "ReportOutputs.h"
+#include "SameFile.h"
+#include "StationAnalysis.h"
+#include "Version.h"
+
+namespace trevolo {
+namespace {
+
+constexpr std::string_view kCommand = kReportCommandName;
+
+// Before anything is read or written: a file that is both would be gone before its turn.
+// The summary is an output too, so a file output that is where standard output leads
+// (through /dev/stdout or a redirection) would be written over by it.
+std::string SameFileRefusal(const ReportOptions& options) {
+  std::vector<FileUse> inputs;
+  for (const std::string& log : options.logs) inputs.push_back({log, "the log"});
+  std::vector<FileUse> outputs{{"-", "the summary"}};
+  for (FileUse& file : ReportOutputs::Files(options)) outputs.push_back(std::move(file));
+  return SameFileClash(inputs, outputs);
+}
+
+// One run: the outputs opened, the logs read, the outputs written and put in place.
+class ReportRun {
+ public:
+  explicit ReportRun(const ReportOptions& options)
+      : options_(options),
+        analysis_(options.settings),
+        outputs_(options),
+        progress_(::isatty(STDERR_FILENO) == 1, options.logs.size()) {}
+  int Run();
+
+ private:
+  void ReadLogs();
+  // The report with the logs as the user named them.
+  report::StationReport Result() const;
+
+  const ReportOptions& options_;
+  report::StationAnalysis analysis_;
+  ReportOutputs outputs_;
+  ProgressLine progress_;
+  int status_ = 0;
+};
+
+int ReportRun::Run() {
+  try {
+    outputs_.Open();
+    ReadLogs();
+    progress_.Clear();
+    outputs_.Finish(Result());
+  } catch (const OutputFailure& failure) {
+    progress_.Clear();
+    Report(kCommand, failure.file, failure.message);
+    return 1;
+  }
+  return status_;
+}
+
+void ReportRun::ReadLogs() {
+  for (std::size_t i = 0; i < options_.logs.size(); ++i) {
+    const std::string& log = options_.logs[i];
+    try {
+      analysis_.ReadLog(log == "-" ? "/dev/stdin" : log);
+    } catch (const IoError& e) {
+      progress_.Clear();
+      Report(kCommand, PrettyInputName(log), MessageOf(e));
+      status_ = 1;
+    }
+    progress_.Show(i + 1, analysis_.Lines());
+  }
+}
+
+report::StationReport ReportRun::Result() const {
+  report::StationReport report = analysis_.Result();
+  report.logs.clear();
+  for (const std::string& log : options_.logs) report.logs.push_back(PrettyInputName(log));
+  return report;
+}
+
+}  // namespace
+
+int ReportCommandMain(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const ParsedReportOptions parsed = ParseReportOptions(args);
+  if (!parsed.error.empty()) {
+    ReportOptions unused;
+    ReportUsageError(ReportOptionTable(unused), parsed.error);
+    return 2;
+  }
+  const ReportOptions& options = parsed.options;
+  if (options.help) return PrintText(kCommand, ReportHelpText());
+  if (options.version) return PrintText(kCommand, std::string(VersionString) + "\n");
+  if (const std::string clash = SameFileRefusal(options); !clash.empty()) {
+    Report(kCommand, clash);
+    return 2;
+  }
+  ReportRun run(options);
+  return run.Run();
+}
+
+}  // namespace trevolo

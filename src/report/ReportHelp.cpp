@@ -1,0 +1,76 @@
+// --help of trevolo2212-report, which doubles as its manual. The option lines come from the
+// option table (ReportOptions.cpp); the rest is here.
+#include "OptionTable.h"
+#include "ReportOptions.h"
+
+namespace trevolo {
+namespace {
+
+// Before the option lines.
+constexpr char kIntroduction[] =
+    R"(Tell from a station's pendulum logs how well its swing plane keeps Foucault's
+law: the mean precession rate and its 95 % interval, the rate the latitude
+expects and the deviation from it, the half turn, whether the rate depends on
+the swing's direction, where the station paused or its clock went back, and the
+drive's health, interval by interval.
+
+The logs are read in the order given, as the Trevolo_2212 window reads them
+(marker lines skipped, only the first 255 characters of a line counted), as one
+recording: a log ending at midnight and the next one starting is no pause. A LOG
+of "-" is standard input. A short summary goes to standard output.
+
+Options:
+)";
+
+// After the option lines.
+constexpr char kDescription[] = R"(
+Stretches and pauses: the lines of a stretch follow each other at the swing
+period. More than 60 s between two data lines, or 20 times their median
+interval if that is longer, is a pause; a stamp earlier than the one before is
+the clock going back. Both end a stretch. The angle (field 11, whole degrees of
+a plane) is unwrapped within a stretch so that consecutive changes lie within
+90 degrees, never across a pause. The mean rate is the angle turned within the
+stretches over the time they cover, each stretch's ends read by a line fit of
+its first and last lines. A data line whose stamp cannot be read is counted
+and left out of every figure of time.
+
+The CSV has the header start,end,lines,rate_deg_per_hour,direction_deg,
+ellipse_mm,a_center,a_rim_1,a_rim_2,t_pass_center,drive_pulse_width and one
+row per interval that holds data lines; the rate is empty where the interval
+holds less than 10 minutes of one stretch. The JSON holds the summary's figures
+under the keys lines, unreadable_stamps, first, last, hours, gaps, time_back,
+intervals, rate_deg_per_hour (value, ci95), expected_deg_per_hour,
+deviation_percent, half_period_hours and azimuth (relative_amplitude,
+phase_deg); a figure that cannot be had is null. Numbers always use "." as the
+decimal point.
+
+The page of --html opens offline and can be mailed as one file: the charting
+library (dygraphs, from the package libjs-dygraphs) is put into it when it is
+written, and nothing is loaded from elsewhere.
+
+An output that is the same file as a log, another output or standard output is
+refused with exit status 2 before anything is read. Each output is written
+beside its final name and renamed over it once every output is whole, so a
+failed or interrupted run leaves the earlier files as they were. A log that
+cannot be read is reported and the others are still read; the outputs then hold
+the others.
+
+While the logs are read, a progress line (logs done, lines per second) is shown
+on standard error when that is a terminal.
+
+Exit status:
+  0  every log was read and every output written
+  1  a log could not be read (it is reported with its name, and the other logs
+     are still read), or an output could not be written
+  2  wrong usage, or an output that is also an input
+)";
+
+}  // namespace
+
+std::string ReportHelpText() {
+  ReportOptions unused;
+  return std::string("Usage: ") + kReportCommandName + " [OPTION]... LOG...\n" + kIntroduction +
+         ReportOptionTable(unused).OptionsHelp() + kDescription;
+}
+
+}  // namespace trevolo

@@ -1,0 +1,141 @@
+#include "ReportOptions.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+#include <string_view>
+
+#include "OptionTable.h"
+#include "ReportOutputs.h"
+#include "Stamp.h"
+#include "Version.h"
+
+namespace trevolo {
+namespace {
+
+// "47.38", "-33.9", "0": decimal degrees with "." whatever the locale. Nothing else, so that
+// "47,38" or "47N" is not taken for some other latitude.
+bool IsLatitude(const std::string& text, double& degrees) {
+  if (text.empty() || text.find_first_not_of("0123456789.-") != std::string::npos) return false;
+  double value = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (error != std::errc() || end != text.data() + text.size()) return false;
+  if (!std::isfinite(value) || value < -90 || value > 90) return false;
+  degrees = value;
+  return true;
+}
+
+// "60": whole minutes in plain decimal digits, within the bounds.
+bool IsInterval(std::string_view text, int& minutes) {
+  if (text.empty() || text.size() > 5) return false;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value < kShortestInterval || value > kLongestInterval) return false;
+  minutes = value;
+  return true;
+}
+
+std::string CrossCheck(const ReportOptions& options) {
+  if (options.help || options.version) return {};
+  if (options.logs.empty()) return "missing log file operand";
+  if (std::find(options.logs.begin(), options.logs.end(), "") != options.logs.end()) {
+    return "empty log file name";
+  }
+  // The summary always goes to standard output; a file there would be mixed into it.
+  for (const FileUse& file : ReportOutputs::Files(options)) {
+    if (file.name == "-") {
+      return file.role + " cannot write to standard output: the summary goes there";
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+// Every option of the command, once: the parser, the usage line and --help's option lines
+// are made from this table, and the tests hold the manual page to it.
+// clang-format off
+OptionTable ReportOptionTable(ReportOptions& options) {
+  report::ReportSettings& settings = options.settings;
+  return OptionTable(kReportCommandName, "LOG...", {
+      {"latitude", 0, "DEG",
+       [&](std::string_view option, const std::string& value, std::string& error) {
+         double degrees = 0;
+         if (IsLatitude(value, degrees)) {
+           settings.latitude = degrees;
+           return true;
+         }
+         error = "invalid latitude '" + value + "' for --" + std::string(option) +
+                 " (decimal degrees from -90 to 90, north positive, such as 47.38)";
+         return false;
+       },
+       "the station's latitude in decimal degrees, from -90\n"
+       "to 90, north positive (such as 47.38 or -33.9): the\n"
+       "rate Foucault's law expects there, and the deviation\n"
+       "from it, are reported"},
+      {"interval", 0, "MINUTES",
+       [&](std::string_view option, const std::string& value, std::string& error) {
+         if (IsInterval(value, settings.intervalMinutes)) return true;
+         error = "invalid interval '" + value + "' for --" + std::string(option) +
+                 " (whole minutes from " + std::to_string(kShortestInterval) + " to " +
+                 std::to_string(kLongestInterval) + ")";
+         return false;
+       },
+       "the length of the CSV's rows, in whole minutes from 10\n"
+       "to 1440 (default 60), aligned to the clock"},
+      {"time-format", 0, "FORMAT",
+       [&](std::string_view option, const std::string& value, std::string& error) {
+         try {
+           report::StampFormat check(value);
+         } catch (const std::invalid_argument& e) {
+           error = "invalid time format '" + value + "' for --" + std::string(option) + ": " +
+                   e.what();
+           return false;
+         }
+         settings.timeFormat = value;
+         return true;
+       },
+       "how the station writes its time stamps, if not\n"
+       "\"dd.mm.yy hh:mm:ss.zzz\" (\"%d.%m.%y %H:%M:%S.%f\"): %d\n"
+       "day, %m month, %y two-digit year (20yy), %Y year, %H\n"
+       "hour, %M minute, %S second, %f fraction of the second,\n"
+       "%% a \"%\"; every other character stands as it is"},
+      {"csv", 0, "FILE",
+       StoreFileName(options.csvFile),
+       "write one row per interval to FILE"},
+      {"json", 0, "FILE",
+       StoreFileName(options.jsonFile),
+       "write the figures of the summary to FILE as JSON"},
+      {"html", 0, "FILE",
+       StoreFileName(options.htmlFile),
+       "write the report as one self-contained page with its\n"
+       "charts to FILE"},
+      {"help", 'h', "",
+       SetFlag(options.help),
+       "show this help and exit"},
+      {"version", 0, "",
+       SetFlag(options.version),
+       "show the version and exit"},
+  });
+}
+// clang-format on
+
+ParsedReportOptions ParseReportOptions(const std::vector<std::string>& args) {
+  ParsedReportOptions parsed;
+  const OptionTable table = ReportOptionTable(parsed.options);
+  parsed.error = table.Parse(args, parsed.options.logs);
+  if (parsed.error.empty()) parsed.error = CrossCheck(parsed.options);
+  return parsed;
+}
+
+std::vector<std::string> ReportOptionSynopses() {
+  ReportOptions unused;
+  return ReportOptionTable(unused).Synopses();
+}
+
+}  // namespace trevolo

@@ -1,0 +1,48 @@
+#pragma once
+// The options of trevolo2212-report as the user typed them, checked word by word; files are
+// opened later, by the command. The option table and --help are in ReportOptions.cpp.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "StationAnalysis.h"
+
+namespace trevolo {
+
+inline constexpr char kReportCommandName[] = "trevolo2212-report";
+
+class OptionTable;
+
+// The bounds of --interval, in minutes. An interval's rate needs 10 minutes of one
+// stretch, so a shorter interval would never have one; a day is the longest that still
+// leaves a week of logs enough rows for the direction fit.
+inline constexpr int kShortestInterval = 10;
+inline constexpr int kLongestInterval = 1440;
+
+struct ReportOptions {
+  report::ReportSettings settings;
+  std::optional<std::string> csvFile;
+  std::optional<std::string> jsonFile;
+  std::optional<std::string> htmlFile;
+  std::vector<std::string> logs;  // in order; "-" is standard input
+  bool help = false;
+  bool version = false;
+};
+
+struct ParsedReportOptions {
+  ReportOptions options;
+  std::string error;  // empty when the words made sense
+};
+
+// `args` without the program name. Options may stand before, between and after the logs.
+ParsedReportOptions ParseReportOptions(const std::vector<std::string>& args);
+
+// The table the options are parsed with, its values going into `options`.
+OptionTable ReportOptionTable(ReportOptions& options);
+
+// Every option as --help and the manual page introduce it, in their order.
+std::vector<std::string> ReportOptionSynopses();
+// The whole description, for --help.
+std::string ReportHelpText();
+
+}  // namespace trevolo

@@ -1,0 +1,50 @@
+#pragma once
+// The command's outputs, in one place: which were asked for (the intervals as CSV, the
+// figures as JSON, the page), their files (each written beside its final name and put in
+// place at the end: OutputFile.h), the summary on standard output, and the end of a run:
+// every output whole, then all of them committed.
+//
+//   Open (before the first log) --> Finish (after the last)
+//
+// Adding an output touches its option (ReportOptions.cpp), the list in ReportOutputs.cpp
+// and its writer, and nothing else: the same-file refusal comes from Files().
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OutputFile.h"
+#include "ReportOptions.h"
+#include "ReportPage.h"
+#include "SameFile.h"
+#include "StationReport.h"
+
+namespace trevolo {
+
+class ReportOutputs {
+ public:
+  explicit ReportOutputs(const ReportOptions& options) : options_(options) {}
+
+  // Every file output asked for, as the option that names it and the name given, in the
+  // order they are opened.
+  static std::vector<FileUse> Files(const ReportOptions& options);
+
+  // Opens every output before the first log, so a wrong name costs no reading, and reads
+  // the charting library if the page is asked for. Throws OutputFailure.
+  void Open();
+  // Writes every output and the summary, then puts the files in place. Throws
+  // OutputFailure; the earlier files are then as they were.
+  void Finish(const report::StationReport& report);
+
+ private:
+  struct Opened {
+    std::string role;
+    std::unique_ptr<OutputFile> file;
+  };
+
+  const ReportOptions& options_;
+  std::unique_ptr<OutputFile> summary_;
+  std::vector<Opened> files_;
+  report::ChartLibrary chartLibrary_;
+};
+
+}  // namespace trevolo

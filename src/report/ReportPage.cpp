@@ -1,0 +1,311 @@
+#include "ReportPage.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "ChartData.h"
+#include "IoError.h"
+#include "PageScript.h"
+
+namespace trevolo::report {
+
+namespace {
+
+// Lists of pauses and clock jumps in the page: the first ones; the charts shade the rest.
+constexpr std::size_t kMaxListed = 100;
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    const int err = errno;
+    throw IoError(fmt::format("{}: {} (the package libjs-dygraphs brings it)", path,
+                              MessageForErrno(err ? err : ENOENT)),
+                  err);
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw IoErrorFromErrno(errno).AboutFile(path);
+  return std::move(text).str();
+}
+
+// A file's last line that points at a source map names a file the page does not carry; a
+// browser with its developer tools open would go and fetch it.
+std::string WithoutSourceMap(std::string text, std::string_view marker) {
+  const std::size_t at = text.rfind(marker);
+  if (at != std::string::npos && (at == 0 || text[at - 1] == '\n')) text.erase(at);
+  return text;
+}
+
+// A script or style taken into the page whole must not end its element early.
+std::string ForElement(std::string_view text, std::string_view element) {
+  std::string out(text);
+  const std::string closing = fmt::format("</{}", element);
+  for (std::size_t at = 0; (at = out.find(closing, at)) != std::string::npos; at += 2) {
+    out.replace(at, 2, "<\\/");
+  }
+  return out;
+}
+
+std::string StationTime(Millis ms) {
+  using namespace std::chrono;
+  const sys_time<milliseconds> t{milliseconds{ms}};
+  const sys_days day = floor<days>(t);
+  const year_month_day ymd{day};
+  const hh_mm_ss hms{t - day};
+  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:03}", static_cast<int>(ymd.year()),
+                     static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                     hms.hours().count(), hms.minutes().count(), hms.seconds().count(),
+                     hms.subseconds().count());
+}
+
+bool Known(const std::optional<double>& v) {
+  return v && std::isfinite(*v);
+}
+
+std::string Fixed(const std::optional<double>& v, int digits, std::string_view unit = {}) {
+  if (!Known(v)) return "n/a";
+  return fmt::format("{:.{}f}{}", *v, digits, unit);
+}
+
+void Row(std::string& out, std::string_view label, std::string_view value) {
+  fmt::format_to(std::back_inserter(out), "<tr><th>{}</th><td>{}</td></tr>\n", label, value);
+}
+
+std::string RateText(const Figures& f) {
+  std::string text = Fixed(f.rate_deg_per_hour, 4, " °/h");
+  if (Known(f.rate_ci95_low) && Known(f.rate_ci95_high)) {
+    text += fmt::format(" (95 % interval {:.4f} to {:.4f})", *f.rate_ci95_low, *f.rate_ci95_high);
+  } else if (Known(f.rate_deg_per_hour)) {
+    text += " (95 % interval n/a)";
+  }
+  return text;
+}
+
+std::string FiguresTable(const Figures& f) {
+  std::string out = "<table class=\"figures\" id=\"figures\">\n";
+  Row(out, "Data lines", fmt::format("{}", f.lines));
+  Row(out, "Unreadable stamps", fmt::format("{}", f.unreadable_stamps));
+  Row(out, "First line", f.first ? StationTime(*f.first) : "n/a");
+  Row(out, "Last line", f.last ? StationTime(*f.last) : "n/a");
+  Row(out, "Hours covered", Fixed(f.hours, 2, " h"));
+  Row(out, "Intervals", fmt::format("{}", f.intervals));
+  Row(out, "Precession rate", RateText(f));
+  Row(out, "Latitude", Known(f.latitude_deg) ? Fixed(f.latitude_deg, 4, "°") : "n/a (none given)");
+  Row(out, "Expected rate (Foucault)", Fixed(f.expected_deg_per_hour, 4, " °/h"));
+  Row(out, "Deviation",
+      Known(f.deviation_percent) ? fmt::format("{:+.2f} %", *f.deviation_percent)
+                                 : std::string("n/a"));
+  Row(out, "Half period", Fixed(f.half_period_hours, 3, " h"));
+  const std::optional<Azimuth>& az = f.azimuth;
+  Row(out, "Azimuth: relative amplitude a",
+      az ? Fixed(az->relative_amplitude, 4) : std::string("n/a"));
+  Row(out, "Azimuth: phase θ0", az ? Fixed(az->phase_deg, 1, "°") : std::string("n/a"));
+  Row(out, "Azimuth: r0", az ? Fixed(az->r0_deg_per_hour, 4, " °/h") : std::string("n/a"));
+  double pauseHours = 0;
+  for (const Gap& g : f.gaps) pauseHours += static_cast<double>(g.to - g.from) / 3'600'000.0;
+  Row(out, "Pauses", fmt::format("{} ({:.2f} h)", f.gaps.size(), pauseHours));
+  double backSeconds = 0;
+  for (const TimeBack& b : f.time_back) backSeconds += std::isfinite(b.seconds) ? b.seconds : 0;
+  Row(out, "Time going back", fmt::format("{} ({:.3f} s)", f.time_back.size(), backSeconds));
+  out += "</table>\n";
+  return out;
+}
+
+std::string EventLists(const Figures& f) {
+  std::string out;
+  if (!f.gaps.empty()) {
+    fmt::format_to(std::back_inserter(out),
+                   "<details><summary>Pauses ({}{})</summary>\n<table class=\"list\">"
+                   "<tr><th>from</th><th>to</th><th>hours</th></tr>\n",
+                   f.gaps.size(), f.gaps.size() > kMaxListed ? ", the first 100" : "");
+    for (std::size_t i = 0; i < f.gaps.size() && i < kMaxListed; ++i) {
+      const Gap& g = f.gaps[i];
+      fmt::format_to(std::back_inserter(out), "<tr><td>{}</td><td>{}</td><td>{:.3f}</td></tr>\n",
+                     StationTime(g.from), StationTime(g.to),
+                     static_cast<double>(g.to - g.from) / 3'600'000.0);
+    }
+    out += "</table></details>\n";
+  }
+  if (!f.time_back.empty()) {
+    fmt::format_to(std::back_inserter(out),
+                   "<details><summary>Time going back ({}{})</summary>\n<table class=\"list\">"
+                   "<tr><th>at</th><th>seconds</th></tr>\n",
+                   f.time_back.size(), f.time_back.size() > kMaxListed ? ", the first 100" : "");
+    for (std::size_t i = 0; i < f.time_back.size() && i < kMaxListed; ++i) {
+      const TimeBack& b = f.time_back[i];
+      fmt::format_to(std::back_inserter(out), "<tr><td>{}</td><td>{}</td></tr>\n",
+                     StationTime(b.at), Fixed(b.seconds, 3));
+    }
+    out += "</table></details>\n";
+  }
+  return out;
+}
+
+void ChartSection(std::string& out, std::string_view id, std::string_view title,
+                  std::string_view note) {
+  fmt::format_to(std::back_inserter(out),
+                 "<section>\n<h2>{1}</h2>\n<div class=\"chart\" id=\"{0}\"></div>\n"
+                 "<div class=\"legend\" id=\"{0}-legend\"></div>\n<p class=\"note\">{2}</p>\n"
+                 "</section>\n",
+                 id, title, note);
+}
+
+constexpr std::string_view kTimeNote =
+    "Drag to zoom, double-click to see all. Each point is the mean over its intervals; the "
+    "band reaches their least and greatest value. <span class=\"swatch pause\"></span> pause "
+    "<span class=\"swatch back\"></span> clock went back.";
+
+std::string Charts(const Figures& f) {
+  const bool law = Known(f.expected_deg_per_hour);
+  const std::string lawNote =
+      law ? "The red line turns at the expected rate from the first point, the way the plane "
+            "turned."
+          : "No latitude given (--latitude): the line Foucault's law would draw is left out.";
+  std::string out;
+  ChartSection(out, "chart-angle", "Unwrapped angle against time",
+               fmt::format("{} {}", lawNote, kTimeNote));
+  ChartSection(out, "chart-rate", "Interval rates against time",
+               fmt::format("{} {}",
+                           law ? "The red line is the expected rate."
+                               : "No latitude given (--latitude): the expected rate is left out.",
+                           kTimeNote));
+  ChartSection(out, "chart-direction", "Rate against direction",
+               f.azimuth ? "Each point is one interval; the line is the fitted r0 (1 + a cos 2(θ − "
+                           "θ0)). Drag to zoom."
+                         : "The record covers less than one half turn: no curve is fitted.");
+  ChartSection(out, "chart-ellipse", "Ellipse short axis", kTimeNote);
+  ChartSection(out, "chart-amplitude", "Peak amplitudes at the sensors", kTimeNote);
+  ChartSection(out, "chart-drive", "Drive pulse width", kTimeNote);
+  return out;
+}
+
+std::string LogNames(const std::vector<std::string>& logs) {
+  std::string out;
+  for (std::size_t i = 0; i < logs.size(); ++i) {
+    if (i) out += ", ";
+    out += EscapeHtml(logs[i]);
+  }
+  return out;
+}
+
+// Calls `take` with each character of UTF-8 `text` and its bytes; a byte that starts no
+// well-formed character (a log name is bytes, not text) comes as U+FFFD.
+template <typename Take>
+void EachCharacter(std::string_view text, Take take) {
+  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t n = lead < 0x80                   ? 1
+                    : lead >= 0xC2 && lead < 0xE0 ? 2
+                    : lead >= 0xE0 && lead < 0xF0 ? 3
+                    : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                  : 0;
+    char32_t c = n == 1 ? lead : n == 2 ? lead & 0x1F : n == 3 ? lead & 0x0F : lead & 0x07;
+    bool ok = n != 0 && i + n <= text.size();
+    for (std::size_t k = 1; ok && k < n; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      ok = (next & 0xC0) == 0x80;
+      c = (c << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and what lies beyond U+10FFFF are no characters either.
+    ok = ok && !(n == 3 && c < 0x800) && !(n == 4 && (c < 0x10000 || c > 0x10FFFF)) &&
+         !(c >= 0xD800 && c <= 0xDFFF);
+    if (ok) {
+      take(c, text.substr(i, n));
+      i += n;
+    } else {
+      take(U'\uFFFD', kReplacement);
+      ++i;
+    }
+  }
+}
+
+}  // namespace
+
+std::string EscapeHtml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  EachCharacter(text, [&](char32_t c, std::string_view bytes) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        // Control characters have no place in a name shown on a page.
+        if (c < 0x20 || c == 0x7F)
+          out += "\xEF\xBF\xBD";
+        else
+          out += bytes;
+    }
+  });
+  return out;
+}
+
+std::string JsString(std::string_view text) {
+  std::string out = "\"";
+  EachCharacter(text, [&](char32_t c, std::string_view bytes) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F || c == '<' || c == '>' || c == '&' || c == 0x2028 ||
+               c == 0x2029) {
+      fmt::format_to(std::back_inserter(out), "\\u{:04x}", static_cast<uint32_t>(c));
+    } else {
+      out += bytes;
+    }
+  });
+  out += '"';
+  return out;
+}
+
+ChartLibrary ReadChartLibrary(std::string_view dir) {
+  const std::string folder(dir);
+  return {WithoutSourceMap(ReadWhole(folder + "/dygraph.min.js"), "//# sourceMappingURL="),
+          WithoutSourceMap(ReadWhole(folder + "/dygraph.min.css"), "/*# sourceMappingURL=")};
+}
+
+void WriteReportPage(std::ostream& out, const StationReport& report, std::string_view chartLibrary,
+                     std::string_view chartStyle) {
+  const std::string logs = LogNames(report.logs);
+  std::string page;
+  fmt::format_to(std::back_inserter(page),
+                 "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                 "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                 "<title>Station report: {}</title>\n<style>\n{}\n</style>\n<style>{}</style>\n"
+                 "<script>\n{}\n</script>\n</head>\n<body>\n<h1>Station report</h1>\n"
+                 "<p class=\"logs\">{}</p>\n",
+                 logs, ForElement(chartStyle, "style"), kPageStyle,
+                 ForElement(chartLibrary, "script"), logs);
+  page += FiguresTable(report.figures);
+  page += EventLists(report.figures);
+  page += Charts(report.figures);
+  // JSON in a data block: the browser never runs it, and its strings cannot close it.
+  fmt::format_to(std::back_inserter(page),
+                 "<script type=\"application/json\" id=\"report-data\">\n{}\n</script>\n"
+                 "<script>{}</script>\n</body>\n</html>\n",
+                 ChartDataJson(report, kMaxChartPoints), kPageScript);
+  out.write(page.data(), static_cast<std::streamsize>(page.size()));
+}
+
+}  // namespace trevolo::report

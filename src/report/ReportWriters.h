@@ -1,0 +1,20 @@
+#pragma once
+// The report's texts: the interval rows as CSV, the figures as JSON, and the short summary
+// for standard output. They only read the report; an empty figure is null in the JSON, an
+// empty field in the CSV and "n/a" in the summary. Numbers always take "." as the point.
+#include <ostream>
+
+#include "StationReport.h"
+
+namespace trevolo::report {
+
+// Header "start,end,lines,rate_deg_per_hour,direction_deg,ellipse_mm,a_center,a_rim_1,
+// a_rim_2,t_pass_center,drive_pulse_width", then one row per interval; start and end in
+// ISO 8601, the quantities as the interval's means.
+void WriteIntervalCsv(std::ostream& out, const StationReport& report);
+
+void WriteReportJson(std::ostream& out, const StationReport& report);
+
+void WriteSummary(std::ostream& out, const StationReport& report);
+
+}  // namespace trevolo::report

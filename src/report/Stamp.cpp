@@ -1,0 +1,224 @@
+#include "Stamp.h"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+
+namespace trevolo::report {
+
+int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day) {
+  // Howard Hinnant's days_from_civil: eras of 400 years, March-based years.
+  year -= month <= 2;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const auto yoe = static_cast<unsigned>(year - era * 400);
+  const unsigned doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+unsigned DaysInMonth(int64_t year, unsigned month) {
+  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month == 2) {
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return leap ? 29 : 28;
+  }
+  return kDays[month - 1];
+}
+
+namespace {
+
+struct Parts {
+  int64_t year = -1;
+  unsigned month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
+  bool hasYear = false, hasMonth = false, hasDay = false;
+};
+
+std::optional<Millis> MomentOf(const Parts& p) {
+  if (!p.hasYear || !p.hasMonth || !p.hasDay) return std::nullopt;
+  if (p.month < 1 || p.month > 12 || p.day < 1 || p.day > DaysInMonth(p.year, p.month)) {
+    return std::nullopt;
+  }
+  if (p.hour > 23 || p.minute > 59 || p.second > 59) return std::nullopt;
+  const int64_t days = DaysFromCivil(p.year, p.month, p.day);
+  return ((days * 24 + p.hour) * 60 + p.minute) * 60000 + int64_t{p.second} * 1000 + p.millis;
+}
+
+bool Digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Up to `width` digits, at least one, from `text` at `pos`.
+bool Number(std::string_view text, std::size_t& pos, int width, unsigned& value) {
+  value = 0;
+  int n = 0;
+  while (n < width && pos < text.size() && Digit(text[pos])) {
+    value = value * 10 + static_cast<unsigned>(text[pos] - '0');
+    ++pos;
+    ++n;
+  }
+  return n > 0;
+}
+
+bool OnlyBlanksFrom(std::string_view text, std::size_t pos) {
+  for (; pos < text.size(); ++pos) {
+    if (text[pos] != ' ') return false;
+  }
+  return true;
+}
+
+// The fraction of a second: 1 to 9 digits, kept to the millisecond (cut, not rounded, so
+// that a stamp never moves into the next second).
+bool Fraction(std::string_view text, std::size_t& pos, unsigned& millis) {
+  millis = 0;
+  int n = 0;
+  for (; n < 9 && pos < text.size() && Digit(text[pos]); ++n, ++pos) {
+    if (n < 3) millis = millis * 10 + static_cast<unsigned>(text[pos] - '0');
+  }
+  if (n == 0) return false;
+  for (int k = n; k < 3; ++k) millis *= 10;
+  return true;
+}
+
+}  // namespace
+
+StampFormat::StampFormat() : StampFormat("%d.%m.%y %H:%M:%S.%f") {
+  station_ = true;
+}
+
+StampFormat::StampFormat(std::string_view format) : station_(false) {
+  bool date = false;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') {
+      steps_.push_back({0, format[i]});
+      continue;
+    }
+    if (++i == format.size()) throw std::invalid_argument("the format ends with \"%\"");
+    const char c = format[i];
+    switch (c) {
+      case '%':
+        steps_.push_back({0, '%'});
+        break;
+      case 'd':
+      case 'm':
+      case 'y':
+      case 'Y':
+      case 'H':
+      case 'M':
+      case 'S':
+      case 'f':
+        steps_.push_back({c, 0});
+        date = date || c == 'd';
+        break;
+      default:
+        throw std::invalid_argument(fmt::format("unknown conversion \"%{}\"", c));
+    }
+  }
+  bool month = false, year = false;
+  for (const Step& s : steps_) {
+    month = month || s.conversion == 'm';
+    year = year || s.conversion == 'y' || s.conversion == 'Y';
+  }
+  if (!date || !month || !year) {
+    throw std::invalid_argument("the format needs a day, a month and a year");
+  }
+}
+
+std::optional<Millis> StampFormat::Read(std::string_view text) const {
+  if (station_ && text.size() >= 21) {
+    // The station's fixed layout, read on the spot; anything else (a one-digit day, a
+    // longer fraction) goes the general way, which gives the same for this layout.
+    const char* s = text.data();
+    auto two = [s](int at) {
+      return static_cast<unsigned>((s[at] - '0') * 10 + (s[at + 1] - '0'));
+    };
+    static constexpr int kDigits[] = {0, 1, 3, 4, 6, 7, 9, 10, 12, 13, 15, 16, 18, 19, 20};
+    bool fixed = s[2] == '.' && s[5] == '.' && s[8] == ' ' && s[11] == ':' && s[14] == ':' &&
+                 s[17] == '.' && OnlyBlanksFrom(text, 21);
+    for (int at : kDigits) fixed = fixed && Digit(s[at]);
+    if (fixed) {
+      Parts p;
+      p.day = two(0);
+      p.month = two(3);
+      p.year = 2000 + two(6);
+      p.hour = two(9);
+      p.minute = two(12);
+      p.second = two(15);
+      p.millis = two(18) * 10 + static_cast<unsigned>(s[20] - '0');
+      p.hasYear = p.hasMonth = p.hasDay = true;
+      return MomentOf(p);
+    }
+  }
+  return ReadGeneral(text);
+}
+
+std::optional<Millis> StampFormat::ReadGeneral(std::string_view text) const {
+  Parts p;
+  std::size_t pos = 0;
+  unsigned v = 0;
+  for (const Step& step : steps_) {
+    bool ok = true;
+    switch (step.conversion) {
+      case 0:
+        ok = pos < text.size() && text[pos] == step.literal;
+        ++pos;
+        break;
+      case 'd':
+        ok = Number(text, pos, 2, p.day);
+        p.hasDay = true;
+        break;
+      case 'm':
+        ok = Number(text, pos, 2, p.month);
+        p.hasMonth = true;
+        break;
+      case 'y':
+        ok = Number(text, pos, 2, v);
+        p.year = 2000 + v;
+        p.hasYear = true;
+        break;
+      case 'Y':
+        ok = Number(text, pos, 4, v);
+        p.year = v;
+        p.hasYear = true;
+        break;
+      case 'H':
+        ok = Number(text, pos, 2, p.hour);
+        break;
+      case 'M':
+        ok = Number(text, pos, 2, p.minute);
+        break;
+      case 'S':
+        ok = Number(text, pos, 2, p.second);
+        break;
+      case 'f':
+        ok = Fraction(text, pos, p.millis);
+        break;
+    }
+    if (!ok) return std::nullopt;
+  }
+  if (!OnlyBlanksFrom(text, pos)) return std::nullopt;
+  return MomentOf(p);
+}
+
+std::string IsoText(Millis t) {
+  constexpr int64_t kDay = 86400000;
+  int64_t days = t / kDay;
+  int64_t ms = t % kDay;
+  if (ms < 0) {
+    ms += kDay;
+    --days;
+  }
+  // Hinnant's civil_from_days.
+  const int64_t z = days + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}", y, m, d, ms / 3600000,
+                     ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+}
+
+}  // namespace trevolo::report

@@ -1,0 +1,51 @@
+#pragma once
+// Time stamps of log lines, read to the millisecond, and written back in ISO 8601.
+//
+// The station writes "dd.mm.yy hh:mm:ss.zzz" (a two-digit year is 20yy). A station that
+// writes another form is read with a strptime-like format of these conversions:
+//   %d day  %m month  %y two-digit year (20yy)  %Y four-digit year  %H hour  %M minute
+//   %S second  %f fraction of the second (1 to 9 digits, kept to the millisecond)  %% a "%"
+// Every other character of the format must stand as it is in the stamp. Numbers take as
+// many digits as their field has (at most 2, 4 for %Y), at least one. After the format,
+// only blanks may follow (the reader hands over the stamp's 21 characters). A stamp whose
+// day does not exist in its month, or whose hour, minute or second is out of range, is not
+// read.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "StationReport.h"
+
+namespace trevolo::report {
+
+class StampFormat {
+ public:
+  // The station's own form.
+  StampFormat();
+  // A strptime-like format as above. Throws std::invalid_argument for a conversion it does
+  // not know or a format that gives no date and time.
+  explicit StampFormat(std::string_view format);
+
+  // The moment of `text`, or nothing when the text does not follow the format.
+  std::optional<Millis> Read(std::string_view text) const;
+
+ private:
+  struct Step {
+    char conversion;  // 0 for a literal character
+    char literal;
+  };
+  std::optional<Millis> ReadGeneral(std::string_view text) const;
+  bool station_ = true;
+  std::vector<Step> steps_;
+};
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day);
+// The number of days of `month` in `year`.
+unsigned DaysInMonth(int64_t year, unsigned month);
+
+// "2023-01-11T08:00:00.000": ISO 8601 without a zone, as the station's clock wrote it.
+std::string IsoText(Millis t);
+
+}  // namespace trevolo::report

@@ -1,0 +1,299 @@
+#include "StationAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Azimuth.h"
+
+namespace trevolo::report {
+
+namespace {
+
+// An end of a stretch is read from a line fit over the lines of its first (last) ten
+// minutes, at most kEndLines of them: the reading noise and the rounding to whole degrees
+// of single lines average out, and ten minutes are short against the hours over which the
+// rate changes with the direction.
+constexpr double kEndSeconds = 600;
+// An interval's rate needs ten minutes of one stretch.
+constexpr Millis kRateMs = 600000;
+// Rounding to whole degrees alone leaves this variance (a uniform error of +-0.5).
+constexpr double kRoundingVariance = 1.0 / 12.0;
+constexpr double kSiderealDegPerHour = 15.0411;
+constexpr std::size_t kLeastSample = 16;
+
+// The plane's direction in [0, 180).
+double Direction(double u) {
+  double d = std::fmod(u, 180.0);
+  if (d < 0) d += 180.0;
+  return d >= 180.0 ? 0.0 : d;
+}
+
+std::optional<double> Finite(double v) {
+  return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<double> LineFit::Slope() const {
+  if (n < 2) return std::nullopt;
+  const double sxx = stt - st * st / n;
+  if (!(sxx > 0)) return std::nullopt;
+  return (stu - st * su / n) / sxx;
+}
+
+double LineFit::ValueAt(double t) const {
+  if (n == 0) return 0;
+  const auto slope = Slope();
+  const double mean = su / n;
+  return slope ? mean + *slope * (t - st / n) : mean;
+}
+
+double LineFit::VarianceAt(double t) const {
+  if (n == 0) return kRoundingVariance;
+  const double sxx = stt - st * st / n;
+  double s2 = kRoundingVariance;
+  if (n > 2 && sxx > 0) {
+    const double sxy = stu - st * su / n;
+    const double syy = suu - su * su / n;
+    s2 = std::max(s2, (syy - sxy * sxy / sxx) / (n - 2));
+  }
+  const double dt = t - st / n;
+  return sxx > 0 ? s2 * (1 / n + dt * dt / sxx) : s2 / n;
+}
+
+void StationAnalysis::SpreadSum::Add(double v, bool first) {
+  sum += v;
+  if (first || v < min) min = v;
+  if (first || v > max) max = v;
+}
+
+StationAnalysis::StationAnalysis(const ReportSettings& settings)
+    : settings_(settings),
+      format_(settings.timeFormat ? StampFormat(*settings.timeFormat) : StampFormat()),
+      intervalMs_(int64_t{std::max(1, settings.intervalMinutes)} * 60000) {
+  // The block step runs for every line, as in the window; its blocks are of no use here,
+  // so they are made long enough to close seldom.
+  log_.block.Compression = 1 << 20;
+  early_.reserve(kSampleLines);
+}
+
+void StationAnalysis::ReadLog(const std::string& fileName) {
+  logs_.push_back(fileName);
+  ReadLogFile(fileName, log_, *this);
+}
+
+void StationAnalysis::ShowTimeStamp(std::string_view text) {
+  stamp_ = format_.Read(text);
+}
+
+void StationAnalysis::ShowStatus(uint16_t /*Status*/) {
+  ++fig_.lines;
+  if (!stamp_) {
+    ++fig_.unreadable_stamps;
+    return;
+  }
+  Take(*stamp_, log_.line);
+}
+
+void StationAnalysis::Take(Millis t, const LineValues& v) {
+  if (thresholdFixed_) {
+    HandleLine(t, v);
+    return;
+  }
+  early_.emplace_back(t, v);
+  if (early_.size() == kSampleLines) FixPauseThreshold();
+}
+
+void StationAnalysis::FixPauseThreshold() {
+  std::vector<Millis> sample;
+  for (std::size_t k = 1; k < early_.size(); ++k) {
+    const Millis dt = early_[k].first - early_[k - 1].first;
+    if (dt >= 0) sample.push_back(dt);
+  }
+  if (sample.size() >= kLeastSample) {
+    const auto middle = sample.begin() + static_cast<std::ptrdiff_t>(sample.size() / 2);
+    std::nth_element(sample.begin(), middle, sample.end());
+    pauseMs_ = std::max<Millis>(pauseMs_, 20 * *middle);
+  }
+  thresholdFixed_ = true;
+  for (const auto& [t, v] : early_) HandleLine(t, v);
+  early_.clear();
+  early_.shrink_to_fit();
+}
+
+void StationAnalysis::HandleLine(Millis t, const LineValues& v) {
+  if (!fig_.first) fig_.first = t;
+  fig_.last = t;
+  const double raw = v.PrecessionAngle_Degrees;
+  if (!inStretch_) {
+    StartStretch(t, raw);
+  } else if (t < lastT_) {
+    fig_.time_back.push_back({t, static_cast<double>(lastT_ - t) / 1000.0});
+    EndStretch();
+    StartStretch(t, raw);
+  } else {
+    if (t - lastT_ > pauseMs_) {
+      fig_.gaps.push_back({lastT_, t});
+      EndStretch();
+      StartStretch(t, raw);
+    } else {
+      // Consecutive readings of one plane differ by far less than 90 degrees; the nearest
+      // equivalent of the new reading is where the plane went.
+      const double delta = raw - lastRaw_;
+      u_ += delta - 180.0 * std::round(delta / 180.0);
+      lastRaw_ = raw;
+      const double s = static_cast<double>(t - stretchStart_) / 1000.0;
+      if (s <= kEndSeconds && startFit_.n < kEndLines) startFit_.Add(s, u_ - startU_);
+      endRing_[static_cast<std::size_t>(endCount_++ % kEndLines)] = {s, u_};
+    }
+  }
+  lastT_ = t;
+
+  if (!row_ || t < rowStart_ || t >= rowStart_ + intervalMs_) EnterRow(t);
+  if (!piece_.open) piece_ = {true, t, t, u_, {}};
+  piece_.end = t;
+  piece_.fit.Add(static_cast<double>(t - piece_.start) / 1000.0, u_ - piece_.u0);
+
+  const bool first = row_->lines++ == 0;
+  const double values[7] = {u_,
+                            v.EllipseShortAxis_mm,
+                            double(v.APeakCenter),
+                            double(v.APeakRim_1),
+                            double(v.APeakRim_2),
+                            v.TPassCenter,
+                            double(v.DrivePulseWidth)};
+  for (int k = 0; k < 7; ++k) row_->spreads[static_cast<std::size_t>(k)].Add(values[k], first);
+}
+
+void StationAnalysis::StartStretch(Millis t, double raw) {
+  // After a pause the plane turned on unseen, maybe by more than 90 degrees: the turned
+  // angle never crosses a pause. For the drawn angle only, the new stretch starts at the
+  // equivalent of its reading nearest to where the mean rate so far brings the plane.
+  double predicted = raw;
+  if (endCount_ > 0) {  // not the first stretch
+    const double rate = seconds_ > 0 ? turned_ / seconds_ : 0.0;
+    predicted = u_ + rate * static_cast<double>(t - lastT_) / 1000.0;
+  }
+  inStretch_ = true;
+  stretchStart_ = t;
+  lastRaw_ = raw;
+  u_ = raw + 180.0 * std::round((predicted - raw) / 180.0);
+  startU_ = u_;
+  startFit_ = {};
+  startFit_.Add(0, 0);
+  endCount_ = 0;
+  endRing_[static_cast<std::size_t>(endCount_++)] = {0.0, u_};
+}
+
+void StationAnalysis::EndStretch() {
+  EndPiece();
+  if (!inStretch_) return;
+  const double duration = static_cast<double>(lastT_ - stretchStart_) / 1000.0;
+  if (duration > 0) {
+    LineFit endFit;
+    const int64_t count = std::min<int64_t>(endCount_, kEndLines);
+    for (int64_t k = endCount_ - 1; k >= endCount_ - count; --k) {
+      const auto& [s, u] = endRing_[static_cast<std::size_t>(k % kEndLines)];
+      if (duration - s > kEndSeconds) break;
+      endFit.Add(s - duration, u - u_);  // from the stretch's last line
+    }
+    // Taken from the first and last angle, so that a still plane turns by exactly 0.
+    const double turned = (u_ - startU_) + endFit.ValueAt(0) - startFit_.ValueAt(0);
+    turned_ += turned;
+    turnedAbs_ += std::fabs(turned);
+    seconds_ += duration;
+    turnedVariance_ += endFit.VarianceAt(0) + startFit_.VarianceAt(0);
+  }
+  inStretch_ = false;
+}
+
+void StationAnalysis::EnterRow(Millis t) {
+  EndPiece();
+  // Aligned to the clock: multiples of the interval since 1970-01-01 00:00, so any
+  // interval that divides a day starts at midnight and at whole hours.
+  Millis start = t / intervalMs_ * intervalMs_;
+  if (start > t) start -= intervalMs_;
+  rowStart_ = start;
+  row_ = &rows_[start];
+}
+
+void StationAnalysis::EndPiece() {
+  if (!piece_.open) return;
+  piece_.open = false;
+  const Millis length = piece_.end - piece_.start;
+  if (row_ && length > row_->bestMs) {
+    row_->bestMs = length;
+    row_->bestSlope = piece_.fit.Slope();
+    row_->bestMeanU = piece_.u0 + piece_.fit.su / piece_.fit.n;
+  }
+}
+
+StationReport StationAnalysis::Result() const {
+  StationAnalysis done = *this;
+  done.row_ = row_ ? &done.rows_.at(rowStart_) : nullptr;
+  if (!done.thresholdFixed_) done.FixPauseThreshold();
+  done.EndStretch();
+  return done.Build();
+}
+
+StationReport StationAnalysis::Build() const {
+  StationReport report;
+  report.logs = logs_;
+  Figures& f = report.figures;
+  f = fig_;
+  f.hours = seconds_ / 3600.0;
+  for (const auto& [start, row] : rows_) {
+    IntervalRow r;
+    r.start = start;
+    r.end = start + intervalMs_;
+    r.lines = row.lines;
+    if (row.bestMs >= kRateMs && row.bestSlope) r.rate_deg_per_hour = Finite(*row.bestSlope * 3600);
+    if (row.bestMs >= 0) r.direction_deg = Direction(row.bestMeanU);
+    std::optional<Spread>* spreads[7] = {&r.angle_deg,        &r.ellipse_mm, &r.a_center,
+                                         &r.a_rim_1,          &r.a_rim_2,    &r.t_pass_center,
+                                         &r.drive_pulse_width};
+    for (std::size_t k = 0; k < 7; ++k) *spreads[k] = row.spreads[k].Of(row.lines);
+    report.rows.push_back(r);
+  }
+  f.intervals = static_cast<int64_t>(report.rows.size());
+
+  if (seconds_ > 0) {
+    const double hours = seconds_ / 3600.0;
+    f.rate_deg_per_hour = Finite(turned_ / hours);
+    const double half = 1.96 * std::sqrt(turnedVariance_) / hours;
+    if (f.rate_deg_per_hour && std::isfinite(half)) {
+      f.rate_ci95_low = *f.rate_deg_per_hour - half;
+      f.rate_ci95_high = *f.rate_deg_per_hour + half;
+    }
+  }
+  if (settings_.latitude && std::isfinite(*settings_.latitude)) {
+    f.latitude_deg = settings_.latitude;
+    const double expected =
+        kSiderealDegPerHour * std::fabs(std::sin(*settings_.latitude * M_PI / 180.0));
+    f.expected_deg_per_hour = expected;
+    if (f.rate_deg_per_hour && expected > 0) {
+      f.deviation_percent = Finite((std::fabs(*f.rate_deg_per_hour) - expected) / expected * 100);
+    }
+  }
+  if (f.rate_deg_per_hour && *f.rate_deg_per_hour != 0) {
+    f.half_period_hours = Finite(180.0 / std::fabs(*f.rate_deg_per_hour));
+  }
+  if (turnedAbs_ >= 180.0) f.azimuth = FitAzimuth(report.rows);
+  return report;
+}
+
+StationReport AnalyseLogs(const std::vector<std::string>& logs, const ReportSettings& settings,
+                          std::vector<IoError>* errors) {
+  StationAnalysis analysis(settings);
+  for (const std::string& log : logs) {
+    try {
+      analysis.ReadLog(log);
+    } catch (IoError& e) {
+      if (!errors) throw;
+      errors->push_back(e);
+    }
+  }
+  return analysis.Result();
+}
+
+}  // namespace trevolo::report

@@ -1,0 +1,145 @@
+#pragma once
+// The station report's analysis: the logs go through the window's reader (ReadLogFile, so
+// the line count is the window's), and every data line, one at a time, into the figures of
+// StationReport.h. Nothing is kept per line: memory grows with the intervals and pauses of
+// the recording, never with its lines.
+//
+//   log file --ReadLogFile--> line values + stamp --> stretch (unwrapped angle, ends read
+//   by line fits) --> mean rate and its interval; interval rows (rate by line fit,
+//   direction, spreads) --> azimuth fit over the interval rates
+//
+// Pauses: more than 60 s between two data lines, or 20 times the median line interval
+// when that is longer. The median is that of an early sample: the intervals between the
+// first 256 data lines with a readable stamp (intervals of a clock going back left out).
+// Those lines wait until it is known (or the recording ends), so one threshold holds for
+// the whole recording and no second pass is needed. A sample of fewer than 16 intervals
+// tells too little: 60 s then.
+//
+// A log that cannot be read: ReadLog throws IoError naming it; the lines read before the
+// failure keep their effect and the next log can be read (the command reports the error,
+// goes on with the next log and ends with status 1, as the replay command does).
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "IoError.h"
+#include "LogReader.h"
+#include "LogState.h"
+#include "Stamp.h"
+#include "StationReport.h"
+
+namespace trevolo::report {
+
+struct ReportSettings {
+  std::optional<double> latitude;  // degrees, north positive
+  int intervalMinutes = 60;
+  std::optional<std::string> timeFormat;  // strptime-like (Stamp.h); the station's own if empty
+};
+
+// Least-squares sums of a line u(t), with t in seconds from a reference moment.
+struct LineFit {
+  double n = 0, st = 0, su = 0, stt = 0, stu = 0, suu = 0;
+  void Add(double t, double u) {
+    n += 1;
+    st += t;
+    su += u;
+    stt += t * t;
+    stu += t * u;
+    suu += u * u;
+  }
+  std::optional<double> Slope() const;  // per second; none for fewer than two moments
+  // The fitted value at `t` and its variance (the residual variance, at least that of
+  // rounding to whole degrees).
+  double ValueAt(double t) const;
+  double VarianceAt(double t) const;
+};
+
+class StationAnalysis : public ReaderHost {
+ public:
+  explicit StationAnalysis(const ReportSettings& settings);
+
+  // Reads one log on from where the last one ended (a log ending at midnight and the next
+  // starting is one stretch). Throws IoError as said above.
+  void ReadLog(const std::string& fileName);
+
+  // The figures of everything read so far. The analysis can go on reading afterwards.
+  StationReport Result() const;
+  // The data lines read so far, cheaply (for a progress line).
+  int64_t Lines() const { return fig_.lines; }
+
+  // ---- ReaderHost ----
+  void ShowTimeStamp(std::string_view text) override;
+  void ShowStatus(uint16_t Status) override;  // the line values are complete here
+  void UncheckForceEnd() override { log_.reader.ForceEnd = false; }
+
+ private:
+  struct SpreadSum {
+    double sum = 0, min = 0, max = 0;
+    void Add(double v, bool first);
+    Spread Of(int64_t lines) const { return {sum / static_cast<double>(lines), min, max}; }
+  };
+  // One interval as it fills. Its rate and direction are those of the longest part of one
+  // stretch inside it.
+  struct Row {
+    int64_t lines = 0;
+    Millis bestMs = -1;
+    std::optional<double> bestSlope;  // degrees per second
+    double bestMeanU = 0;
+    std::array<SpreadSum, 7> spreads;  // angle, ellipse, a_center, a_rim_1, a_rim_2, t, drive
+  };
+
+  void Take(Millis t, const LineValues& v);
+  void FixPauseThreshold();
+  void HandleLine(Millis t, const LineValues& v);
+  void StartStretch(Millis t, double raw);
+  void EndStretch();
+  void EndPiece();
+  void EnterRow(Millis t);
+  StationReport Build() const;
+
+  ReportSettings settings_;
+  StampFormat format_;
+  Millis intervalMs_;
+  LogState log_;
+  std::vector<std::string> logs_;
+  std::optional<Millis> stamp_;  // of the line being handled
+
+  Figures fig_;
+  // The stretch going on.
+  bool inStretch_ = false;
+  Millis stretchStart_ = 0, lastT_ = 0;
+  double lastRaw_ = 0, u_ = 0;  // last reading as written, and the unwrapped angle
+  double startU_ = 0;           // the unwrapped angle of the stretch's first line
+  LineFit startFit_;
+  static constexpr int kEndLines = 512;
+  std::array<std::pair<double, double>, kEndLines> endRing_{};  // (t, u) of the last lines
+  int64_t endCount_ = 0;
+  // The stretches done.
+  double turned_ = 0, seconds_ = 0, turnedVariance_ = 0, turnedAbs_ = 0;
+  // The early lines waiting for the pause threshold, and the threshold.
+  static constexpr std::size_t kSampleLines = 256;
+  std::vector<std::pair<Millis, LineValues>> early_;
+  bool thresholdFixed_ = false;
+  Millis pauseMs_ = 60000;
+
+  std::map<Millis, Row> rows_;
+  Millis rowStart_ = 0;
+  Row* row_ = nullptr;
+  // The part of the stretch going on inside the current row.
+  struct Piece {
+    bool open = false;
+    Millis start = 0, end = 0;
+    double u0 = 0;
+    LineFit fit;
+  } piece_;
+};
+
+// All logs in order. An unreadable log is skipped after its readable lines: its error goes
+// to `errors` when given, else it is thrown.
+StationReport AnalyseLogs(const std::vector<std::string>& logs, const ReportSettings& settings,
+                          std::vector<IoError>* errors = nullptr);
+
+}  // namespace trevolo::report

@@ -1,0 +1,284 @@
+// The page as text: it carries everything it needs, escapes what comes from outside, keeps
+// spikes when it thins, and writes no number a browser could not read.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <locale>
+#include <sstream>
+#include <string>
+
+#include "ChartData.h"
+#include "IoError.h"
+#include "ReportPage.h"
+#include "SyntheticReport.h"
+#include "TestFiles.h"
+
+namespace trevolo::report {
+namespace {
+
+using testing::SyntheticOptions;
+using testing::SyntheticReport;
+
+constexpr std::string_view kStandIn = "/* the charting library */";
+
+std::string Page(const StationReport& report, std::string_view library = kStandIn) {
+  std::ostringstream out;
+  WriteReportPage(out, report, library);
+  return out.str();
+}
+
+// The chart data the page carries.
+std::string DataBlock(const std::string& page) {
+  const std::string open = "id=\"report-data\">";
+  const std::size_t from = page.find(open);
+  if (from == std::string::npos) return {};
+  const std::size_t to = page.find("</script>", from);
+  return page.substr(from + open.size(), to - from - open.size());
+}
+
+// The member `name` of the data: the text between its bracket and the matching one.
+std::string Member(const std::string& data, const std::string& name) {
+  const std::size_t at = data.find("\"" + name + "\":");
+  if (at == std::string::npos) return {};
+  std::size_t i = at + name.size() + 3;
+  const std::size_t from = i;
+  int depth = 0;
+  do {
+    if (data[i] == '[') ++depth;
+    if (data[i] == ']') --depth;
+    ++i;
+  } while (depth > 0 && i < data.size());
+  return data.substr(from, i - from);
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(ReportPage, LoadsNothingFromElsewhere) {
+  const std::string page = Page(SyntheticReport({}));
+  for (const char* outside : {"http", "src=", "href=", "url(", "@import", "<link", "<img",
+                              "<iframe", "fetch(", "XMLHttpRequest", "//#"}) {
+    EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+  }
+  EXPECT_NE(page.find(kStandIn), std::string::npos);
+  // Six charts, each with a place for its values under the pointer.
+  EXPECT_EQ(Count(page, "class=\"chart\""), 6u);
+  EXPECT_EQ(Count(page, "class=\"legend\""), 6u);
+}
+
+TEST(ReportPage, TakesInTheInstalledLibraryWithoutItsSourceMap) {
+  const ChartLibrary library = ReadChartLibrary();
+  EXPECT_NE(library.script.find("Dygraph"), std::string::npos);
+  EXPECT_NE(library.style.find(".dygraph-legend"), std::string::npos);
+  std::ostringstream out;
+  WriteReportPage(out, SyntheticReport({}), library.script, library.style);
+  const std::string page = out.str();
+  EXPECT_EQ(page.find("sourceMappingURL"), std::string::npos);
+  EXPECT_EQ(page.find(" src="), std::string::npos);
+  EXPECT_EQ(page.find("href="), std::string::npos);
+  // The library's licence names where it lives; nothing else in the page is an address.
+  EXPECT_EQ(Count(page, "http"), Count(library.script, "http") + Count(library.style, "http"));
+}
+
+TEST(ReportPage, MissingLibraryNamesItsFileAndPackage) {
+  const testing::TempDir dir;
+  try {
+    ReadChartLibrary(dir.path());
+    FAIL() << "no error for a missing library";
+  } catch (const IoError& e) {
+    EXPECT_EQ(
+        std::string(e.what()),
+        dir.path() + "/dygraph.min.js: File not found (the package libjs-dygraphs brings it)");
+  }
+}
+
+TEST(ReportPage, HostileLogNameIsTextEverywhere) {
+  StationReport report = SyntheticReport({});
+  const std::string hostile = "</script><script>alert(1)</script><!--\"'&\xff\x01\u2028.log";
+  report.logs = {hostile, "b<b>.log"};
+  const std::string page = Page(report);
+  EXPECT_EQ(page.find("alert(1)</script>"), std::string::npos);
+  EXPECT_EQ(page.find("<script>alert"), std::string::npos);
+  EXPECT_EQ(page.find("<b>"), std::string::npos);
+  EXPECT_EQ(page.find("<!--"), std::string::npos);
+  // The library, the data and the page's own script: no other element is closed.
+  EXPECT_EQ(Count(page, "</script>"), 3u);
+  EXPECT_NE(page.find("<title>Station report: &lt;/script&gt;&lt;script&gt;alert(1)&lt;/script&gt;"
+                      "&lt;!--&quot;&#39;&amp;\xEF\xBF\xBD\xEF\xBF\xBD\u2028.log, b&lt;b&gt;.log"),
+            std::string::npos);
+  EXPECT_NE(DataBlock(page).find("\"logs\":[\"\\u003c/script\\u003e\\u003cscript\\u003ealert(1)"
+                                 "\\u003c/script\\u003e\\u003c!--\\\"'\\u0026\xEF\xBF\xBD\\u0001"
+                                 "\\u2028.log\",\"b\\u003cb\\u003e.log\"]"),
+            std::string::npos);
+}
+
+struct EscapeCase {
+  std::string_view text, html, js;
+};
+
+class Escaping : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(Escaping, HtmlAndScript) {
+  EXPECT_EQ(EscapeHtml(GetParam().text), GetParam().html);
+  EXPECT_EQ(JsString(GetParam().text), GetParam().js);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReportPage, Escaping,
+    ::testing::Values(
+        EscapeCase{"plain.log", "plain.log", "\"plain.log\""},
+        EscapeCase{"a\\b\"c", "a\\b&quot;c", "\"a\\\\b\\\"c\""},
+        EscapeCase{"Zürich °", "Zürich °", "\"Zürich °\""},
+        EscapeCase{"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        EscapeCase{"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+                   "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        EscapeCase{"tab\there\n", "tab\xEF\xBF\xBDhere\xEF\xBF\xBD", "\"tab\\u0009here\\u000a\""},
+        EscapeCase{"\u2029&>", "\u2029&amp;&gt;", "\"\\u2029\\u0026\\u003e\""}));
+
+TEST(ReportPage, ThinningKeepsASingleSpike) {
+  StationReport report = SyntheticReport({.rows = 100'000, .intervalMinutes = 1});
+  IntervalRow& spiked = report.rows[73'457];
+  ASSERT_TRUE(spiked.drive_pulse_width);
+  spiked.drive_pulse_width->max = 987.25;
+  ASSERT_TRUE(spiked.angle_deg);
+  spiked.angle_deg->min = -4321.5;
+  spiked.rate_deg_per_hour = 555.5;
+  const std::string data = DataBlock(Page(report));
+  const std::string drive = Member(data, "drive");
+  EXPECT_NE(drive.find(",987.25]"), std::string::npos);
+  EXPECT_NE(Member(data, "angle").find("[-4321.5,"), std::string::npos);
+  EXPECT_NE(Member(data, "rate").find(",555.5]"), std::string::npos);
+  // The rate against direction keeps its extremes too.
+  EXPECT_NE(Member(data, "direction").find(",["), std::string::npos);
+  EXPECT_NE(Member(data, "direction").find("555.5"), std::string::npos);
+  // Thinned: a few thousand points (the buckets and a break at the pause), not 100,000.
+  const std::size_t points = Count(drive, "],[") + 1;
+  EXPECT_LE(points, kMaxChartPoints + 1);
+  EXPECT_GE(points, kMaxChartPoints / 2);
+  EXPECT_LT(data.size(), 2'000'000u);
+}
+
+TEST(ReportPage, EmptyOptionalsAreNullAndNotAvailable) {
+  StationReport report = SyntheticReport({.rows = 10, .latitude = false});
+  report.figures.rate_ci95_low.reset();
+  report.figures.rate_ci95_high.reset();
+  report.figures.half_period_hours.reset();
+  report.figures.azimuth.reset();
+  report.rows[2].rate_deg_per_hour.reset();
+  report.rows[4].drive_pulse_width.reset();
+  report.rows[5].rate_deg_per_hour = std::numeric_limits<double>::quiet_NaN();
+  report.rows[6].a_center = Spread{std::numeric_limits<double>::infinity(), 0, 1};
+  report.rows[7].ellipse_mm->max = -std::numeric_limits<double>::infinity();
+  const std::string page = Page(report);
+  const std::string data = DataBlock(page);
+  EXPECT_NE(data.find("\"expected\":null"), std::string::npos);
+  EXPECT_NE(data.find("\"hasFit\":false"), std::string::npos);
+  EXPECT_NE(Member(data, "rate").find("null"), std::string::npos);
+  EXPECT_NE(Member(data, "drive").find("null"), std::string::npos);
+  // What the page writes from the report: the figures and the chart data (the page's own
+  // script may well say isNaN).
+  const std::string written = page.substr(0, page.find("<script type=")) + data;
+  for (const char* never : {"nan", "NaN", "inf", "Infinity"}) {
+    EXPECT_EQ(written.find(never), std::string::npos) << never;
+  }
+  EXPECT_NE(page.find("<th>Expected rate (Foucault)</th><td>n/a</td>"), std::string::npos);
+  EXPECT_NE(page.find("<th>Deviation</th><td>n/a</td>"), std::string::npos);
+  EXPECT_NE(page.find("<th>Half period</th><td>n/a</td>"), std::string::npos);
+  EXPECT_NE(page.find("<th>Azimuth: phase θ0</th><td>n/a</td>"), std::string::npos);
+  EXPECT_NE(page.find("(95 % interval n/a)"), std::string::npos);
+  EXPECT_NE(page.find("No latitude given (--latitude)"), std::string::npos);
+}
+
+TEST(ReportPage, AnEmptyReportIsAPageToo) {
+  const std::string page = Page(StationReport{});
+  EXPECT_NE(page.find("<th>First line</th><td>n/a</td>"), std::string::npos);
+  EXPECT_NE(page.find("<th>Precession rate</th><td>n/a</td>"), std::string::npos);
+  EXPECT_NE(page.find("\"angle\":[]"), std::string::npos);
+  EXPECT_NE(page.find("\"direction\":[]"), std::string::npos);
+  EXPECT_NE(page.find("</html>"), std::string::npos);
+}
+
+TEST(ReportPage, FoucaultLineStartsAtTheFirstPointAndTurnsAsThePlaneTurned) {
+  for (const double sign : {1.0, -1.0}) {
+    const StationReport report = SyntheticReport({.rows = 24, .sign = sign});
+    const std::string angle = Member(DataBlock(Page(report)), "angle");
+    const IntervalRow& first = report.rows[0];
+    const Millis x = first.start + (first.end - first.start) / 2;
+    const std::string mean = JsonNumber(first.angle_deg->mean);
+    // [time, [least, mean, greatest], [law, law, law]]: the law starts on the mean.
+    EXPECT_EQ(
+        angle.find(fmt::format("[{},[{},{},{}],[{},{},{}]]", x, JsonNumber(first.angle_deg->min),
+                               mean, JsonNumber(first.angle_deg->max), mean, mean, mean)),
+        1u)
+        << angle.substr(0, 200);
+    const double expected = sign * 15.0411 * std::sin(48 * std::numbers::pi / 180);
+    const Millis x2 = x + 3'600'000;
+    const std::string law = JsonNumber(first.angle_deg->mean + expected);
+    EXPECT_NE(angle.find(fmt::format("[{},[{},{},{}],[{},{},{}]]", x2,
+                                     JsonNumber(report.rows[1].angle_deg->min),
+                                     JsonNumber(report.rows[1].angle_deg->mean),
+                                     JsonNumber(report.rows[1].angle_deg->max), law, law, law)),
+              std::string::npos)
+        << sign;
+    EXPECT_NE(DataBlock(Page(report)).find(fmt::format("\"expected\":{}", JsonNumber(expected))),
+              std::string::npos);
+  }
+}
+
+TEST(ReportPage, PausesAreShadedAndBreakTheLines) {
+  const StationReport report = SyntheticReport({.rows = 48});
+  const std::string data = DataBlock(Page(report));
+  const Gap& gap = report.figures.gaps.at(0);
+  EXPECT_NE(data.find(fmt::format("\"gaps\":[[{},{}]]", gap.from, gap.to)), std::string::npos);
+  const Millis middle = gap.from + (gap.to - gap.from) / 2;
+  EXPECT_NE(Member(data, "drive").find(fmt::format("[{},null]", middle)), std::string::npos);
+  EXPECT_NE(data.find(fmt::format("\"timeBack\":[{}]", report.figures.time_back.at(0).at)),
+            std::string::npos);
+}
+
+TEST(ReportPage, NumbersKeepTheirPointUnderACommaLocale) {
+  const char* old = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = old ? old : "C";
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+  const std::locale savedGlobal = std::locale::global(std::locale("de_DE.UTF-8"));
+  const std::string page = Page(SyntheticReport({.rows = 24}));
+  std::locale::global(savedGlobal);
+  std::setlocale(LC_ALL, saved.c_str());
+  EXPECT_NE(page.find("<th>Precession rate</th><td>11.1800 °/h (95 % interval 11.1600 to 11.2000)"),
+            std::string::npos);
+  EXPECT_NE(page.find("<th>Latitude</th><td>48.0000°</td>"), std::string::npos);
+  EXPECT_NE(page.find("<th>First line</th><td>2026-03-01 00:00:00.000</td>"), std::string::npos);
+  EXPECT_EQ(JsonNumber(-0.125), "-0.125");
+}
+
+TEST(ReportPage, JsonNumbers) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const std::pair<double, const char*> cases[] = {
+      {std::numeric_limits<double>::quiet_NaN(), "null"},
+      {kInf, "null"},
+      {-kInf, "null"},
+      {0, "0"},
+      {11.18, "11.18"},
+      {96000.123, "96000.12"},
+      {-1e-9, "-1e-09"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(JsonNumber(value), text) << value;
+  EXPECT_EQ(JsonNumber(std::optional<double>()), "null");
+}
+
+TEST(ReportPage, AFitThatIsNoNumberDrawsNoCurve) {
+  StationReport report = SyntheticReport({.rows = 48});
+  report.figures.azimuth->r0_deg_per_hour = std::numeric_limits<double>::quiet_NaN();
+  const std::string direction = Member(DataBlock(Page(report)), "direction");
+  EXPECT_NE(direction.find("[90,null,null]"), std::string::npos);
+  EXPECT_EQ(direction.find("nan"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace trevolo::report

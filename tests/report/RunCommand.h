@@ -1,0 +1,53 @@
+#pragma once
+// Runs a built command as a user would, without Qt: its standard input from a file (or
+// nothing), its standard output and error caught whole.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "TestFiles.h"
+
+extern char** environ;
+
+namespace trevolo::testing {
+
+struct CommandRun {
+  int status = -1;  // the exit status, or -1 when the command did not exit
+  std::string out, err;
+};
+
+// `args` without the program; runs in `folder`. `inputFile` empty: /dev/null.
+inline CommandRun RunCommand(const std::string& program, const std::vector<std::string>& args,
+                             const TempDir& folder, const std::string& inputFile = {}) {
+  const TempDir caught;
+  const std::string outFile = caught / "out", errFile = caught / "err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, inputFile.empty() ? "/dev/null" : inputFile.c_str(),
+                                   O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  CommandRun run;
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return run;
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+  run.out = FileText(outFile);
+  run.err = FileText(errFile);
+  return run;
+}
+
+}  // namespace trevolo::testing

@@ -1,0 +1,86 @@
+#pragma once
+// A station report as the analysis would give it for a pendulum of known behaviour, for the
+// page's tests and its benchmark: a plane turning at 11.18 °/h with a direction dependence,
+// reading noise, a ten-hour pause, a clock set back, a healthy drive.
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <string>
+
+#include "StationReport.h"
+
+namespace trevolo::testing {
+
+struct SyntheticOptions {
+  int64_t rows = 72;  // intervals
+  int64_t intervalMinutes = 60;
+  bool latitude = true;                  // --latitude 48 given
+  double sign = 1;                       // -1: the plane turns the other way
+  report::Millis start = 1772323200000;  // 2026-03-01 00:00:00 on the station's clock
+};
+
+inline report::StationReport SyntheticReport(const SyntheticOptions& o) {
+  using report::Spread;
+  report::StationReport r;
+  r.logs = {"station-2026-03-01.log", "station-2026-03-02.log"};
+  const report::Millis step = o.intervalMinutes * 60'000;
+  const double r0 = 11.18 / std::sqrt(1 - 0.05 * 0.05);  // a mean rate of 11.18 over turns
+  const int64_t pauseFrom = o.rows / 3;                  // ten hours without a line
+  const int64_t pauseRows = std::max<int64_t>(1, 600 / o.intervalMinutes);
+  uint32_t noise = 12345;
+  auto wobble = [&noise] {  // deterministic, in [-1, 1)
+    noise = noise * 1664525u + 1013904223u;
+    return static_cast<double>(noise >> 8) / (1u << 23) - 1.0;
+  };
+  double angle = 30;
+  for (int64_t i = 0; i < o.rows; ++i) {
+    report::IntervalRow row;
+    row.start = o.start + i * step;
+    row.end = row.start + step;
+    const double theta = std::fmod(std::fmod(angle, 180.0) + 180.0, 180.0);
+    const double rate =
+        o.sign * r0 * (1 + 0.05 * std::cos(2 * (theta - 30) * std::numbers::pi / 180));
+    const double before = angle;
+    angle += rate * static_cast<double>(step) / 3'600'000.0;
+    if (i >= pauseFrom && i < pauseFrom + pauseRows) {  // the plane turns on unseen
+      r.rows.push_back(row);
+      continue;
+    }
+    row.lines = step / 2900;  // a swing every 2.9 s
+    row.rate_deg_per_hour = rate + 0.05 * wobble();
+    row.direction_deg = theta;
+    row.angle_deg =
+        Spread{(before + angle) / 2, std::min(before, angle) - 0.5, std::max(before, angle) + 0.5};
+    const double ellipse = 1.5 * std::cos(2 * (theta - 75) * std::numbers::pi / 180);
+    row.ellipse_mm = Spread{ellipse, ellipse - 0.2, ellipse + 0.2};
+    row.a_center = Spread{120 + 2 * wobble(), 110, 130};
+    row.a_rim_1 = Spread{80 + 2 * wobble(), 72, 88};
+    row.a_rim_2 = Spread{78 + 2 * wobble(), 70, 86};
+    row.t_pass_center = Spread{1450, 1440, 1460};
+    row.drive_pulse_width = Spread{35 + 3 * wobble(), 30, 40};
+    r.rows.push_back(row);
+  }
+  report::Figures& f = r.figures;
+  f.lines = 0;
+  for (const auto& row : r.rows) f.lines += row.lines;
+  f.unreadable_stamps = 3;
+  f.first = o.start;
+  f.last = o.start + o.rows * step - 2900;
+  f.gaps.push_back({o.start + pauseFrom * step - 2900, o.start + (pauseFrom + pauseRows) * step});
+  f.hours = static_cast<double>(o.rows - pauseRows) * static_cast<double>(o.intervalMinutes) / 60;
+  f.time_back.push_back({o.start + (2 * o.rows / 3) * step + step / 2, 3600});
+  f.intervals = o.rows;
+  f.rate_deg_per_hour = o.sign * 11.18;
+  f.rate_ci95_low = o.sign * 11.18 - 0.02;
+  f.rate_ci95_high = o.sign * 11.18 + 0.02;
+  if (o.latitude) {
+    f.latitude_deg = 48;
+    f.expected_deg_per_hour = 15.0411 * std::sin(48 * std::numbers::pi / 180);
+    f.deviation_percent = (11.18 - *f.expected_deg_per_hour) / *f.expected_deg_per_hour * 100;
+  }
+  f.half_period_hours = 180 / 11.18;
+  f.azimuth = report::Azimuth{o.sign * r0, 0.05, 30};
+  return r;
+}
+
+}  // namespace trevolo::testing

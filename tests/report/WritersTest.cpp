@@ -1,0 +1,128 @@
+// The report's texts from a report made by hand: the JSON keys the issue names, nulls for
+// empty figures, the CSV columns, and the summary's "n/a".
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "ReportWriters.h"
+
+namespace trevolo::report {
+namespace {
+
+constexpr Millis k0800 = 1673424000000;  // 2023-01-11T08:00:00.000
+constexpr Millis kHour = 3600000;
+
+StationReport Sample() {
+  StationReport r;
+  Figures& f = r.figures;
+  f.lines = 7200;
+  f.unreadable_stamps = 2;
+  f.first = k0800;
+  f.last = k0800 + 3 * kHour + 1500;
+  f.hours = 2.5;
+  f.gaps = {{k0800 + kHour, k0800 + kHour + kHour / 2}};
+  f.time_back = {{k0800 + 2 * kHour, 3600}};
+  f.intervals = 2;
+  f.rate_deg_per_hour = -11.25;
+  f.rate_ci95_low = -11.5;
+  f.rate_ci95_high = -11;
+  f.half_period_hours = 16;
+  f.azimuth = Azimuth{-11.25, 0.125, 30};
+  IntervalRow a;
+  a.start = k0800;
+  a.end = k0800 + kHour;
+  a.lines = 2571;
+  a.rate_deg_per_hour = -11.25;
+  a.direction_deg = 42.5;
+  a.ellipse_mm = Spread{12.25, 10, 14};
+  a.a_center = Spread{180, 170, 190};
+  a.a_rim_1 = Spread{140.5, 130, 150};
+  a.a_rim_2 = Spread{139.5, 130, 150};
+  a.t_pass_center = Spread{1402000.25, 1401900, 1402100};
+  a.drive_pulse_width = Spread{15, 10, 30};
+  IntervalRow b;  // five minutes of a stretch: no rate
+  b.start = k0800 + kHour;
+  b.end = k0800 + 2 * kHour;
+  b.lines = 214;
+  b.direction_deg = 31;
+  b.ellipse_mm = Spread{12, 12, 12};
+  r.rows = {a, b};
+  return r;
+}
+
+TEST(Writers, JsonHoldsTheIssuesKeys) {
+  std::ostringstream out;
+  WriteReportJson(out, Sample());
+  EXPECT_EQ(out.str(), R"({
+  "lines": 7200,
+  "unreadable_stamps": 2,
+  "first": "2023-01-11T08:00:00.000",
+  "last": "2023-01-11T11:00:01.500",
+  "hours": 2.5,
+  "gaps": [
+    {"from": "2023-01-11T09:00:00.000", "to": "2023-01-11T09:30:00.000", "hours": 0.5}
+  ],
+  "time_back": [
+    {"at": "2023-01-11T10:00:00.000", "seconds": 3600}
+  ],
+  "intervals": 2,
+  "rate_deg_per_hour": {"value": -11.25, "ci95": [-11.5, -11]},
+  "expected_deg_per_hour": null,
+  "deviation_percent": null,
+  "half_period_hours": 16,
+  "azimuth": {"relative_amplitude": 0.125, "phase_deg": 30}
+}
+)");
+}
+
+TEST(Writers, JsonOfNothingIsNull) {
+  std::ostringstream out;
+  WriteReportJson(out, StationReport{});
+  EXPECT_EQ(out.str(), R"({
+  "lines": 0,
+  "unreadable_stamps": 0,
+  "first": null,
+  "last": null,
+  "hours": 0,
+  "gaps": [],
+  "time_back": [],
+  "intervals": 0,
+  "rate_deg_per_hour": {"value": null, "ci95": null},
+  "expected_deg_per_hour": null,
+  "deviation_percent": null,
+  "half_period_hours": null,
+  "azimuth": null
+}
+)");
+}
+
+TEST(Writers, CsvRowPerIntervalWithEmptyRate) {
+  std::ostringstream out;
+  WriteIntervalCsv(out, Sample());
+  EXPECT_EQ(out.str(),
+            "start,end,lines,rate_deg_per_hour,direction_deg,ellipse_mm,a_center,a_rim_1,a_rim_2,"
+            "t_pass_center,drive_pulse_width\n"
+            "2023-01-11T08:00:00.000,2023-01-11T09:00:00.000,2571,-11.2500,42.50,12.250,180.000,"
+            "140.500,139.500,1402000.2,15.00\n"
+            "2023-01-11T09:00:00.000,2023-01-11T10:00:00.000,214,,31.00,12.000,,,,,\n");
+}
+
+TEST(Writers, SummarySaysNotAvailable) {
+  std::ostringstream empty, full;
+  WriteSummary(empty, StationReport{});
+  EXPECT_NE(empty.str().find("Mean rate:    n/a"), std::string::npos) << empty.str();
+  EXPECT_NE(empty.str().find("Half period:  n/a"), std::string::npos) << empty.str();
+  StationReport withLatitude = Sample();
+  withLatitude.figures.latitude_deg = 48;
+  withLatitude.figures.expected_deg_per_hour = 11.25;
+  withLatitude.figures.deviation_percent = 0;
+  WriteSummary(full, withLatitude);
+  EXPECT_NE(full.str().find("Mean rate:    -11.2500 deg/h (95 %: -11.5000 to -11.0000)"),
+            std::string::npos)
+      << full.str();
+  EXPECT_NE(full.str().find("deviation 0.00 %"), std::string::npos) << full.str();
+}
+
+}  // namespace
+}  // namespace trevolo::report

@@ -1,0 +1,338 @@
+// A pendulum of known truth for the station report's tests: the swing plane turns by
+// dθ/dt = r0 (1 + a cos 2(θ − θ0)), integrated in closed form, so the true angle of every
+// line is known exactly; the log holds it as the station writes it (reading noise, whole
+// degrees, 0-359 or 0-179), with pauses, clocks set back and a file per day if asked.
+//
+//   trevolo2212-loggen --hours H [--rate DEG_PER_H] [--a A] [--theta0 DEG]
+//       [--start-angle DEG] [--noise DEG] [--period MS] [--pause AT_H:LENGTH_H]...
+//       [--back AT_H:SECONDS]... [--half] [--start YYYY-MM-DDTHH:MM:SS] [--seed N]
+//       [--per-day DIR] [--truth FILE]
+//
+// Without --per-day the log goes to standard output; with it, into DIR/YYYY-MM-DD.log by
+// the date of each stamp. --truth writes what a report must find, one figure a line:
+//   lines N            data lines written
+//   turned_deg X       true angle turned within the stretches (between pauses and clocks
+//                      set back), from the first to the last line of each
+//   hours X            time those stretches cover
+//   rate X             turned_deg / hours
+//   gap FROM TO        a pause: stamps (ms since 1970 of the station's clock) of the lines
+//                      before and after it
+//   back AT SECONDS    the clock went back at the line stamped AT
+#include <getopt.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Options {
+  double hours = 24;
+  double rate = 11.18;  // r0, degrees per hour, signed as the written angle runs
+  double a = 0;
+  double theta0 = 0;
+  double startAngle = 40;
+  double noise = 0;
+  long period = 1400;                             // ms between lines (plus a jitter of 0 to 6 ms)
+  std::vector<std::pair<double, double>> pauses;  // at hour, length in hours
+  std::vector<std::pair<double, double>> backs;   // at hour, seconds
+  bool half = false;
+  int64_t startMs = 1673424000000;  // 2023-01-11T08:00:00, as the examples
+  unsigned seed = 1;
+  std::string perDay;
+  std::string truth;
+};
+
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int& y, int& m, int& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (m <= 2));
+}
+
+bool Pair(const char* text, std::pair<double, double>& out) {
+  return std::sscanf(text, "%lf:%lf", &out.first, &out.second) == 2;
+}
+
+bool Parse(int argc, char** argv, Options& o) {
+  static const option kOptions[] = {{"hours", required_argument, nullptr, 'h'},
+                                    {"rate", required_argument, nullptr, 'r'},
+                                    {"a", required_argument, nullptr, 'a'},
+                                    {"theta0", required_argument, nullptr, 't'},
+                                    {"start-angle", required_argument, nullptr, 'g'},
+                                    {"noise", required_argument, nullptr, 'n'},
+                                    {"period", required_argument, nullptr, 'p'},
+                                    {"pause", required_argument, nullptr, 'P'},
+                                    {"back", required_argument, nullptr, 'B'},
+                                    {"half", no_argument, nullptr, 'H'},
+                                    {"start", required_argument, nullptr, 's'},
+                                    {"seed", required_argument, nullptr, 'S'},
+                                    {"per-day", required_argument, nullptr, 'd'},
+                                    {"truth", required_argument, nullptr, 'T'},
+                                    {nullptr, 0, nullptr, 0}};
+  int c;
+  std::pair<double, double> pair;
+  int y, mo, d, h, mi, s;
+  while ((c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1) {
+    switch (c) {
+      case 'h':
+        o.hours = std::atof(optarg);
+        break;
+      case 'r':
+        o.rate = std::atof(optarg);
+        break;
+      case 'a':
+        o.a = std::atof(optarg);
+        break;
+      case 't':
+        o.theta0 = std::atof(optarg);
+        break;
+      case 'g':
+        o.startAngle = std::atof(optarg);
+        break;
+      case 'n':
+        o.noise = std::atof(optarg);
+        break;
+      case 'p':
+        o.period = std::atol(optarg);
+        break;
+      case 'P':
+        if (!Pair(optarg, pair)) return false;
+        o.pauses.push_back(pair);
+        break;
+      case 'B':
+        if (!Pair(optarg, pair)) return false;
+        o.backs.push_back(pair);
+        break;
+      case 'H':
+        o.half = true;
+        break;
+      case 's':
+        if (std::sscanf(optarg, "%d-%d-%dT%d:%d:%d", &y, &mo, &d, &h, &mi, &s) != 6) return false;
+        o.startMs =
+            ((DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 24 + h) * 60 +
+             mi) *
+                60000 +
+            int64_t{s} * 1000;
+        break;
+      case 'S':
+        o.seed = static_cast<unsigned>(std::atol(optarg));
+        break;
+      case 'd':
+        o.perDay = optarg;
+        break;
+      case 'T':
+        o.truth = optarg;
+        break;
+      default:
+        return false;
+    }
+  }
+  return optind == argc && o.period > 0 && std::fabs(o.a) < 1;
+}
+
+// θ(t) in closed form. With φ = θ − θ0 and tan ψ = √((1−a)/(1+a)) tan φ (same quadrant,
+// continued through the turns), ψ advances uniformly at r0 √(1 − a²); so the mean rate over
+// whole turns is r0 √(1 − a²).
+class Plane {
+ public:
+  Plane(const Options& o)
+      : a_(o.a),
+        theta0_(o.theta0 * M_PI / 180),
+        omega_(o.rate * M_PI / 180 / 3600000.0 * std::sqrt(1 - o.a * o.a)) {
+    const double phi = o.startAngle * M_PI / 180 - theta0_;
+    psi0_ =
+        phi +
+        std::remainder(
+            std::atan2(std::sqrt(1 - a_) * std::sin(phi), std::sqrt(1 + a_) * std::cos(phi)) - phi,
+            2 * M_PI);
+  }
+  // Degrees, continuous, `ms` after the start.
+  double At(double ms) const {
+    const double psi = psi0_ + omega_ * ms;
+    const double phi =
+        psi +
+        std::remainder(
+            std::atan2(std::sqrt(1 + a_) * std::sin(psi), std::sqrt(1 - a_) * std::cos(psi)) - psi,
+            2 * M_PI);
+    return (theta0_ + phi) * 180 / M_PI;
+  }
+
+ private:
+  double a_, theta0_, omega_, psi0_ = 0;
+};
+
+std::string Stamp(int64_t ms) {
+  const int64_t days = ms >= 0 ? ms / 86400000 : (ms - 86399999) / 86400000;
+  const int64_t inDay = ms - days * 86400000;
+  int y, m, d;
+  CivilFromDays(days, y, m, d);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%02d.%02d.%02d %02d:%02d:%02d.%03d", d, m, y % 100,
+                static_cast<int>(inDay / 3600000), static_cast<int>(inDay / 60000 % 60),
+                static_cast<int>(inDay / 1000 % 60), static_cast<int>(inDay % 1000));
+  return buf;
+}
+
+// Where the lines go: standard output, or a file per day of the stamps.
+class Output {
+ public:
+  explicit Output(std::string dir) : dir_(std::move(dir)) {}
+  ~Output() {
+    if (file_ && file_ != stdout) std::fclose(file_);
+  }
+  bool Write(const std::string& stamp, const std::string& line) {
+    if (dir_.empty()) {
+      file_ = stdout;
+    } else {
+      const std::string name = dir_ + "/20" + stamp.substr(6, 2) + "-" + stamp.substr(3, 2) + "-" +
+                               stamp.substr(0, 2) + ".log";
+      if (name != name_) {
+        if (file_) std::fclose(file_);
+        file_ = std::fopen(name.c_str(), opened_.insert(name).second ? "w" : "a");
+        name_ = name;
+        if (!file_) return false;
+      }
+    }
+    return std::fputs(line.c_str(), file_) >= 0;
+  }
+
+ private:
+  std::string dir_, name_;
+  std::FILE* file_ = nullptr;
+  std::set<std::string> opened_;
+};
+
+struct Truth {
+  int64_t lines = 0;
+  double turned = 0, ms = 0;
+  std::vector<std::pair<int64_t, int64_t>> gaps;
+  std::vector<std::pair<int64_t, double>> backs;
+};
+
+std::string DataLine(const std::string& stamp, int written, int64_t n, std::mt19937_64& rng,
+                     double& ellipse) {
+  std::normal_distribution<double> noise(0.0, 1.0);
+  ellipse = std::fmin(std::fmax(ellipse + 0.05 * noise(rng), 2.0), 30.0);
+  const int drive = n % 5000 < 2500 ? 0x100 : 0x300;
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "%s  %d,%ld,%ld,%d,%ld,%d,%ld,%d,%d,%ld,%d\n", stamp.c_str(),
+                0x0001 | drive, std::lround(1402000 + 60 * noise(rng)),
+                std::lround(30 * noise(rng)),
+                static_cast<int>(std::lround(180 + 10 * noise(rng))) & 0xFF,
+                std::lround(350500 + 40 * noise(rng)),
+                static_cast<int>(std::lround(140 + 5 * noise(rng))) & 0xFF,
+                std::lround(1051500 + 40 * noise(rng)),
+                static_cast<int>(std::lround(140 + 5 * noise(rng))) & 0xFF,
+                static_cast<int>(std::lround(95 + 2 * noise(rng))), std::lround(ellipse), written);
+  return buf;
+}
+
+bool WriteTruth(const std::string& name, const Truth& t) {
+  std::FILE* f = std::fopen(name.c_str(), "w");
+  if (!f) return false;
+  std::fprintf(f, "lines %lld\nturned_deg %.9f\nhours %.9f\nrate %.9f\n",
+               static_cast<long long>(t.lines), t.turned, t.ms / 3600000.0,
+               t.ms > 0 ? t.turned / (t.ms / 3600000.0) : 0.0);
+  for (const auto& [from, to] : t.gaps) {
+    std::fprintf(f, "gap %lld %lld\n", static_cast<long long>(from), static_cast<long long>(to));
+  }
+  for (const auto& [at, seconds] : t.backs) {
+    std::fprintf(f, "back %lld %.3f\n", static_cast<long long>(at), seconds);
+  }
+  return std::fclose(f) == 0;
+}
+
+}  // namespace
+
+int PendulumMain(int argc, char** argv) {
+  Options o;
+  if (!Parse(argc, argv, o)) {
+    std::fprintf(stderr, "usage: %s --hours H [--rate R] [--a A] [--theta0 DEG] ... (see %s)\n",
+                 argv[0], __FILE__);
+    return 2;
+  }
+  const Plane plane(o);
+  std::mt19937_64 rng(o.seed);
+  std::normal_distribution<double> reading(0.0, 1.0);
+  Output out(o.perDay);
+  Truth truth;
+  const double endMs = o.hours * 3600000.0;
+  std::size_t nextPause = 0, nextBack = 0;
+  int64_t offset = 0;       // the station's clock minus the true time
+  bool stretch = false;     // a stretch is going on
+  double stretchStart = 0;  // its first line's true time and angle
+  double stretchAngle = 0, lastAngle = 0, lastMs = 0;
+  int64_t lastStamp = 0;
+  double ellipse = 12;
+  auto endStretch = [&] {
+    if (stretch) {
+      truth.turned += lastAngle - stretchAngle;
+      truth.ms += lastMs - stretchStart;
+    }
+    stretch = false;
+  };
+  bool pausedBefore = false, backBefore = false;
+  for (int64_t n = 0, t = 0; t < endMs; ++n, t += o.period + n % 7) {
+    while (nextPause < o.pauses.size() && t >= o.pauses[nextPause].first * 3600000.0) {
+      t += static_cast<int64_t>(o.pauses[nextPause++].second * 3600000.0);
+      pausedBefore = true;
+    }
+    while (nextBack < o.backs.size() && t >= o.backs[nextBack].first * 3600000.0) {
+      offset -= static_cast<int64_t>(o.backs[nextBack++].second * 1000.0);
+      backBefore = true;
+    }
+    if (t >= endMs) break;
+    const std::string stamp = Stamp(o.startMs + t + offset);
+    if (n % 997 == 500) {  // a marker line now and then, as the station writes
+      if (!out.Write(stamp, stamp + "* drive\n")) return 1;
+      continue;
+    }
+    const double angle = plane.At(static_cast<double>(t));
+    double written = std::floor(angle + o.noise * reading(rng) + 0.5);
+    written = std::fmod(written, o.half ? 180.0 : 360.0);
+    if (written < 0) written += o.half ? 180.0 : 360.0;
+    const int64_t stampMs = o.startMs + t + offset;
+    if (stretch && (pausedBefore || backBefore)) {
+      if (pausedBefore) truth.gaps.push_back({lastStamp, stampMs});
+      if (backBefore)
+        truth.backs.push_back({stampMs, static_cast<double>(lastStamp - stampMs) / 1000});
+      endStretch();
+    }
+    pausedBefore = backBefore = false;
+    if (!stretch) {
+      stretch = true;
+      stretchStart = static_cast<double>(t);
+      stretchAngle = angle;
+    }
+    lastAngle = angle;
+    lastMs = static_cast<double>(t);
+    lastStamp = stampMs;
+    ++truth.lines;
+    if (!out.Write(stamp, DataLine(stamp, static_cast<int>(written), n, rng, ellipse))) return 1;
+  }
+  endStretch();
+  if (std::fflush(stdout) != 0) return 1;
+  return o.truth.empty() || WriteTruth(o.truth, truth) ? 0 : 1;
+}
