@@ -125,7 +125,9 @@ std::optional<std::string> FileToReplace(const std::string& name) {
 
 }  // namespace
 
-void OutputFile::InstallSignalHandlers() { InstallHandlerOnce(); }
+void OutputFile::InstallSignalHandlers() {
+  InstallHandlerOnce();
+}
 
 OutputFile::OutputFile(const std::string& name, bool inPlace) : name_(name) {
   buffer_.reserve(kBufferSize);
@@ -139,8 +141,14 @@ OutputFile::OutputFile(const std::string& name, bool inPlace) : name_(name) {
   if (existing && S_ISDIR(old.st_mode)) throw IoErrorFromErrno(EISDIR);
   const std::optional<std::string> replaced =
       existing && !S_ISREG(old.st_mode) ? std::nullopt : FileToReplace(name);
-  if (!replaced || inPlace) {
+  if (!replaced) {
     file_ = FileDescriptor::Open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    return;
+  }
+  if (inPlace) {
+    made_ = !existing;
+    file_ = FileDescriptor::Open(name, O_WRONLY | O_CREAT, 0666);
+    emptyFirst_ = true;
     return;
   }
   // A file made read-only, or one on a read-only disk, is not replaced either.
@@ -155,6 +163,7 @@ OutputFile::OutputFile(const std::string& name, bool inPlace) : name_(name) {
 
 OutputFile::~OutputFile() {
   if (name_ == "-") file_.Release();
+  if (emptyFirst_ && made_) ::unlink(name_.c_str());
   if (freshSlot_ >= 0) {
     FreshFileEntry& entry = g_freshFiles[freshSlot_];
     ::unlink(entry.name);
@@ -169,6 +178,10 @@ void OutputFile::Write(std::string_view bytes) {
 
 void OutputFile::Flush() {
   if (buffer_.empty()) return;
+  if (emptyFirst_) {
+    if (::ftruncate(file_.get(), 0) != 0) throw IoErrorFromErrno(errno);
+    emptyFirst_ = false;
+  }
   file_.WriteAll(buffer_);
   buffer_.clear();
 }

@@ -22,8 +22,10 @@ class OutputFile {
   // cannot be written is known before any log is read. An existing file that may not be
   // written is refused as before, although its folder would take a fresh file.
   //
-  // With `inPlace`, a regular file is emptied and written in place too, as the rows come:
-  // the CSV of --follow, which a reader watches grow (tail -f).
+  // With `inPlace`, a regular file is written in place too, as the rows come: the CSV of
+  // --follow, which a reader watches grow (tail -f). It is only opened here, and emptied
+  // when the first bytes go out: a run that fails at its start (the other output, the
+  // window) leaves the earlier file as it was, and removes one it made.
   explicit OutputFile(const std::string& name, bool inPlace = false);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -55,9 +57,11 @@ class OutputFile {
 
  private:
   std::string name_;
-  std::string finalName_;  // where a fresh file goes on Commit; a symbolic link's target
-  FileDescriptor file_;    // standard output is borrowed, never closed
-  int freshSlot_ = -1;     // the fresh file's entry in the list the signal handler removes
+  std::string finalName_;    // where a fresh file goes on Commit; a symbolic link's target
+  FileDescriptor file_;      // standard output is borrowed, never closed
+  int freshSlot_ = -1;       // the fresh file's entry in the list the signal handler removes
+  bool emptyFirst_ = false;  // a file written in place that still holds the earlier bytes
+  bool made_ = false;        // ... and was made by this run, so nothing was there before
   std::string buffer_;
 };
 

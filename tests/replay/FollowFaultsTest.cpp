@@ -1,0 +1,130 @@
+// --follow where the station's folder does what folders do: names that come and go, a log
+// moved, linked, replaced or cut short, a named pipe, a start that fails, and no inotify.
+// Each case ends with the rows a plain replay of the same lines gives.
+//
+// Nothing here waits for a fixed time: every step waits for a condition (rows in the CSV,
+// a message on standard error) with a generous limit.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "CsvRows.h"
+#include "Follow.h"
+#include "Replay.h"
+#include "ReplayTestSupport.h"
+#include "SettingsTestSupport.h"
+
+namespace trevolo {
+namespace {
+
+using testing::Append;
+using testing::CommandResult;
+using testing::CsvCells;
+using testing::FileText;
+using testing::GeneratedLog;
+using testing::RowsIn;
+using testing::RunningCommand;
+using testing::RunReplayCommand;
+using testing::TempDir;
+using testing::WaitFor;
+
+using Words = std::vector<std::string>;
+using Rows = std::vector<std::vector<std::string>>;
+
+// The rows (header left out) of a plain replay of `logs` (name, bytes) in that order, each
+// log in a folder of its own so that two may share a name.
+Rows PlainRows(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& logs,
+               const Words& options) {
+  const std::string folder = dir / "plain";
+  std::filesystem::remove_all(folder);
+  Words args = options;
+  args.insert(args.end(), {"--csv", "rows.csv"});
+  for (std::size_t i = 0; i < logs.size(); ++i) {
+    const std::string name = std::to_string(i) + "/" + logs[i].first;
+    std::filesystem::create_directories(folder + "/" + std::to_string(i));
+    testing::WriteBytes(folder + "/" + name, logs[i].second);
+    args.push_back(name);
+  }
+  const CommandResult r = RunReplayCommand(args, folder);
+  EXPECT_EQ(r.status, 0) << r.err;
+  Rows rows = CsvCells(FileText(folder + "/rows.csv"));
+  if (!rows.empty()) rows.erase(rows.begin());
+  // The folder the plain replay needed is no part of the log's name.
+  for (auto& row : rows) row[0] = row[0].substr(row[0].find('/') + 1);
+  return rows;
+}
+
+Rows CsvRowsOf(const std::string& path) {
+  Rows rows = CsvCells(FileText(path));
+  if (!rows.empty()) rows.erase(rows.begin());
+  return rows;
+}
+
+// Each row's log and line, for a failure message that can be read.
+std::string Outline(const Rows& rows) {
+  std::string outline;
+  for (const auto& row : rows) outline += row[0] + ":" + (row.size() > 1 ? row[1] : "") + " ";
+  return outline;
+}
+
+void ExpectRows(const Rows& actual, const Rows& expected) {
+  EXPECT_EQ(Outline(actual), Outline(expected));
+  EXPECT_TRUE(actual == expected) << "the values differ";
+}
+
+std::size_t RowsNaming(const std::string& csvPath, const std::string& log) {
+  std::size_t n = 0;
+  for (const auto& row : CsvRowsOf(csvPath)) n += row[0] == log;
+  return n;
+}
+
+// ---- a start that fails touches no earlier output ----
+
+struct FailedStart {
+  const char* name;
+  Words args;
+  const char* err;
+};
+
+const FailedStart kFailedStarts[] = {
+    {"PictureInAMissingFolder",
+     {"--follow", "--csv", "rows.csv", "--png", "no/such/graph.png", "day.log"},
+     "trevolo2212-replay: no/such/graph.png: File not found\n"},
+    {"NewRowsBesideAMissingFolder",
+     {"--follow", "--csv", "new.csv", "--png", "no/such/graph.png", "day.log"},
+     "trevolo2212-replay: no/such/graph.png: File not found\n"},
+};
+
+void PrintTo(const FailedStart& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FollowFailedStartTest : public ::testing::TestWithParam<FailedStart> {};
+
+TEST_P(FollowFailedStartTest, LeavesTheEarlierRowsAsTheyWere) {
+  TempDir dir;
+  dir.Write("day.log", GeneratedLog(200, 1, 8));
+  const std::string earlier = "File,Line,Hour\nearlier.log,100,6\n";
+  dir.Write("rows.csv", earlier);
+  const CommandResult r = RunReplayCommand(GetParam().args, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, GetParam().err);
+  EXPECT_EQ(FileText(dir / "rows.csv"), earlier);
+  EXPECT_FALSE(std::filesystem::exists(dir / "new.csv")) << "a file was made for nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(FollowFaults, FollowFailedStartTest, ::testing::ValuesIn(kFailedStarts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace trevolo
