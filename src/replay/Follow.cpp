@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +44,19 @@ bool EndsWithLog(const std::string& name) {
 }
 
 }  // namespace
+
+std::optional<FileIdentity> IdentityOf(int dirfd, const char* path, int flags) {
+  struct statx x {};
+  if (::statx(dirfd, path, flags, STATX_INO | STATX_BTIME, &x) != 0) return std::nullopt;
+  FileIdentity id;
+  id.device = makedev(x.stx_dev_major, x.stx_dev_minor);
+  id.inode = x.stx_ino;
+  if (x.stx_mask & STATX_BTIME) {
+    id.madeSeconds = x.stx_btime.tv_sec;
+    id.madeNanoseconds = x.stx_btime.tv_nsec;
+  }
+  return id;
+}
 
 Follow::Follow(Replay& replay, const FollowSettings& settings, GraphView* view)
     : replay_(replay), settings_(settings), view_(view) {
@@ -113,6 +127,9 @@ void Follow::Run(const std::vector<std::string>& logs) {
     } else {
       replay_.onFileEnd = nullptr;
     }
+    if (log != "-") {
+      if (const auto id = IdentityOf(AT_FDCWD, log.c_str())) readFiles_.insert(*id);
+    }
     if (onLogStarted) onLogStarted(log);
     if (view_) view_->SetTitle(ViewTitle(log));
     try {
@@ -171,6 +188,8 @@ AtFileEnd Follow::AtEnd(int fd, int64_t offset) {
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0) throw IoErrorFromErrno(errno);
+    // The file open is the one read, whatever became of the name it was opened by.
+    if (const auto id = IdentityOf(fd, "", AT_EMPTY_PATH)) readFiles_.insert(*id);
     if (info.st_size < offset) {
       if (onMessage) onMessage(followed_, "the log got shorter; it is read again from its start");
       return AtFileEnd::StartAgain;
@@ -230,6 +249,8 @@ void Follow::TakeNewName(const std::string& name) {
   if (name <= followed_.substr(std::min(folder_.size(), followed_.size()))) return;
   const std::string path = folder_ + name;
   if (IsOwnOutput(path)) return;
+  // The followed log moved or linked to a later name is not a newer log.
+  if (const auto id = IdentityOf(AT_FDCWD, path.c_str()); id && readFiles_.count(*id)) return;
   newerLogs_.insert(path);
 }
 

@@ -10,8 +10,10 @@
 // an inotify descriptor and a pipe that the signal handler writes to; it only wakes with a
 // timeout when a picture is due. Nothing here knows Qt.
 #include <chrono>
+#include <compare>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +32,19 @@ struct FollowSettings {
   // Files the command writes: never followed, even when they are named *.log.
   std::vector<std::string> ownOutputs;
 };
+
+// A file as the system knows it, whatever its names: device and inode, and the time it was
+// made where the file system keeps that (a removed log's inode number may go to a new one).
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t madeSeconds = 0;
+  uint32_t madeNanoseconds = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+
+// The file `path` leads to (links followed), or with AT_EMPTY_PATH the open file `dirfd`.
+std::optional<FileIdentity> IdentityOf(int dirfd, const char* path, int flags = 0);
 
 class Follow {
  public:
@@ -85,6 +100,9 @@ class Follow {
   std::string folder_;  // as the logs name it, "" or ending in '/'
   std::string followed_;
   std::set<std::string> newerLogs_;  // names in the folder after the followed one, in order
+  // The files read so far: none of them is a newer log, whatever name it turns up under
+  // (renamed, linked).
+  std::set<FileIdentity> readFiles_;
   bool removed_ = false;
   bool pictureDue_ = false;
   Clock::time_point lastPicture_;

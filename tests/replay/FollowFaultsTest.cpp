@@ -126,5 +126,61 @@ TEST_P(FollowFailedStartTest, LeavesTheEarlierRowsAsTheyWere) {
 INSTANTIATE_TEST_SUITE_P(FollowFaults, FollowFailedStartTest, ::testing::ValuesIn(kFailedStarts),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- the followed file under another name is no newer log ----
+
+enum class SecondName { RenamedTo, SymbolicLink, HardLink };
+
+struct SecondNameCase {
+  const char* name;
+  SecondName how;
+};
+
+const SecondNameCase kSecondNames[] = {
+    {"RenamedTo", SecondName::RenamedTo},
+    {"SymbolicLink", SecondName::SymbolicLink},
+    {"HardLink", SecondName::HardLink},
+};
+
+void PrintTo(const SecondNameCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FollowSecondNameTest : public ::testing::TestWithParam<SecondNameCase> {};
+
+TEST_P(FollowSecondNameTest, IsNotReadAgain) {
+  TempDir dir;
+  const std::string first = GeneratedLog(60, 1, 8);
+  const std::string next = GeneratedLog(30, 2, 9);
+  const Words options{"-c", "5"};
+  dir.Write("a.log", first);
+  RunningCommand command({"-c", "5", "--follow", "--csv", "rows.csv", "a.log"}, dir.path());
+  const std::size_t firstRows = PlainRows(dir, {{"a.log", first}}, options).size();
+  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") == firstRows; }));
+  switch (GetParam().how) {
+    case SecondName::RenamedTo:
+      std::filesystem::rename(dir / "a.log", dir / "b.log");
+      break;
+    case SecondName::SymbolicLink:
+      std::filesystem::create_symlink("a.log", dir / "b.log");
+      break;
+    case SecondName::HardLink:
+      std::filesystem::create_hard_link(dir / "a.log", dir / "b.log");
+      break;
+  }
+  // A real newer log after it: once its rows are there, b.log had its chance.
+  dir.Write("c.log", next);
+  const Rows expected = PlainRows(dir, {{"a.log", first}, {"c.log", next}}, options);
+  ASSERT_TRUE(WaitFor([&] { return RowsNaming(dir / "rows.csv", "c.log") > 0; }))
+      << command.Errors();
+  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") >= expected.size(); }));
+  const CommandResult r = command.Stop(SIGTERM);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(RowsNaming(dir / "rows.csv", "b.log"), 0u);
+  ExpectRows(CsvRowsOf(dir / "rows.csv"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(FollowFaults, FollowSecondNameTest, ::testing::ValuesIn(kSecondNames),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace trevolo
