@@ -43,6 +43,23 @@ bool EndsWithLog(const std::string& name) {
   return name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0;
 }
 
+// Whether the file holds a whole line: one that is only being made (touched, or its first
+// line half written) is no log yet. Whatever is not a regular file, the reading judges.
+bool HoldsAWholeLine(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const FileDescriptor file(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return false;
+  if (!S_ISREG(info.st_mode)) return true;
+  char buffer[1 << 14];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+    const auto size = static_cast<std::size_t>(n);
+    if (std::memchr(buffer, '\n', size) || std::memchr(buffer, '\r', size)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<FileIdentity> IdentityOf(int dirfd, const char* path, int flags) {
@@ -153,9 +170,9 @@ void Follow::Run(const std::vector<std::string>& logs) {
       Watch(log);
       // A followed log ends only for a stop or a newer log; one that cannot be read
       // leaves nothing to follow.
-      if (!read(log, true) || StopRequested() || newerLogs_.empty()) return;
-      log = *newerLogs_.begin();
-      newerLogs_.erase(newerLogs_.begin());
+      if (!read(log, true) || StopRequested() || next_.empty()) return;
+      log.swap(next_);
+      next_.clear();
     }
   }
 }
@@ -165,7 +182,8 @@ void Follow::Watch(const std::string& log) {
     const std::size_t slash = log.rfind('/');
     folder_ = slash == std::string::npos ? "" : log.substr(0, slash + 1);
     folderWatch_ = ::inotify_add_watch(inotify_.get(), folder_.empty() ? "." : folder_.c_str(),
-                                       IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+                                       // IN_MODIFY: a newer log's first line
+                                       IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_ONLYDIR);
     if (folderWatch_ < 0 && onMessage) {
       onMessage(log,
                 "newer logs cannot be watched for (" + std::string(::strerrordesc_np(errno)) + ")");
@@ -195,7 +213,7 @@ AtFileEnd Follow::AtEnd(int fd, int64_t offset) {
       return AtFileEnd::StartAgain;
     }
     if (info.st_size > offset) return AtFileEnd::ReadOn;
-    if (!newerLogs_.empty()) return AtFileEnd::End;
+    if (NextLogReady()) return AtFileEnd::End;
     if (info.st_nlink == 0 && !removed_) {
       removed_ = true;
       if (onMessage) onMessage(followed_, "the log was removed; waiting for a newer log");
@@ -252,6 +270,25 @@ void Follow::TakeNewName(const std::string& name) {
   // The followed log moved or linked to a later name is not a newer log.
   if (const auto id = IdentityOf(AT_FDCWD, path.c_str()); id && readFiles_.count(*id)) return;
   newerLogs_.insert(path);
+}
+
+bool Follow::NextLogReady() {
+  // The first in byte order that holds a whole line. A name that went again, or that leads
+  // to a file already read, is forgotten; one that holds no whole line yet waits, and so do
+  // the ones after it in order.
+  for (auto it = newerLogs_.begin(); it != newerLogs_.end();) {
+    const auto id = IdentityOf(AT_FDCWD, it->c_str());
+    if (!id || readFiles_.count(*id)) {
+      it = newerLogs_.erase(it);
+    } else if (!HoldsAWholeLine(*it)) {
+      return false;
+    } else {
+      next_ = *it;
+      newerLogs_.erase(it);
+      return true;
+    }
+  }
+  return false;
 }
 
 bool Follow::IsOwnOutput(const std::string& path) const {

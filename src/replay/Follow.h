@@ -3,7 +3,7 @@
 // read on as the station writes it, until the command is told to stop.
 //
 //   station --appends--> log --inotify--> wait at its end (FileEndReached) --> read on
-//   folder: a newer *.log appears --> the followed log ends, the new one is followed
+//   folder: a newer *.log holds a whole line --> the followed log ends, the new one is followed
 //   SIGINT, SIGTERM, a closed window --> the reading ends at a line boundary
 //
 // The wait costs nothing: the process sleeps in poll() (or the window's WaitReadable) on
@@ -87,6 +87,8 @@ class Follow {
   void Wait();
   void ReadEvents();
   void TakeNewName(const std::string& name);
+  // Whether a newer log is ready to take over (next_ names it).
+  bool NextLogReady();
   void PictureIfDue();
   bool IsOwnOutput(const std::string& path) const;
 
@@ -100,6 +102,7 @@ class Follow {
   std::string folder_;  // as the logs name it, "" or ending in '/'
   std::string followed_;
   std::set<std::string> newerLogs_;  // names in the folder after the followed one, in order
+  std::string next_;                 // the log that takes over when the followed one ends
   // The files read so far: none of them is a newer log, whatever name it turns up under
   // (renamed, linked).
   std::set<FileIdentity> readFiles_;

@@ -182,5 +182,110 @@ TEST_P(FollowSecondNameTest, IsNotReadAgain) {
 INSTANTIATE_TEST_SUITE_P(FollowFaults, FollowSecondNameTest, ::testing::ValuesIn(kSecondNames),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- a newer name that holds no line yet is no takeover ----
+
+TEST(FollowFaults, ALogThatComesAndGoesIsNoTakeover) {
+  TempDir dir;
+  const std::string log = GeneratedLog(90, 3, 8);
+  const std::size_t half = log.find('\n', log.size() / 2) + 1;
+  const Words options{"-c", "5"};
+  dir.Write("a.log", log.substr(0, half));
+  RunningCommand command({"-c", "5", "--follow", "--csv", "rows.csv", "a.log"}, dir.path());
+  const std::size_t halfRows = PlainRows(dir, {{"a.log", log.substr(0, half)}}, options).size();
+  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") == halfRows; }));
+  for (int round = 0; round < 20; ++round) {
+    dir.Write("b.log", "");
+    std::filesystem::remove(dir / "b.log");
+  }
+  Append(dir / "a.log", log.substr(half));
+  const Rows expected = PlainRows(dir, {{"a.log", log}}, options);
+  EXPECT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") >= expected.size(); }, 10))
+      << command.Errors();
+  const CommandResult r = command.Stop(SIGTERM);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  ExpectRows(CsvRowsOf(dir / "rows.csv"), expected);
+}
+
+// The follow loop in-process, with a stand-in window whose waits take the test's steps in
+// order, each before it really waits: so every step comes while the loop waits at the end of
+// the followed log.
+class SteppedView : public GraphView {
+ public:
+  explicit SteppedView(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {}
+  bool Open(const std::string&, const TraceStore&, const TraceVisibility&, std::string&) override {
+    return true;
+  }
+  void SetTitle(const std::string&) override {}
+  void StoreChanged(const TraceStore&, const TraceVisibility&) override {}
+  void ProcessEvents() override {}
+  bool WaitReadable(const std::vector<int>& fds, int timeoutMs) override {
+    if (next_ == steps_.size()) {
+      closed_ = true;  // the user closes the window: the end
+      return false;
+    }
+    steps_[next_++]();
+    std::vector<pollfd> p;
+    for (int fd : fds) p.push_back({fd, POLLIN, 0});
+    return ::poll(p.data(), p.size(), timeoutMs < 0 ? 2000 : timeoutMs) > 0;
+  }
+  void RunUntilClosed() override {}
+  bool Closed() const override { return closed_; }
+
+ private:
+  std::vector<std::function<void()>> steps_;
+  std::size_t next_ = 0;
+  bool closed_ = false;
+};
+
+// Rows as the command writes them, from a replay in-process.
+std::vector<std::string> FollowedRows(const std::string& firstLog, int32_t compression,
+                                      std::vector<std::function<void()>> steps) {
+  ReplaySettings settings;
+  settings.Compression = compression;
+  // As the command without a parameter file: the boxes' layout values.
+  settings.Scale.fill(1);
+  settings.Offset.fill(0);
+  Replay replay(settings);
+  std::vector<std::string> rows;
+  std::string log;
+  replay.onBlock = [&](const Replay& r) {
+    std::string row;
+    AppendCsvRow(row, log.substr(log.rfind('/') + 1), r);
+    rows.push_back(row);
+  };
+  SteppedView view(std::move(steps));
+  Follow follow(replay, FollowSettings{}, &view);
+  follow.onLogStarted = [&](const std::string& started) { log = started; };
+  follow.Run({firstLog});
+  return rows;
+}
+
+std::vector<std::string> RowTexts(const Rows& rows) {
+  std::vector<std::string> texts;
+  for (const auto& row : rows) {
+    std::string text;
+    for (const auto& cell : row) text += (text.empty() ? "" : ",") + cell;
+    texts.push_back(text + "\n");
+  }
+  return texts;
+}
+
+// A newer log that is still empty, then holds less than a line, while the station still
+// writes the followed log: the followed log is read on until the newer one has a line.
+TEST(FollowFaults, AnEmptyNewerLogTakesOverWithItsFirstWholeLine) {
+  TempDir dir;
+  const std::string log = GeneratedLog(90, 3, 8);
+  const std::string next = GeneratedLog(40, 4, 9);
+  const std::size_t half = log.find('\n', log.size() / 2) + 1;
+  const std::string a = dir.Write("a.log", log.substr(0, half));
+  const std::string b = dir / "b.log";
+  const std::vector<std::string> rows =
+      FollowedRows(a, 5,
+                   {[&] { testing::WriteBytes(b, ""); }, [&] { Append(b, next.substr(0, 30)); },
+                    [&] { Append(a, log.substr(half)); }, [&] { Append(b, next.substr(30)); }});
+  EXPECT_EQ(rows, RowTexts(PlainRows(dir, {{"a.log", log}, {"b.log", next}}, {"-c", "5"})));
+}
+
 }  // namespace
 }  // namespace trevolo
