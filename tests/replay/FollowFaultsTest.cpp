@@ -287,5 +287,29 @@ TEST(FollowFaults, AnEmptyNewerLogTakesOverWithItsFirstWholeLine) {
   EXPECT_EQ(rows, RowTexts(PlainRows(dir, {{"a.log", log}, {"b.log", next}}, {"-c", "5"})));
 }
 
+// ---- cut short ----
+
+// copytruncate: the log ends within a line, is emptied and written again from its start.
+// The line held back is a last line, as at the end of any log.
+TEST(FollowFaults, TruncationFinishesTheHeldLine) {
+  TempDir dir;
+  const std::string before = GeneratedLog(7, 4, 8);
+  const std::string held = before.substr(0, before.size() - 40);  // line 7 without its end
+  const std::string after = GeneratedLog(3, 6, 10);
+  ASSERT_LT(after.size(), held.size());
+  const Words options{"-c", "1"};
+  dir.Write("a.log", held);
+  RunningCommand command({"-c", "1", "--follow", "--csv", "rows.csv", "a.log"}, dir.path());
+  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") == 6; }));
+  testing::WriteBytes(dir / "a.log", after);
+  const Rows expected = PlainRows(dir, {{"a.log", held}, {"a.log", after}}, options);
+  ASSERT_EQ(expected.size(), 10u);
+  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") >= expected.size(); }, 10))
+      << FileText(dir / "rows.csv");
+  const CommandResult r = command.Stop(SIGTERM);
+  EXPECT_EQ(r.status, 0) << r.err;
+  ExpectRows(CsvRowsOf(dir / "rows.csv"), expected);
+}
+
 }  // namespace
 }  // namespace trevolo
