@@ -273,6 +273,15 @@ void Follow::TakeNewName(const std::string& name) {
 }
 
 bool Follow::NextLogReady() {
+  // A new file under the followed name (written beside and renamed over it, removed and
+  // made again, a link turned to another file) is the station's log, as tail -F takes it.
+  if (const auto id = IdentityOf(AT_FDCWD, followed_.c_str());
+      id && !readFiles_.count(*id) && HoldsAWholeLine(followed_)) {
+    next_ = followed_;
+    if (onMessage)
+      onMessage(followed_, "a new file under this name; it is followed from its start");
+    return true;
+  }
   // The first in byte order that holds a whole line. A name that went again, or that leads
   // to a file already read, is forgotten; one that holds no whole line yet waits, and so do
   // the ones after it in order.

@@ -4,6 +4,7 @@
 //
 //   station --appends--> log --inotify--> wait at its end (FileEndReached) --> read on
 //   folder: a newer *.log holds a whole line --> the followed log ends, the new one is followed
+//   a new file under the followed name (renamed over it, made again) --> followed likewise
 //   SIGINT, SIGTERM, a closed window --> the reading ends at a line boundary
 //
 // The wait costs nothing: the process sleeps in poll() (or the window's WaitReadable) on

@@ -311,5 +311,70 @@ TEST(FollowFaults, TruncationFinishesTheHeldLine) {
   ExpectRows(CsvRowsOf(dir / "rows.csv"), expected);
 }
 
+// ---- replaced under its own name ----
+
+enum class Replacement { RenamedOver, RemovedAndMadeAgain, LinkTurnedToAnother };
+
+struct ReplacementCase {
+  const char* name;
+  Replacement how;
+  const char* followed;
+};
+
+const ReplacementCase kReplacements[] = {
+    {"RenamedOver", Replacement::RenamedOver, "a.log"},
+    {"RemovedAndMadeAgain", Replacement::RemovedAndMadeAgain, "a.log"},
+    {"LinkTurnedToAnother", Replacement::LinkTurnedToAnother, "latest.log"},
+};
+
+void PrintTo(const ReplacementCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FollowReplacedTest : public ::testing::TestWithParam<ReplacementCase> {};
+
+TEST_P(FollowReplacedTest, TheNewFileIsFollowedFromItsStart) {
+  const ReplacementCase& c = GetParam();
+  TempDir dir;
+  const std::string old = GeneratedLog(60, 1, 8);
+  const std::string fresh = GeneratedLog(40, 2, 9);
+  const Words options{"-c", "5"};
+  dir.Write("a.log", old);
+  if (c.how == Replacement::LinkTurnedToAnother) {
+    std::filesystem::create_symlink("a.log", dir / "latest.log");
+  }
+  RunningCommand command({"-c", "5", "--follow", "--csv", "rows.csv", c.followed}, dir.path());
+  const std::size_t oldRows = PlainRows(dir, {{c.followed, old}}, options).size();
+  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") == oldRows; }));
+  switch (c.how) {
+    case Replacement::RenamedOver:
+      dir.Write("a.log.part", fresh);
+      std::filesystem::rename(dir / "a.log.part", dir / "a.log");
+      break;
+    case Replacement::RemovedAndMadeAgain:
+      std::filesystem::remove(dir / "a.log");
+      dir.Write("a.log", fresh);
+      break;
+    case Replacement::LinkTurnedToAnother:
+      dir.Write("2.dat", fresh);
+      std::filesystem::create_symlink("2.dat", dir / "latest.tmp");
+      std::filesystem::rename(dir / "latest.tmp", dir / "latest.log");
+      break;
+  }
+  const Rows expected = PlainRows(dir, {{c.followed, old}, {c.followed, fresh}}, options);
+  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") >= expected.size(); }, 10))
+      << RowsIn(dir / "rows.csv") << " of " << expected.size() << " rows; " << command.Errors();
+  const CommandResult r = command.Stop(SIGTERM);
+  EXPECT_EQ(r.status, 0) << r.err;
+  ExpectRows(CsvRowsOf(dir / "rows.csv"), expected);
+  EXPECT_NE(r.err.find(std::string("trevolo2212-replay: ") + c.followed +
+                       ": a new file under this name; it is followed from its start"),
+            std::string::npos)
+      << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(FollowFaults, FollowReplacedTest, ::testing::ValuesIn(kReplacements),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace trevolo
