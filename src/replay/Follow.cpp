@@ -1,5 +1,6 @@
 #include "Follow.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -136,6 +137,7 @@ bool Follow::StopRequested() const {
 }
 
 void Follow::Run(const std::vector<std::string>& logs) {
+  if (!logs.empty() && logs.back() != "-") WatchFolder(logs.back());
   auto read = [this](const std::string& log, bool follow) {
     followed_ = log;
     removed_ = false;
@@ -173,22 +175,48 @@ void Follow::Run(const std::vector<std::string>& logs) {
       if (!read(log, true) || StopRequested() || next_.empty()) return;
       log.swap(next_);
       next_.clear();
+      newest_ = std::max(newest_, log.substr(folder_.size()));
     }
   }
 }
 
-void Follow::Watch(const std::string& log) {
-  if (folderWatch_ < 0) {
-    const std::size_t slash = log.rfind('/');
-    folder_ = slash == std::string::npos ? "" : log.substr(0, slash + 1);
-    folderWatch_ = ::inotify_add_watch(inotify_.get(), folder_.empty() ? "." : folder_.c_str(),
-                                       // IN_MODIFY: a newer log's first line
-                                       IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_ONLYDIR);
-    if (folderWatch_ < 0 && onMessage) {
-      onMessage(log,
-                "newer logs cannot be watched for (" + std::string(::strerrordesc_np(errno)) + ")");
+void Follow::WatchFolder(const std::string& log) {
+  const std::size_t slash = log.rfind('/');
+  folder_ = slash == std::string::npos ? "" : log.substr(0, slash + 1);
+  newest_ = log.substr(folder_.size());
+  folderWatch_ = ::inotify_add_watch(inotify_.get(), folder_.empty() ? "." : folder_.c_str(),
+                                     // IN_MODIFY: a newer log's first line
+                                     IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_ONLYDIR);
+  if (folderWatch_ < 0 && onMessage) {
+    onMessage(log,
+              "newer logs cannot be watched for (" + std::string(::strerrordesc_np(errno)) + ")");
+  }
+  TakeNamesMadeSinceStart();
+}
+
+void Follow::TakeNamesMadeSinceStart() {
+  DIR* folder = ::opendir(folder_.empty() ? "." : folder_.c_str());
+  if (folder == nullptr) return;
+  const timespec& start = settings_.startedAt;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (!EndsWithLog(name)) continue;
+    // The name's own time: a link made since start is a name made since start.
+    struct statx x {};
+    if (::statx(AT_FDCWD, (folder_ + name).c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_CTIME,
+                &x) != 0) {
+      continue;
+    }
+    const statx_timestamp made = (x.stx_mask & STATX_BTIME) ? x.stx_btime : x.stx_ctime;
+    if (made.tv_sec > start.tv_sec ||
+        (made.tv_sec == start.tv_sec && made.tv_nsec > start.tv_nsec)) {
+      TakeNewName(name);
     }
   }
+  ::closedir(folder);
+}
+
+void Follow::Watch(const std::string& log) {
   if (fileWatch_ >= 0) ::inotify_rm_watch(inotify_.get(), fileWatch_);
   // A log that cannot be watched cannot be opened either; the reading says so.
   fileWatch_ =
@@ -255,6 +283,8 @@ void Follow::ReadEvents() {
       const auto* event = reinterpret_cast<const inotify_event*>(p);
       if (event->wd == folderWatch_ && event->len > 0 && !(event->mask & IN_ISDIR)) {
         TakeNewName(event->name);
+      } else if (event->mask & IN_Q_OVERFLOW) {
+        TakeNamesMadeSinceStart();  // names may have gone unreported
       }
       p += sizeof(inotify_event) + event->len;
     }
@@ -264,7 +294,7 @@ void Follow::ReadEvents() {
 void Follow::TakeNewName(const std::string& name) {
   if (!EndsWithLog(name)) return;
   // Byte order, as std::string compares: date-stamped names sort by their date.
-  if (name <= followed_.substr(std::min(folder_.size(), followed_.size()))) return;
+  if (name <= newest_) return;
   const std::string path = folder_ + name;
   if (IsOwnOutput(path)) return;
   // The followed log moved or linked to a later name is not a newer log.

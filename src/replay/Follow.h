@@ -10,6 +10,8 @@
 // The wait costs nothing: the process sleeps in poll() (or the window's WaitReadable) on
 // an inotify descriptor and a pipe that the signal handler writes to; it only wakes with a
 // timeout when a picture is due. Nothing here knows Qt.
+#include <time.h>
+
 #include <chrono>
 #include <compare>
 #include <cstdint>
@@ -32,6 +34,9 @@ struct FollowSettings {
   TraceVisibility visible{};
   // Files the command writes: never followed, even when they are named *.log.
   std::vector<std::string> ownOutputs;
+  // When the command started (CLOCK_REALTIME_COARSE, the clock of the files' times): a log
+  // made since is a newer log, even one made before the folder was watched.
+  timespec startedAt{};
 };
 
 // A file as the system knows it, whatever its names: device and inode, and the time it was
@@ -81,6 +86,10 @@ class Follow {
  private:
   using Clock = std::chrono::steady_clock;
 
+  // Watches the folder of the last log, before any log is read, and takes the logs made
+  // in it since the command started.
+  void WatchFolder(const std::string& log);
+  void TakeNamesMadeSinceStart();
   void Watch(const std::string& log);
   AtFileEnd AtEnd(int fd, int64_t offset);
   // Sleeps until the file or the folder changes, a signal comes, the window closes or a
@@ -102,6 +111,7 @@ class Follow {
   int fileWatch_ = -1;
   std::string folder_;  // as the logs name it, "" or ending in '/'
   std::string followed_;
+  std::string newest_;               // the name in the folder that a newer log's name sorts after
   std::set<std::string> newerLogs_;  // names in the folder after the followed one, in order
   std::string next_;                 // the log that takes over when the followed one ends
   // The files read so far: none of them is a newer log, whatever name it turns up under

@@ -1,6 +1,7 @@
 #include "ReplayCommand.h"
 
 #include <fmt/format.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -126,6 +127,9 @@ class ProgressLine {
 }  // namespace
 
 int ReplayCommandMain(int argc, char** argv, GraphEncoder& graphPng, GraphViewMaker makeView) {
+  // Before anything else: a log made from now on is one the station made while we followed.
+  timespec startedAt{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &startedAt);
   const ParsedCommandLine parsed =
       ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {
@@ -259,6 +263,7 @@ int ReplayCommandMain(int argc, char** argv, GraphEncoder& graphPng, GraphViewMa
         FollowSettings followSettings;
         followSettings.everySeconds = line.everySeconds;
         followSettings.visible = line.visible;
+        followSettings.startedAt = startedAt;
         for (const std::optional<std::string>* name : {&csvName, &line.pngFile}) {
           if (*name && **name != "-") followSettings.ownOutputs.push_back(**name);
         }

@@ -376,5 +376,41 @@ TEST_P(FollowReplacedTest, TheNewFileIsFollowedFromItsStart) {
 INSTANTIATE_TEST_SUITE_P(FollowFaults, FollowReplacedTest, ::testing::ValuesIn(kReplacements),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- a log made while the command starts ----
+
+// The parameter file is a named pipe that the test fills only after it has made b.log, so
+// b.log is made while the command is starting, before it reads any log. c.log was there
+// before the command started: it is no newer log, although its name sorts after.
+TEST(FollowFaults, ALogMadeDuringTheStartIsANewerLog) {
+  TempDir dir;
+  const std::string first = GeneratedLog(50, 1, 8);
+  const std::string second = GeneratedLog(30, 2, 9);
+  dir.Write("a.log", first);
+  dir.Write("c.log", GeneratedLog(20, 3, 9));
+  const std::string fifo = dir / "P.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string parameters = "1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n";
+  dir.Write("P.txt", parameters);
+  RunningCommand command({"-c", "5", "-p", "P.fifo", "--follow", "--csv", "rows.csv", "a.log"},
+                         dir.path());
+  // The pipe takes a writer once the command opens it for reading.
+  int fd = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return fd >= 0;
+  }));
+  dir.Write("b.log", second);
+  ASSERT_EQ(::write(fd, parameters.data(), parameters.size()),
+            static_cast<ssize_t>(parameters.size()));
+  ::close(fd);
+  const Words options{"-c", "5", "-p", dir / "P.txt"};
+  const Rows expected = PlainRows(dir, {{"a.log", first}, {"b.log", second}}, options);
+  EXPECT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") >= expected.size(); }, 10))
+      << RowsIn(dir / "rows.csv") << " of " << expected.size() << " rows; " << command.Errors();
+  const CommandResult r = command.Stop(SIGTERM);
+  EXPECT_EQ(r.status, 0) << r.err;
+  ExpectRows(CsvRowsOf(dir / "rows.csv"), expected);
+}
+
 }  // namespace
 }  // namespace trevolo
