@@ -21,7 +21,7 @@
 namespace trevolo {
 namespace {
 
-// ---- SIGINT and SIGTERM: a stop, not an end ----
+// ---- SIGINT, SIGTERM and SIGHUP: a stop, not an end ----
 //
 // The handler may only set a flag and write to a pipe. The flag is what the reading looks
 // at between lines (every few thousand of them); the pipe wakes a wait.
@@ -29,7 +29,8 @@ namespace {
 volatile sig_atomic_t g_stopRequested = 0;
 int g_stopPipe[2] = {-1, -1};
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+// A hang-up (the terminal closed) is a stop too: the outputs are made whole.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction g_previousActions[std::size(kStopSignals)];
 
 extern "C" void RequestStop(int) {

@@ -5,7 +5,7 @@
 //   station --appends--> log --inotify--> wait at its end (FileEndReached) --> read on
 //   folder: a newer *.log holds a whole line --> the followed log ends, the new one is followed
 //   a new file under the followed name (renamed over it, made again) --> followed likewise
-//   SIGINT, SIGTERM, a closed window --> the reading ends at a line boundary
+//   SIGINT, SIGTERM, SIGHUP, a closed window --> the reading ends at a line boundary
 //
 // The wait costs nothing: the process sleeps in poll() (or the window's WaitReadable) on
 // an inotify descriptor and a pipe that the signal handler writes to; it only wakes with a
@@ -54,8 +54,8 @@ std::optional<FileIdentity> IdentityOf(int dirfd, const char* path, int flags = 
 
 class Follow {
  public:
-  // Takes over SIGINT and SIGTERM for as long as it lives: they stop the reading instead
-  // of ending the process. `view` may be null (no window). The replay's onBlock is still
+  // Takes over SIGINT, SIGTERM and SIGHUP for as long as it lives: they stop the reading
+  // instead of ending the process. `view` may be null (no window). The replay's onBlock is still
   // called for every block; its onProgress gives way to onStatus until the end.
   Follow(Replay& replay, const FollowSettings& settings, GraphView* view);
   ~Follow();

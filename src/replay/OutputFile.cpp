@@ -31,7 +31,17 @@ struct FreshFileEntry {
 
 FreshFileEntry g_freshFiles[4];
 
-constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ};
+// Every signal whose default action ends the process (signal(7)), the real-time ones too.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                                  SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                                  SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                                  SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+
+template <typename Each>
+void ForEachEndingSignal(Each&& each) {
+  for (int sig : kEndingSignals) each(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) each(sig);
+}
 
 extern "C" void RemoveFreshFilesAndEnd(int sig) {
   for (FreshFileEntry& entry : g_freshFiles) {
@@ -46,7 +56,7 @@ extern "C" void RemoveFreshFilesAndEnd(int sig) {
 sigset_t EndingSignalSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : kEndingSignals) sigaddset(&set, sig);
+  ForEachEndingSignal([&](int sig) { sigaddset(&set, sig); });
   return set;
 }
 
@@ -58,12 +68,13 @@ void InstallHandlerOnce() {
   action.sa_handler = RemoveFreshFilesAndEnd;
   action.sa_mask = EndingSignalSet();
   action.sa_flags = SA_RESETHAND;
-  for (int sig : kEndingSignals) {
+  ForEachEndingSignal([&](int sig) {
     struct sigaction old {};
-    // A signal ignored by whoever started us (nohup, a background job) stays ignored.
-    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    // A signal ignored by whoever started us (nohup, a background job) stays ignored, and
+    // one handled already (a sanitizer's crash report) stays so.
+    if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) return;
     ::sigaction(sig, &action, nullptr);
-  }
+  });
 }
 
 // Holds the ending signals back while the list of fresh files and the files on the disk

@@ -5,10 +5,11 @@
 // A file that a run replaces (a regular file, or a name not taken yet) is written into a
 // fresh file beside it, and Commit() renames that over it once the run has succeeded. Until
 // then the earlier file stays as it was; a failed run removes the fresh file again, and so
-// does a run ended by a signal that ends the process (hang-up, interrupt, quit, terminate,
-// broken pipe, file too large). Anything else (a terminal, a pipe, a device, /dev/stdout,
-// /proc/self/fd/N) is written in place: it keeps nothing that a run could destroy, and a
-// file beside it either cannot be made or would not be the file meant.
+// does a run ended by any signal whose default ends the process (hang-up, interrupt, quit,
+// terminate, broken pipe, the user signals, alarms, a crash; SIGKILL alone cannot be met). Anything
+// else (a terminal, a pipe, a device, /dev/stdout, /proc/self/fd/N) is written in place: it keeps
+// nothing that a run could destroy, and a file beside it either cannot be made or would not be the
+// file meant.
 #include <string>
 #include <string_view>
 

@@ -412,5 +412,26 @@ TEST(FollowFaults, ALogMadeDuringTheStartIsANewerLog) {
   ExpectRows(CsvRowsOf(dir / "rows.csv"), expected);
 }
 
+// ---- a closed terminal ----
+
+// A hang-up stops a followed run as SIGTERM does: the outputs are made whole.
+TEST(FollowFaults, AHangUpIsAStop) {
+  TempDir dir;
+  const std::string log = GeneratedLog(300, 9, 8);
+  dir.Write("a.log", log);
+  RunningCommand command(
+      {"-c", "5", "--follow", "--csv", "rows.csv", "--png", "graph.png", "a.log"}, dir.path());
+  const Rows expected = PlainRows(dir, {{"a.log", log}}, {"-c", "5"});
+  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") == expected.size(); }));
+  const CommandResult r = command.Stop(SIGHUP);
+  EXPECT_EQ(r.status, 0) << r.err;
+  ExpectRows(CsvRowsOf(dir / "rows.csv"), expected);
+  const CommandResult plain =
+      RunReplayCommand({"-c", "5", "--png", "plain.png", "0/a.log"}, dir / "plain");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_TRUE(FileText(dir / "graph.png") == FileText(dir / "plain/plain.png"))
+      << "the final picture is missing or differs";
+}
+
 }  // namespace
 }  // namespace trevolo

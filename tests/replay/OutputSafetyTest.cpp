@@ -267,7 +267,12 @@ struct InterruptCase {
   int signal;
 };
 
-const InterruptCase kInterrupts[] = {{"CtrlC", SIGINT}, {"Terminate", SIGTERM}};
+// Every signal whose default ends the process, not only the usual ones.
+const InterruptCase kInterrupts[] = {
+    {"CtrlC", SIGINT},           {"Terminate", SIGTERM}, {"HangUp", SIGHUP},
+    {"User1", SIGUSR1},          {"User2", SIGUSR2},     {"Alarm", SIGALRM},
+    {"VirtualAlarm", SIGVTALRM}, {"Profiling", SIGPROF}, {"RealTime", SIGRTMIN + 3},
+};
 
 void PrintTo(const InterruptCase& c, std::ostream* os) {
   *os << c.name;
