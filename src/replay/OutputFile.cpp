@@ -158,6 +158,7 @@ OutputFile::OutputFile(const std::string& name, bool inPlace) : name_(name) {
   }
   if (inPlace) {
     made_ = !existing;
+    wholePieces_ = true;
     file_ = FileDescriptor::Open(name, O_WRONLY | O_CREAT, 0666);
     emptyFirst_ = true;
     return;
@@ -184,6 +185,7 @@ OutputFile::~OutputFile() {
 
 void OutputFile::Write(std::string_view bytes) {
   buffer_.append(bytes);
+  if (wholePieces_) pieceEnds_.push_back(buffer_.size());
   if (buffer_.size() >= kBufferSize) Flush();
 }
 
@@ -193,8 +195,26 @@ void OutputFile::Flush() {
     if (::ftruncate(file_.get(), 0) != 0) throw IoErrorFromErrno(errno);
     emptyFirst_ = false;
   }
-  file_.WriteAll(buffer_);
+  const off_t start = wholePieces_ ? ::lseek(file_.get(), 0, SEEK_CUR) : -1;
+  try {
+    file_.WriteAll(buffer_);
+  } catch (const IoError&) {
+    // Half a row would read as a row with wrong values: the file ends at the last whole
+    // one. Should the cut fail too, the failure already on its way is the one to report.
+    const off_t end = ::lseek(file_.get(), 0, SEEK_CUR);
+    if (start >= 0 && end >= start) {
+      std::size_t whole = 0;
+      for (std::size_t pieceEnd : pieceEnds_) {
+        if (pieceEnd <= static_cast<std::size_t>(end - start)) whole = pieceEnd;
+      }
+      if (::ftruncate(file_.get(), start + static_cast<off_t>(whole)) == 0) {
+        ::lseek(file_.get(), start + static_cast<off_t>(whole), SEEK_SET);
+      }
+    }
+    throw;
+  }
   buffer_.clear();
+  pieceEnds_.clear();
 }
 
 void OutputFile::Close() {

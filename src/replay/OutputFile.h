@@ -12,6 +12,7 @@
 // file meant.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "FileDescriptor.h"
 
@@ -47,6 +48,8 @@ class OutputFile {
   // take over some of those signals for itself afterwards.
   static void InstallSignalHandlers();
 
+  // Each piece written is a whole (a row): in a regular file written in place, a write
+  // that fails (a full disk) leaves the file ending with the last piece it took whole.
   void Write(std::string_view bytes);
   // Writes out whatever is buffered.
   void Flush();
@@ -58,11 +61,13 @@ class OutputFile {
 
  private:
   std::string name_;
-  std::string finalName_;    // where a fresh file goes on Commit; a symbolic link's target
-  FileDescriptor file_;      // standard output is borrowed, never closed
-  int freshSlot_ = -1;       // the fresh file's entry in the list the signal handler removes
-  bool emptyFirst_ = false;  // a file written in place that still holds the earlier bytes
-  bool made_ = false;        // ... and was made by this run, so nothing was there before
+  std::string finalName_;     // where a fresh file goes on Commit; a symbolic link's target
+  FileDescriptor file_;       // standard output is borrowed, never closed
+  int freshSlot_ = -1;        // the fresh file's entry in the list the signal handler removes
+  bool emptyFirst_ = false;   // a file written in place that still holds the earlier bytes
+  bool made_ = false;         // ... and was made by this run, so nothing was there before
+  bool wholePieces_ = false;  // a regular file written in place: cut back to a whole piece
+  std::vector<std::size_t> pieceEnds_;  // where in buffer_ each piece ends
   std::string buffer_;
 };
 
