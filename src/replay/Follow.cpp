@@ -79,9 +79,11 @@ std::optional<FileIdentity> IdentityOf(int dirfd, const char* path, int flags) {
 
 Follow::Follow(Replay& replay, const FollowSettings& settings, GraphView* view)
     : replay_(replay), settings_(settings), view_(view) {
-  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fd < 0) throw IoErrorFromErrno(errno);
-  inotify_ = FileDescriptor(fd);
+  if (const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC); fd >= 0) {
+    inotify_ = FileDescriptor(fd);
+  } else {
+    noInotify_ = errno;
+  }
   if (::pipe2(g_stopPipe, O_NONBLOCK | O_CLOEXEC) != 0) throw IoErrorFromErrno(errno);
   g_stopRequested = 0;
   // The outputs' own handler (fresh files removed, then the process ends) is put in place
@@ -138,7 +140,15 @@ bool Follow::StopRequested() const {
 }
 
 void Follow::Run(const std::vector<std::string>& logs) {
-  if (!logs.empty() && logs.back() != "-") WatchFolder(logs.back());
+  if (!logs.empty() && logs.back() != "-") {
+    if (noInotify_ != 0 && onMessage) {
+      onMessage(logs.back(), std::string(noInotify_ == EMFILE ? "no inotify instance left ("
+                                                              : "no inotify instance (") +
+                                 ::strerrordesc_np(noInotify_) +
+                                 "); the log and its folder are looked at once a second instead");
+    }
+    WatchFolder(logs.back());
+  }
   auto read = [this](const std::string& log, bool follow) {
     followed_ = log;
     removed_ = false;
@@ -185,10 +195,12 @@ void Follow::WatchFolder(const std::string& log) {
   const std::size_t slash = log.rfind('/');
   folder_ = slash == std::string::npos ? "" : log.substr(0, slash + 1);
   newest_ = log.substr(folder_.size());
-  folderWatch_ = ::inotify_add_watch(inotify_.get(), folder_.empty() ? "." : folder_.c_str(),
-                                     // IN_MODIFY: a newer log's first line
-                                     IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_ONLYDIR);
-  if (folderWatch_ < 0 && onMessage) {
+  if (inotify_.IsOpen()) {
+    folderWatch_ = ::inotify_add_watch(inotify_.get(), folder_.empty() ? "." : folder_.c_str(),
+                                       // IN_MODIFY: a newer log's first line
+                                       IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_ONLYDIR);
+  }
+  if (inotify_.IsOpen() && folderWatch_ < 0 && onMessage) {
     onMessage(log,
               "newer logs cannot be watched for (" + std::string(::strerrordesc_np(errno)) + ")");
   }
@@ -202,6 +214,7 @@ void Follow::TakeNamesMadeSinceStart() {
   while (const dirent* entry = ::readdir(folder)) {
     const std::string name = entry->d_name;
     if (!EndsWithLog(name)) continue;
+    if (!inotify_.IsOpen()) namesSeen_.insert(name);
     // The name's own time: a link made since start is a name made since start.
     struct statx x {};
     if (::statx(AT_FDCWD, (folder_ + name).c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_CTIME,
@@ -217,7 +230,22 @@ void Follow::TakeNamesMadeSinceStart() {
   ::closedir(folder);
 }
 
+void Follow::LookAtFolder() {
+  DIR* folder = ::opendir(folder_.empty() ? "." : folder_.c_str());
+  if (folder == nullptr) return;
+  std::set<std::string> names;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (!EndsWithLog(name)) continue;
+    names.insert(name);
+    if (!namesSeen_.count(name)) TakeNewName(name);
+  }
+  ::closedir(folder);
+  namesSeen_.swap(names);
+}
+
 void Follow::Watch(const std::string& log) {
+  if (!inotify_.IsOpen()) return;
   if (fileWatch_ >= 0) ::inotify_rm_watch(inotify_.get(), fileWatch_);
   // A log that cannot be watched cannot be opened either; the reading says so.
   fileWatch_ =
@@ -262,14 +290,23 @@ void Follow::Wait() {
         std::chrono::duration<double, std::milli>(lastPicture_ + every - Clock::now()).count();
     timeoutMs = left <= 0 ? 0 : static_cast<int>(std::min(std::ceil(left), 1e9));
   }
-  const std::vector<int> fds{inotify_.get(), g_stopPipe[0]};
+  constexpr int kLookEveryMs = 1000;  // without inotify
+  if (!inotify_.IsOpen())
+    timeoutMs = timeoutMs < 0 ? kLookEveryMs : std::min(timeoutMs, kLookEveryMs);
+  std::vector<int> fds{g_stopPipe[0]};
+  if (inotify_.IsOpen()) fds.push_back(inotify_.get());
   if (view_) {
     view_->WaitReadable(fds, timeoutMs);
   } else {
-    pollfd p[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
-    ::poll(p, 2, timeoutMs);  // an interrupted wait is a wake-up like any other
+    std::vector<pollfd> p;
+    for (int fd : fds) p.push_back({fd, POLLIN, 0});
+    ::poll(p.data(), p.size(), timeoutMs);  // an interrupted wait is a wake-up like any other
   }
-  ReadEvents();
+  if (inotify_.IsOpen()) {
+    ReadEvents();
+  } else {
+    LookAtFolder();
+  }
   char bytes[64];
   while (::read(g_stopPipe[0], bytes, sizeof bytes) > 0) {
   }

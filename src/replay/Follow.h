@@ -9,7 +9,8 @@
 //
 // The wait costs nothing: the process sleeps in poll() (or the window's WaitReadable) on
 // an inotify descriptor and a pipe that the signal handler writes to; it only wakes with a
-// timeout when a picture is due. Nothing here knows Qt.
+// timeout when a picture is due. Without an inotify instance to be had, it looks at the
+// log and its folder once a second instead, as tail does. Nothing here knows Qt.
 #include <time.h>
 
 #include <chrono>
@@ -90,6 +91,8 @@ class Follow {
   // in it since the command started.
   void WatchFolder(const std::string& log);
   void TakeNamesMadeSinceStart();
+  // Without inotify: takes the names that were not in the folder at the last look.
+  void LookAtFolder();
   void Watch(const std::string& log);
   AtFileEnd AtEnd(int fd, int64_t offset);
   // Sleeps until the file or the folder changes, a signal comes, the window closes or a
@@ -107,6 +110,8 @@ class Follow {
   FollowSettings settings_;
   GraphView* view_;
   FileDescriptor inotify_;
+  int noInotify_ = 0;                // why there is no inotify instance (errno), or 0
+  std::set<std::string> namesSeen_;  // without inotify: the *.log names at the last look
   int folderWatch_ = -1;
   int fileWatch_ = -1;
   std::string folder_;  // as the logs name it, "" or ending in '/'

@@ -295,7 +295,7 @@ int ReplayCommandMain(int argc, char** argv, GraphEncoder& graphPng, GraphViewMa
         };
         follow.Run(line.logs);
       } catch (const IoError& e) {
-        // No inotify or pipe to be had (too many open files): nothing can be followed.
+        // No pipe to be had (too many open files): nothing can be followed.
         progress.Clear();
         Report(line.logs.back(), MessageOf(e));
         status = 1;

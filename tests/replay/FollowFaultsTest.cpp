@@ -433,5 +433,74 @@ TEST(FollowFaults, AHangUpIsAStop) {
       << "the final picture is missing or differs";
 }
 
+// ---- no inotify instance left ----
+
+// The command started with fork and exec (a forked test has no use for QProcess), its
+// standard error into `errFile`.
+pid_t StartPlainly(const Words& args, const std::string& folder, const std::string& errFile) {
+  std::vector<char*> argv{const_cast<char*>(REPLAY_COMMAND)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int null = ::open("/dev/null", O_RDWR);
+    if (err < 0 || null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(err, 2) < 0 ||
+        ::chdir(folder.c_str()) != 0) {
+      ::_exit(127);
+    }
+    ::execv(REPLAY_COMMAND, argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// The command as the user "nobody", who has used up all inotify instances: the log is
+// looked at once a second instead, newer logs too, and the user is told so once.
+TEST(FollowFaults, WithoutInotifyTheLogIsPolled) {
+  TempDir dir;
+  const std::string log = GeneratedLog(80, 5, 8);
+  const std::string next = GeneratedLog(30, 6, 9);
+  const std::size_t half = log.find('\n', log.size() / 2) + 1;
+  dir.Write("a.log", log.substr(0, half));
+  namespace fs = std::filesystem;
+  fs::permissions(dir.path(), fs::perms::all);
+  fs::permissions(dir / "a.log", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                     ~fs::perms::others_exec);
+  const Words options{"-c", "5"};
+  const Rows expected = PlainRows(dir, {{"a.log", log}, {"b.log", next}}, options);
+  const std::size_t firstRows = PlainRows(dir, {{"a.log", log.substr(0, half)}}, options).size();
+  TempDir streams;
+  fs::permissions(streams.path(), fs::perms::all);
+  const testing::ChildOutcome outcome = testing::RunInChild([&] {
+    testing::BecomeUnprivileged();
+    std::vector<int> instances;
+    for (int fd; (fd = ::inotify_init1(IN_CLOEXEC)) >= 0;) instances.push_back(fd);
+    if (errno != EMFILE) throw testing::CannotStage("inotify_init1 failed otherwise");
+    const pid_t pid = StartPlainly({"-c", "5", "--follow", "--csv", "rows.csv", "a.log"},
+                                   dir.path(), streams / "err");
+    auto rowsAre = [&](std::size_t n) {
+      return WaitFor([&] { return RowsIn(dir / "rows.csv") == n; }, 10);
+    };
+    std::string report = rowsAre(firstRows) ? "first rows; " : "first rows missing; ";
+    Append(dir / "a.log", log.substr(half));
+    testing::WriteBytes(dir / "b.log", next);
+    report += rowsAre(expected.size()) ? "all rows; " : "rows missing; ";
+    ::kill(pid, SIGTERM);
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    for (int fd : instances) ::close(fd);
+    return report + "status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
+           "; " + FileText(streams / "err");
+  });
+  if (outcome.kind == testing::ChildOutcome::kSkipped) GTEST_SKIP() << outcome.text;
+  ASSERT_EQ(outcome.kind, testing::ChildOutcome::kRan) << outcome.text;
+  EXPECT_EQ(
+      outcome.text,
+      "first rows; all rows; status 0; trevolo2212-replay: a.log: no inotify instance "
+      "left (Too many open files); the log and its folder are looked at once a second instead\n");
+  ExpectRows(CsvRowsOf(dir / "rows.csv"), expected);
+}
+
 }  // namespace
 }  // namespace trevolo
