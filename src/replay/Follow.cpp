@@ -179,6 +179,14 @@ void Follow::Run(const std::vector<std::string>& logs) {
       continue;
     }
     std::string log = logs[i];
+    struct stat info {};
+    if (::stat(log.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+      // A named pipe is read to its writer's end, as standard input is. Until a writer
+      // comes it would read as empty.
+      const FileDescriptor waited = AwaitWriter(log);
+      if (!StopRequested()) read(log, false);
+      return;
+    }
     for (;;) {
       Watch(log);
       // A followed log ends only for a stop or a newer log; one that cannot be read
@@ -242,6 +250,30 @@ void Follow::LookAtFolder() {
   }
   ::closedir(folder);
   namesSeen_.swap(names);
+}
+
+FileDescriptor Follow::AwaitWriter(const std::string& log) {
+  const int fd = ::open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};  // the reading reports it
+  FileDescriptor pipe(fd);
+  // A pipe that had no writer since it was opened shows nothing to poll(); the first
+  // writer makes it readable (or hung up, when it wrote nothing). What it writes stays in
+  // the pipe while this end is open, however soon it goes.
+  while (!StopRequested()) {
+    const std::vector<int> fds{fd, g_stopPipe[0]};
+    if (view_) {
+      view_->WaitReadable(fds, -1);
+    } else {
+      pollfd p[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+      ::poll(p, 2, -1);
+    }
+    pollfd written{fd, POLLIN, 0};
+    if (::poll(&written, 1, 0) > 0) break;
+    char bytes[64];
+    while (::read(g_stopPipe[0], bytes, sizeof bytes) > 0) {
+    }
+  }
+  return pipe;
 }
 
 void Follow::Watch(const std::string& log) {

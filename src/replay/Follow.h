@@ -94,6 +94,9 @@ class Follow {
   // Without inotify: takes the names that were not in the folder at the last look.
   void LookAtFolder();
   void Watch(const std::string& log);
+  // Opens the named pipe `log` and waits for its writer, a stop or a closed window; the
+  // pipe stays open as long as the result lives.
+  FileDescriptor AwaitWriter(const std::string& log);
   AtFileEnd AtEnd(int fd, int64_t offset);
   // Sleeps until the file or the folder changes, a signal comes, the window closes or a
   // due picture's time has come; then takes in the folder's news.

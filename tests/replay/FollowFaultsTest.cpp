@@ -502,5 +502,32 @@ TEST(FollowFaults, WithoutInotifyTheLogIsPolled) {
   ExpectRows(CsvRowsOf(dir / "rows.csv"), expected);
 }
 
+// ---- a named pipe ----
+
+TEST(FollowFaults, ANamedPipeIsReadToItsWritersEnd) {
+  TempDir dir;
+  const std::string log = GeneratedLog(200, 7, 8);
+  const std::string fifo = dir / "pipe.log";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  RunningCommand command({"-c", "5", "--follow", "--csv", "rows.csv", "pipe.log"}, dir.path());
+  // The writer comes some time after the command started, and writes in two pieces.
+  int fd = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return fd >= 0;
+  })) << "the command never opened the pipe; "
+      << command.Errors();
+  const std::size_t half = log.size() / 2;
+  ASSERT_EQ(::write(fd, log.data(), half), static_cast<ssize_t>(half));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(::write(fd, log.data() + half, log.size() - half),
+            static_cast<ssize_t>(log.size() - half));
+  ::close(fd);
+  const CommandResult r = command.Finish();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  ExpectRows(CsvRowsOf(dir / "rows.csv"), PlainRows(dir, {{"pipe.log", log}}, {"-c", "5"}));
+}
+
 }  // namespace
 }  // namespace trevolo
