@@ -114,7 +114,7 @@ Follow::Follow(Replay& replay, const FollowSettings& settings, GraphView* view)
     if (view_) view_->ProcessEvents();
     if (StopRequested()) replay_.EndBeforeNextLine();
     PictureIfDue();
-    if (onStatus) onStatus(followed_, r.DataLines(), r.BlocksClosed(), false);
+    if (onStatus) onStatus(followed_, r.DataLines() - linesBefore_, r.BlocksClosed(), false);
   };
   replay_.stopRequested = [this] { return StopRequested(); };
 }
@@ -152,6 +152,7 @@ void Follow::Run(const std::vector<std::string>& logs) {
   auto read = [this](const std::string& log, bool follow) {
     followed_ = log;
     removed_ = false;
+    linesBefore_ = replay_.DataLines();
     if (follow) {
       replay_.onFileEnd = [this](int fd, int64_t offset) { return AtEnd(fd, offset); };
     } else {
@@ -208,7 +209,8 @@ void Follow::WatchFolder(const std::string& log) {
                                        // IN_MODIFY: a newer log's first line
                                        IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_ONLYDIR);
   }
-  if (inotify_.IsOpen() && folderWatch_ < 0 && onMessage) {
+  // A missing folder needs no word of its own: the log in it cannot be opened either.
+  if (inotify_.IsOpen() && folderWatch_ < 0 && errno != ENOENT && errno != ENOTDIR && onMessage) {
     onMessage(log,
               "newer logs cannot be watched for (" + std::string(::strerrordesc_np(errno)) + ")");
   }
@@ -309,7 +311,9 @@ AtFileEnd Follow::AtEnd(int fd, int64_t offset) {
     }
     if (onCaughtUp) onCaughtUp();
     PictureIfDue();
-    if (onStatus) onStatus(followed_, replay_.DataLines(), replay_.BlocksClosed(), true);
+    if (onStatus) {
+      onStatus(followed_, replay_.DataLines() - linesBefore_, replay_.BlocksClosed(), true);
+    }
     Wait();
   }
 }

@@ -80,8 +80,8 @@ class Follow {
   std::function<void()> onCaughtUp;
   // A picture is due: a block closed since the last one and --every seconds have passed.
   std::function<void()> onPicture;
-  // For the progress line: the followed log, data lines and blocks so far, and whether
-  // the command is waiting for the writer.
+  // For the progress line: the followed log, its data lines, the blocks of the run so far,
+  // and whether the command is waiting for the writer.
   std::function<void(const std::string& log, int64_t lines, int64_t blocks, bool waiting)> onStatus;
 
  private:
@@ -126,6 +126,7 @@ class Follow {
   // (renamed, linked).
   std::set<FileIdentity> readFiles_;
   bool removed_ = false;
+  int64_t linesBefore_ = 0;  // data lines of the logs before the followed one
   bool pictureDue_ = false;
   Clock::time_point lastPicture_;
 };

@@ -529,5 +529,64 @@ TEST(FollowFaults, ANamedPipeIsReadToItsWritersEnd) {
   ExpectRows(CsvRowsOf(dir / "rows.csv"), PlainRows(dir, {{"pipe.log", log}}, {"-c", "5"}));
 }
 
+// ---- what the user is told ----
+
+TEST(FollowFaults, AMissingFolderIsReportedOnce) {
+  TempDir dir;
+  const CommandResult r =
+      RunReplayCommand({"--follow", "--csv", "rows.csv", "no/such/a.log"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "trevolo2212-replay: no/such/a.log: File not found\n");
+}
+
+// The progress line counts the data lines of the followed log, not those of the logs
+// before it, nor its marker lines.
+TEST(FollowFaults, ProgressLineCountsTheFollowedLogsDataLines) {
+  TempDir dir;
+  dir.Write("a.log", GeneratedLog(2000, 12, 8));
+  std::string followed = GeneratedLog(50, 13, 9);
+  const std::string marker = followed.substr(0, 21) + "*  a marker line\n";
+  followed = marker + followed + marker;
+  dir.Write("b.log", followed);
+  std::size_t dataLines = 0;
+  for (std::size_t at = 0; at < followed.size(); at = followed.find('\n', at) + 1) {
+    dataLines += followed.compare(at + 21, 1, "*") != 0;
+  }
+  ASSERT_GE(dataLines, 40u);
+  const std::string expected = "\rfollowing b.log: " + std::to_string(dataLines) + " lines, ";
+
+  const char* argv[] = {REPLAY_COMMAND, "-c",    "8",     "--follow", "--csv",
+                        "rows.csv",     "a.log", "b.log", nullptr};
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    if (::chdir(dir.path().c_str()) == 0) ::execv(REPLAY_COMMAND, const_cast<char**>(argv));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  std::string output;
+  auto readSome = [&] {
+    pollfd p{terminal, POLLIN, 0};
+    char buffer[4096];
+    if (::poll(&p, 1, 100) <= 0) return false;
+    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+    if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
+    return n > 0;
+  };
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        readSome();
+        return output.find(", waiting") != std::string::npos;
+      },
+      10))
+      << output;
+  EXPECT_NE(output.find(expected), std::string::npos) << output;
+  ::kill(pid, SIGTERM);
+  int status = -1;
+  EXPECT_TRUE(WaitFor([&] { return !readSome() && ::waitpid(pid, &status, WNOHANG) == pid; }));
+  ::close(terminal);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 }  // namespace
 }  // namespace trevolo
