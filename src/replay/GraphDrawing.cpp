@@ -22,7 +22,9 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 }  // namespace
 
 void KeepQtQuiet() {
-  qInstallMessageHandler(QuietQtMessages);
+  // Once: a handler that the window puts over it later stays in place.
+  static const bool installed = (qInstallMessageHandler(QuietQtMessages), true);
+  (void)installed;
 }
 
 // The picture is the window's in every environment: always drawn offscreen, so no display
@@ -114,6 +116,8 @@ void GraphPngMaker::Release() {
 }
 
 GraphPngMaker::GraphPngMaker() = default;
-GraphPngMaker::~GraphPngMaker() { Release(); }
+GraphPngMaker::~GraphPngMaker() {
+  Release();
+}
 
 }  // namespace trevolo

@@ -23,7 +23,8 @@ QImage GraphPicture(const TraceStore& store, const TraceVisibility& visible);
 QByteArray PngBytes(const QImage& image);
 
 // From now on only Qt's errors reach standard error: its other chatter (a missing runtime
-// folder and the like) is no error of the command.
+// folder and the like) is no error of the command. Installed once; a later call keeps
+// whatever handler was put over it.
 void KeepQtQuiet();
 
 // A Qt application of the command (QGuiApplication for the pictures, QApplication for the

@@ -1,5 +1,6 @@
 #include "GraphWindow.h"
 
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "GraphPicture.h"
@@ -48,6 +50,35 @@ std::string PlatformProblem(const QString& platform) {
     return "no display (WAYLAND_DISPLAY is not set)";
   }
   return {};
+}
+
+// ---- what Qt would end the process for ----
+//
+// Where its platform cannot start (no such plugin, no framebuffer, no EGL device), Qt calls
+// qFatal and the process aborts with a core file. While the window is being opened the
+// command says why in its own words instead and ends with status 1: a plain run has its
+// outputs in place by then, a followed one has not touched them yet.
+//
+// When the X server goes away, Qt warns and ends the process with exit(1) at once, the
+// outputs as they are (a plain run's in place, a followed run's rows written out before
+// each wait). The command names the cause; the warning itself would not be shown.
+
+QByteArray g_platformAsked;  // QT_QPA_PLATFORM as the window was opened with it
+bool g_windowOpening = false;
+QtMessageHandler g_earlierHandler = nullptr;
+
+void WindowMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg && g_windowOpening) {
+    std::fprintf(stderr, "trevolo2212-replay: cannot open the window on the platform '%s'\n",
+                 g_platformAsked.constData());
+    std::fflush(stderr);
+    ::_exit(1);
+  }
+  if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke"))) {
+    std::fprintf(stderr, "trevolo2212-replay: the display went away\n");
+    return;
+  }
+  if (g_earlierHandler) g_earlierHandler(type, context, message);
 }
 
 }  // namespace
@@ -255,6 +286,11 @@ bool GraphWindowView::Open(const std::string& title, const TraceStore& store,
       error = "cannot open the window: " + reason;
       return false;
     }
+    KeepQtQuiet();
+    g_platformAsked = qgetenv("QT_QPA_PLATFORM");
+    if (g_platformAsked.isEmpty()) g_platformAsked = "xcb";
+    g_earlierHandler = qInstallMessageHandler(WindowMessages);
+    g_windowOpening = true;
     app_ = MakeCommandApplication<QApplication>();
     // The command, not the last window, decides when it ends.
     app_->setQuitOnLastWindowClosed(false);
@@ -263,6 +299,7 @@ bool GraphWindowView::Open(const std::string& title, const TraceStore& store,
   SetTitle(title);
   window_->StoreChanged(store, visible);
   window_->ShowFitted();
+  g_windowOpening = false;
   return true;
 }
 
