@@ -1,12 +1,16 @@
 #include "GraphWindow.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -16,12 +20,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "GraphPicture.h"
 
 namespace trevolo {
 namespace {
+
+bool WaylandAnswers(const std::string& socketPath);
+bool PlatformPluginInstalled(const QString& platform);
 
 // Whether one of Qt's platforms finds its display; empty when it does (or when it needs
 // none: offscreen, eglfs, linuxfb, vnc, ...).
@@ -39,17 +47,53 @@ std::string PlatformProblem(const QString& platform) {
   }
   if (platform.startsWith(QLatin1String("wayland"))) {
     // Without WAYLAND_DISPLAY a Wayland client tries the socket wayland-0.
-    if (!qgetenv("WAYLAND_DISPLAY").isEmpty()) return {};
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    std::error_code ignored;
-    if (!runtime.isEmpty() &&
-        std::filesystem::exists(std::filesystem::path(runtime.toStdString()) / "wayland-0",
-                                ignored)) {
-      return {};
+    std::string display = qgetenv("WAYLAND_DISPLAY").toStdString();
+    const std::string runtime = qgetenv("XDG_RUNTIME_DIR").toStdString();
+    if (display.empty()) {
+      std::error_code ignored;
+      if (runtime.empty() || !std::filesystem::exists(runtime + "/wayland-0", ignored)) {
+        return "no display (WAYLAND_DISPLAY is not set)";
+      }
+      display = "wayland-0";
     }
-    return "no display (WAYLAND_DISPLAY is not set)";
+    if (!WaylandAnswers(display[0] == '/' ? display : runtime + "/" + display)) {
+      return "cannot connect to the Wayland display '" + display + "'";
+    }
+    if (!PlatformPluginInstalled(platform)) {
+      return "the Qt Wayland plugin is not installed (package qt6-wayland)";
+    }
+    return {};
   }
   return {};
+}
+
+// Whether the compositor's socket takes a connection; as for X, asking is the only way.
+bool WaylandAnswers(const std::string& socketPath) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (socketPath.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool answered =
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return answered;
+}
+
+// Whether Qt finds the plugin of `platform` (wayland, wayland-egl, ...) where it looks.
+bool PlatformPluginInstalled(const QString& platform) {
+  const QString file = platform == QLatin1String("wayland")
+                           ? QStringLiteral("libqwayland-generic.so")
+                           : QStringLiteral("libq") + platform + QStringLiteral(".so");
+  QStringList folders = QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM_PLUGIN_PATH"))
+                            .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+  const QStringList paths =
+      QString::fromLocal8Bit(qgetenv("QT_PLUGIN_PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts)
+      << QLibraryInfo::path(QLibraryInfo::PluginsPath);
+  for (const QString& path : paths) folders << path + QStringLiteral("/platforms");
+  return std::any_of(folders.begin(), folders.end(),
+                     [&](const QString& folder) { return QFile::exists(folder + '/' + file); });
 }
 
 // ---- what Qt would end the process for ----
@@ -83,7 +127,7 @@ void WindowMessages(QtMsgType type, const QMessageLogContext& context, const QSt
 
 }  // namespace
 
-std::string NoDisplayReason() {
+std::string NoDisplayReason(std::string* platformFound) {
   // The platforms Qt tries, in its order: QT_QPA_PLATFORM (a list separated by ';', each
   // perhaps with ":options"), or else the session's kind (Qt stays on X11 under GNOME's
   // Wayland), or else X11.
@@ -99,13 +143,26 @@ std::string NoDisplayReason() {
         (qgetenv("XDG_CURRENT_DESKTOP") + qgetenv("XDG_SESSION_DESKTOP")).toLower();
     const bool wayland = session == "wayland" && !desktop.contains("gnome");
     platforms << QString::fromLatin1(wayland ? "wayland" : "xcb");
+    // A Wayland session may offer nothing but its X server (XWayland forced): the window
+    // opens there then.
+    if (wayland) platforms << QStringLiteral("xcb");
+    // WAYLAND_DISPLAY alone: the X server first, as Qt chooses, then Wayland.
+    if (!wayland && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+      platforms << QStringLiteral("wayland");
+    }
   }
-  std::string first;
+  std::string first, missingPlugin;
   for (const QString& platform : platforms) {
     const std::string problem = PlatformProblem(platform);
-    if (problem.empty()) return {};
+    if (problem.empty()) {
+      if (platformFound) *platformFound = platform.toStdString();
+      return {};
+    }
     if (first.empty()) first = problem;
+    if (problem.find("plugin") != std::string::npos) missingPlugin = problem;
   }
+  // A display that is there but that Qt lacks the plugin for says more than one not set.
+  if (!missingPlugin.empty()) return missingPlugin;
   return first.empty() ? "no display" : first;
 }
 
@@ -282,9 +339,15 @@ bool GraphWindowView::Open(const std::string& title, const TraceStore& store,
   } else {
     // The user's own platform, never offscreen: this is a window to look at. Qt would
     // abort on a display it cannot reach, so that is found out first.
-    if (const std::string reason = NoDisplayReason(); !reason.empty()) {
+    std::string platform;
+    if (const std::string reason = NoDisplayReason(&platform); !reason.empty()) {
       error = "cannot open the window: " + reason;
       return false;
+    }
+    // Qt is told the platform found, so that it does not try one that finds no display
+    // (Qt 6.4 takes Wayland alone in a Wayland session).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+      qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(platform));
     }
     KeepQtQuiet();
     g_platformAsked = qgetenv("QT_QPA_PLATFORM");

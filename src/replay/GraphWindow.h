@@ -130,8 +130,9 @@ class GraphWindowView final : public GraphView {
 // The GraphViewMaker that main.cpp hands to the command.
 std::unique_ptr<GraphView> MakeGraphWindow();
 
-// Why Qt could not open a window here, or empty when it can. Qt aborts the process when its
-// platform finds no display, so this is asked before the application is made.
-std::string NoDisplayReason();
+// Why Qt could not open a window here, or empty when it can; then `platform`, if given,
+// receives the first of the platforms tried that finds its display. Qt aborts the process
+// when its platform finds no display, so this is asked before the application is made.
+std::string NoDisplayReason(std::string* platform = nullptr);
 
 }  // namespace trevolo

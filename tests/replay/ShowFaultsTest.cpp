@@ -153,7 +153,54 @@ TEST_P(ShowPlatformTest, StatusOneAndTheOutputsWritten) {
 INSTANTIATE_TEST_SUITE_P(ShowFaults, ShowPlatformTest, ::testing::ValuesIn(kPlatforms),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A Wayland display that answers, and no X: where Qt's Wayland plugin is not installed, the
+// message names it rather than the DISPLAY that Wayland users do without.
+TEST(ShowFaults, AWaylandDisplayWithoutQtsWaylandPluginIsNamed) {
+  const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
+  if (QFile::exists(plugins + QStringLiteral("/platforms/libqwayland-generic.so"))) {
+    GTEST_SKIP() << "Qt's Wayland plugin is installed here";
+  }
+  TempDir dir;
+  dir.Write("a.log", GeneratedLog(500, 3, 8));
+  // A socket that takes connections where a compositor's would be.
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = dir / "wayland-5";
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  QProcessEnvironment environment = OnDisplay("", dir.path());
+  environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-5"));
+  const CommandResult r =
+      RunReplayCommand({"--show", "--csv", "rows.csv", "a.log"}, dir.path(), environment);
+  ::close(listener);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "trevolo2212-replay: cannot open the window: the Qt Wayland plugin is not installed "
+            "(package qt6-wayland)\n");
+}
+
 // ---- on a real X server ----
+
+// A Wayland session whose Wayland is not there (XWayland forced): the window opens on X.
+TEST(ShowFaults, AWaylandSessionWithoutWaylandOpensTheWindowOnX) {
+  OwnXServer x;
+  if (NeedsXvfb(x)) GTEST_SKIP() << "no Xvfb or xdotool";
+  TempDir dir;
+  dir.Write("a.log", GeneratedLog(500, 3, 8));
+  QProcessEnvironment environment = OnDisplay(x.display(), dir.path());
+  environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+  RunningCommand command({"--show", "--csv", "rows.csv", "a.log"}, dir.path(), environment);
+  const std::string window = x.WindowOf("a.log");
+  ASSERT_FALSE(window.empty()) << command.Errors();
+  x.Tool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromStdString(window),
+          QStringLiteral("key"), QStringLiteral("Escape")});
+  const CommandResult r = command.Finish();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+}
 
 struct DisplayEndCase {
   const char* name;
