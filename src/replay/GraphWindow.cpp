@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -124,6 +125,30 @@ void WindowMessages(QtMsgType type, const QMessageLogContext& context, const QSt
   }
   if (g_earlierHandler) g_earlierHandler(type, context, message);
 }
+
+// Another X client may destroy the window (xdotool windowclose, XDestroyWindow). Qt takes
+// no notice and the command would run on without a window: for the command it is a close,
+// as by the user.
+class DestroyedElsewhere final : public QAbstractNativeEventFilter {
+ public:
+  explicit DestroyedElsewhere(GraphWindow* window) : window_(window) {}
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY) return false;
+    const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+    if (destroyed->window == static_cast<xcb_window_t>(window_->winId()) && !window_->closed()) {
+      // Not from within Qt's own event handling.
+      QMetaObject::invokeMethod(
+          window_, [window = window_] { window->close(); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  GraphWindow* window_;
+};
 
 }  // namespace
 
@@ -327,7 +352,12 @@ void GraphWindow::closeEvent(QCloseEvent* event) {
 // ---- GraphWindowView ----
 
 GraphWindowView::GraphWindowView() = default;
-GraphWindowView::~GraphWindowView() = default;
+
+GraphWindowView::~GraphWindowView() {
+  if (destroyedElsewhere_ && QCoreApplication::instance()) {
+    QCoreApplication::instance()->removeNativeEventFilter(destroyedElsewhere_.get());
+  }
+}
 
 bool GraphWindowView::Open(const std::string& title, const TraceStore& store,
                            const TraceVisibility& visible, std::string& error) {
@@ -363,6 +393,10 @@ bool GraphWindowView::Open(const std::string& title, const TraceStore& store,
   window_->StoreChanged(store, visible);
   window_->ShowFitted();
   g_windowOpening = false;
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    destroyedElsewhere_ = std::make_unique<DestroyedElsewhere>(window_.get());
+    QCoreApplication::instance()->installNativeEventFilter(destroyedElsewhere_.get());
+  }
   return true;
 }
 

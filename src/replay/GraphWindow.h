@@ -25,6 +25,7 @@
 #include "TraceStore.h"
 
 class QApplication;
+class QAbstractNativeEventFilter;
 
 namespace trevolo {
 
@@ -125,6 +126,8 @@ class GraphWindowView final : public GraphView {
  private:
   std::unique_ptr<QApplication> app_;  // only when there was none; outlives the window
   std::unique_ptr<GraphWindow> window_;
+  // Closes the window when another client destroys it (xdotool windowclose).
+  std::unique_ptr<QAbstractNativeEventFilter> destroyedElsewhere_;
 };
 
 // The GraphViewMaker that main.cpp hands to the command.

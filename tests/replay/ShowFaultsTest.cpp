@@ -235,6 +235,27 @@ TEST_P(ShowDisplayEndTest, TheCommandSaysTheDisplayWentAway) {
   EXPECT_EQ(FileText(dir / "rows.csv"), FileText(dir / "plain.csv"));
 }
 
+// Another client destroys the window (xdotool windowclose is XDestroyWindow): the command
+// ends as when the user closes it.
+TEST_P(ShowDisplayEndTest, AWindowDestroyedByAnotherClientIsAClose) {
+  OwnXServer x;
+  if (NeedsXvfb(x)) GTEST_SKIP() << "no Xvfb or xdotool";
+  TempDir dir;
+  dir.Write("a.log", GeneratedLog(500, 3, 8));
+  Words args{"--show", "--csv", "rows.csv", "a.log"};
+  if (GetParam().follow) args.insert(args.begin(), "--follow");
+  RunningCommand command(args, dir.path(), OnDisplay(x.display(), dir.path()));
+  const std::string window = x.WindowOf("a.log");
+  ASSERT_FALSE(window.empty()) << command.Errors();
+  ASSERT_TRUE(WaitFor([&] { return testing::RowsIn(dir / "rows.csv") > 0; }));
+  x.Tool({QStringLiteral("windowclose"), QString::fromStdString(window)});
+  const CommandResult r = command.Finish();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  ASSERT_EQ(RunReplayCommand({"--csv", "plain.csv", "a.log"}, dir.path()).status, 0);
+  EXPECT_EQ(FileText(dir / "rows.csv"), FileText(dir / "plain.csv"));
+}
+
 INSTANTIATE_TEST_SUITE_P(ShowFaults, ShowDisplayEndTest, ::testing::ValuesIn(kDisplayEnds),
                          [](const auto& info) { return std::string(info.param.name); });
 
