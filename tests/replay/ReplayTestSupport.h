@@ -120,10 +120,12 @@ class RunningCommand {
     ::kill(static_cast<pid_t>(process_.processId()), signal);
     return Finish();
   }
+  // Status -1 also when the command is still running after a minute.
   CommandResult Finish() {
-    process_.waitForFinished(60000);
+    const bool finished = process_.waitForFinished(60000);
     CommandResult result;
-    result.status = process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    result.status =
+        finished && process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
     result.out = FileText(streams_ / "out");
     result.err = Errors();
     return result;

@@ -5,7 +5,8 @@
 
 namespace trevolo {
 
-// Why Qt could not open a window here, or empty when it can.
-std::string NoDisplayReason();
+// Why Qt could not open a window here, or empty when it can; then `platform`, if given,
+// receives the first of the platforms tried that finds its display.
+std::string NoDisplayReason(std::string* platform = nullptr);
 
 }  // namespace trevolo
