@@ -44,8 +44,12 @@ class OwnXServer {
       ::dup2(null, 0);
       ::dup2(null, 1);
       ::dup2(null, 2);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-               "1920x1080x24", static_cast<char*>(nullptr));
+      // -noreset: an X server resets itself whenever its last client goes, and refuses the
+      // connections that come during the reset. The test's own clients (xdotool looking for
+      // the window before the command has connected) would make the command's connection
+      // fail at random.
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen",
+               "0", "1920x1080x24", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(fds[1]);

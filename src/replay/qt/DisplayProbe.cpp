@@ -17,6 +17,11 @@
 namespace trevolo {
 namespace {
 
+// The probe's connection to the X server, kept until Qt has its own: an X server whose last
+// client goes resets itself (Xvfb, xvfb-run), and a connection made during the reset is
+// refused, so Qt's would fail (and abort) right after a probe that found the display.
+xcb_connection_t* g_heldConnection = nullptr;
+
 // Whether the compositor's socket takes a connection; as for X, asking is the only way.
 bool WaylandAnswers(const std::string& socketPath) {
   sockaddr_un address{};
@@ -55,9 +60,12 @@ std::string PlatformProblem(const QString& platform) {
     // DISPLAY may name a server that is gone (an old ssh session, a stopped Xvfb), and
     // the connection itself is the only way to know.
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool failed = xcb_connection_has_error(connection) != 0;
-    xcb_disconnect(connection);
-    if (failed) return "cannot connect to the display '" + display.toStdString() + "'";
+    if (xcb_connection_has_error(connection) != 0) {
+      xcb_disconnect(connection);
+      return "cannot connect to the display '" + display.toStdString() + "'";
+    }
+    ReleaseDisplayProbe();
+    g_heldConnection = connection;
     return {};
   }
   if (platform.startsWith(QLatin1String("wayland"))) {
@@ -83,6 +91,11 @@ std::string PlatformProblem(const QString& platform) {
 }
 
 }  // namespace
+
+void ReleaseDisplayProbe() {
+  if (g_heldConnection != nullptr) xcb_disconnect(g_heldConnection);
+  g_heldConnection = nullptr;
+}
 
 std::string NoDisplayReason(std::string* platformFound) {
   // The platforms Qt tries, in its order: QT_QPA_PLATFORM (a list separated by ';', each

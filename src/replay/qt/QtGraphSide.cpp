@@ -197,6 +197,7 @@ bool QtGraphSide::ApplicationForWindow(std::string& error) {
   KeepQtQuiet();
   if (g_earlierHandler == nullptr) g_earlierHandler = qInstallMessageHandler(WindowMessages);
   auto app = MakeCommandApplication<QApplication>();
+  ReleaseDisplayProbe();
   // The command, not the last window, decides when it ends.
   app->setQuitOnLastWindowClosed(false);
   app_ = std::move(app);
