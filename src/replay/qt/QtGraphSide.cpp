@@ -52,7 +52,7 @@ std::unique_ptr<Application> MakeCommandApplication() {
 //
 // When the X server goes away, Qt warns and ends the process with exit(1) at once, the
 // outputs as they are (a plain run's in place, a followed run's rows written out before
-// each wait). The command names the cause; the warning itself would not be shown.
+// each wait). The command names the cause and ends so itself; the warning would not be shown.
 
 QByteArray g_platformAsked;  // QT_QPA_PLATFORM as the window was opened with it
 bool g_windowOpening = false;
@@ -66,8 +66,11 @@ void WindowMessages(QtMsgType type, const QMessageLogContext& context, const QSt
     ::_exit(1);
   }
   if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke"))) {
+    // Qt ends the process with status 1 right after this warning; ended here, Xlib's own
+    // report of the broken connection, which may come first, does not follow the message.
     std::fprintf(stderr, "%s: the display went away\n", kReplayCommandName);
-    return;
+    std::fflush(stderr);
+    ::_exit(1);
   }
   if (g_earlierHandler) g_earlierHandler(type, context, message);
 }
