@@ -51,8 +51,15 @@ OutputFile::OutputFile(const std::string& name, bool inPlace) : name_(name) {
   if (existing && S_ISDIR(old.st_mode)) throw IoErrorFromErrno(EISDIR);
   const std::optional<std::string> replaced =
       existing && !S_ISREG(old.st_mode) ? std::nullopt : FileToReplace(name);
-  if (!replaced || inPlace) {
+  if (!replaced) {
     file_ = FileDescriptor::Open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    return;
+  }
+  if (inPlace) {
+    made_ = !existing;
+    wholePieces_ = true;
+    file_ = FileDescriptor::Open(name, O_WRONLY | O_CREAT, 0666);
+    emptyFirst_ = true;
     return;
   }
   // A file made read-only, or one on a read-only disk, is not replaced either.
@@ -67,18 +74,45 @@ OutputFile::OutputFile(const std::string& name, bool inPlace) : name_(name) {
 
 OutputFile::~OutputFile() {
   if (name_ == "-") file_.Release();
+  if (emptyFirst_ && made_) ::unlink(name_.c_str());
   if (freshSlot_ >= 0) RemoveFreshFile(freshSlot_);
 }
 
 void OutputFile::Write(std::string_view bytes) {
   buffer_.append(bytes);
+  if (wholePieces_) pieceEnds_.push_back(buffer_.size());
   if (buffer_.size() >= kBufferSize) Flush();
 }
 
 void OutputFile::Flush() {
   if (buffer_.empty()) return;
-  file_.WriteAll(buffer_);
+  if (emptyFirst_) {
+    if (::ftruncate(file_.get(), 0) != 0) throw IoErrorFromErrno(errno);
+    emptyFirst_ = false;
+  }
+  const off_t start = wholePieces_ ? ::lseek(file_.get(), 0, SEEK_CUR) : -1;
+  try {
+    file_.WriteAll(buffer_);
+  } catch (const IoError&) {
+    CutBackToWholePiece(start);
+    throw;
+  }
   buffer_.clear();
+  pieceEnds_.clear();
+}
+
+void OutputFile::CutBackToWholePiece(off_t start) {
+  // Half a row would read as a row with wrong values: the file ends at the last whole
+  // one. Should the cut fail too, the failure already on its way is the one to report.
+  const off_t end = ::lseek(file_.get(), 0, SEEK_CUR);
+  if (start < 0 || end < start) return;
+  std::size_t whole = 0;
+  for (std::size_t pieceEnd : pieceEnds_) {
+    if (pieceEnd <= static_cast<std::size_t>(end - start)) whole = pieceEnd;
+  }
+  if (::ftruncate(file_.get(), start + static_cast<off_t>(whole)) == 0) {
+    ::lseek(file_.get(), start + static_cast<off_t>(whole), SEEK_SET);
+  }
 }
 
 void OutputFile::Close() {

@@ -5,9 +5,10 @@
 // A file that a run replaces (a regular file, or a name not taken yet) is written into a
 // fresh file beside it, and Commit() renames that over it once the run has succeeded. Until
 // then the earlier file stays as it was; a failed run removes the fresh file again, and so
-// does a run ended by a signal that ends the process (Signals.h). Anything else (a terminal, a
-// pipe, a device, /dev/stdout, /proc/self/fd/N) is written in place: it keeps nothing that a run
-// could destroy, and a file beside it either cannot be made or would not be the file meant.
+// does a run ended by any signal whose default ends the process (Signals.h). Anything else (a
+// terminal, a pipe, a device, /dev/stdout, /proc/self/fd/N) is written in place: it keeps nothing
+// that a run could destroy, and a file beside it either cannot be made or would not be the file
+// meant.
 //
 // A command's output, from the first byte to its place:
 //
@@ -18,8 +19,11 @@
 //
 // A run that fails before the commit leaves the earlier file as it was: the destructor
 // removes the fresh one.
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "CommandMessages.h"
 #include "FileDescriptor.h"
@@ -34,8 +38,10 @@ class OutputFile {
   // cannot be written is known before any log is read. An existing file that may not be
   // written is refused as before, although its folder would take a fresh file.
   //
-  // With `inPlace`, a regular file is emptied and written in place too, as the rows come:
-  // the CSV of --follow, which a reader watches grow (tail -f).
+  // With `inPlace`, a regular file is written in place too, as the rows come: the CSV of
+  // --follow, which a reader watches grow (tail -f). It is only opened here, and emptied
+  // when the first bytes go out: a run that fails at its start (the other output, the
+  // window) leaves the earlier file as it was, and removes one it made.
   explicit OutputFile(const std::string& name, bool inPlace = false);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -46,6 +52,8 @@ class OutputFile {
   // Whether the bytes land where the name leads as they are written (standard output, a
   // terminal, a pipe, a device), rather than in a fresh file that only a commit puts there.
   bool WrittenInPlace() const { return finalName_.empty(); }
+  // Each piece written is a whole (a row): in a regular file written in place, a write
+  // that fails (a full disk) leaves the file ending with the last piece it took whole.
   void Write(std::string_view bytes);
   // Writes out whatever is buffered.
   void Flush();
@@ -56,10 +64,17 @@ class OutputFile {
   void Commit();
 
  private:
+  // After a failed write at `start`: the file ends with the last piece it took whole.
+  void CutBackToWholePiece(off_t start);
+
   std::string name_;
-  std::string finalName_;  // where a fresh file goes on Commit; a symbolic link's target
-  FileDescriptor file_;    // standard output is borrowed, never closed
-  int freshSlot_ = -1;     // the fresh file's entry in the list the signal handler removes
+  std::string finalName_;     // where a fresh file goes on Commit; a symbolic link's target
+  FileDescriptor file_;       // standard output is borrowed, never closed
+  int freshSlot_ = -1;        // the fresh file's entry in the list the signal handler removes
+  bool emptyFirst_ = false;   // a file written in place that still holds the earlier bytes
+  bool made_ = false;         // ... and was made by this run, so nothing was there before
+  bool wholePieces_ = false;  // a regular file written in place: cut back to a whole piece
+  std::vector<std::size_t> pieceEnds_;  // where in buffer_ each piece ends
   std::string buffer_;
 };
 

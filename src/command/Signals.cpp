@@ -28,7 +28,17 @@ struct FreshFileEntry {
 
 FreshFileEntry g_freshFiles[4];
 
-constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ};
+// Every signal whose default action ends the process (signal(7)), the real-time ones too.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                                  SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                                  SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                                  SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+
+template <typename Each>
+void ForEachEndingSignal(Each&& each) {
+  for (int sig : kEndingSignals) each(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) each(sig);
+}
 
 extern "C" void RemoveFreshFilesAndEnd(int sig) {
   for (FreshFileEntry& entry : g_freshFiles) {
@@ -43,7 +53,7 @@ extern "C" void RemoveFreshFilesAndEnd(int sig) {
 sigset_t EndingSignalSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : kEndingSignals) sigaddset(&set, sig);
+  ForEachEndingSignal([&](int sig) { sigaddset(&set, sig); });
   return set;
 }
 
@@ -63,7 +73,7 @@ class SignalsHeldBack {
   sigset_t previous_;
 };
 
-// ---- (2) SIGINT and SIGTERM: a stop, not an end ----
+// ---- (2) SIGINT, SIGTERM and SIGHUP: a stop, not an end ----
 //
 // The handler may only set a flag and write to a pipe. The flag is what the reading looks
 // at between lines (every few thousand of them); the pipe wakes a wait.
@@ -71,7 +81,8 @@ class SignalsHeldBack {
 volatile sig_atomic_t g_stopRequested = 0;
 int g_stopPipe[2] = {-1, -1};
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+// A hang-up (the terminal closed) is a stop too: the outputs are made whole.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction g_previousActions[std::size(kStopSignals)];
 
 extern "C" void RequestStop(int) {
@@ -82,9 +93,9 @@ extern "C" void RequestStop(int) {
   errno = saved;
 }
 
-bool IgnoredByOurCaller(int sig) {
+bool LeftAtItsDefault(int sig) {
   struct sigaction old {};
-  return ::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+  return ::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL;
 }
 
 }  // namespace
@@ -97,10 +108,12 @@ void InstallEndingSignalHandlers() {
   action.sa_handler = RemoveFreshFilesAndEnd;
   action.sa_mask = EndingSignalSet();
   action.sa_flags = SA_RESETHAND;
-  for (int sig : kEndingSignals) {
-    if (IgnoredByOurCaller(sig)) continue;
+  ForEachEndingSignal([&](int sig) {
+    // A signal ignored by whoever started us (nohup, a background job) stays ignored, and
+    // one handled already (a sanitizer's crash report) stays so.
+    if (!LeftAtItsDefault(sig)) return;
     ::sigaction(sig, &action, nullptr);
-  }
+  });
 }
 
 int CreateFreshFile(const std::string& finalName, int& slot) {

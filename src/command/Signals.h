@@ -1,14 +1,15 @@
 #pragma once
 // What a command does when a signal comes, in one place.
 //
-// 1. A signal that ends the process (hang-up, interrupt, quit, terminate, broken pipe,
-//    file too large) first removes the fresh files that no run has committed yet, then
-//    ends the process as it would have ended without a handler, with the same wait status.
-// 2. While a StopRequest lives, SIGINT and SIGTERM end nothing: they ask the command to stop
-//    reading, and it finishes its outputs as at the end of a plain run.
+// 1. A signal whose default ends the process (hang-up, interrupt, quit, terminate, broken
+//    pipe, the user signals, alarms, a crash, the real-time ones; SIGKILL alone cannot be
+//    met) first removes the fresh files that no run has committed yet, then ends the
+//    process as it would have ended without a handler, with the same wait status.
+// 2. While a StopRequest lives, SIGINT, SIGTERM and SIGHUP end nothing: they ask the command
+//    to stop reading, and it finishes its outputs as at the end of a plain run.
 //
-// The order matters: the handler of (1) is in place before a StopRequest takes over SIGINT
-// and SIGTERM, so that no later fresh file can put it back over the stop. A signal ignored
+// The order matters: the handler of (1) is in place before a StopRequest takes over SIGINT,
+// SIGTERM and SIGHUP, so that no later fresh file can put it back over the stop. A signal ignored
 // by whoever started the command (nohup, a background job) stays ignored in both cases.
 #include <string>
 
@@ -27,14 +28,14 @@ void RemoveFreshFile(int slot);
 // Renames the fresh file of `slot` to `finalName` and takes it off the list. Throws IoError.
 void CommitFreshFile(int slot, const std::string& finalName);
 
-// ---- (2): SIGINT and SIGTERM as a request to stop ----
+// ---- (2): SIGINT, SIGTERM and SIGHUP as a request to stop ----
 
 class StopRequest {
  public:
-  // Puts the handler of (1) in place if that is still to do, then takes over SIGINT and
-  // SIGTERM. One at a time in a process. Throws IoError when no pipe can be made.
+  // Puts the handler of (1) in place if that is still to do, then takes over SIGINT,
+  // SIGTERM and SIGHUP. One at a time in a process. Throws IoError when no pipe can be made.
   StopRequest();
-  // Gives SIGINT and SIGTERM back to the handler they had before.
+  // Gives them back to the handler they had before.
   ~StopRequest();
   StopRequest(const StopRequest&) = delete;
   StopRequest& operator=(const StopRequest&) = delete;

@@ -58,6 +58,11 @@ class LineSource {
   bool ReadLine(std::string_view& line) {
     line = {};
     if (!Fill()) return false;
+    if (countAgain_) {
+      // The first line of the contents read again from the start.
+      lineCount_ = 0;
+      countAgain_ = false;
+    }
     if (lfOfCr_) [[unlikely]] {
       // The line before ended with the last character of a read; an LF that comes next
       // belongs to that CR and makes no empty line.
@@ -84,7 +89,8 @@ class LineSource {
         if (!StillWanted()) return false;
         busySince_ = Clock::now();
       }
-      if (carry_.size() < kMaxLogLine) carry_.append(start, std::min(take, kMaxLogLine - carry_.size()));
+      if (carry_.size() < kMaxLogLine)
+        carry_.append(start, std::min(take, kMaxLogLine - carry_.size()));
       pos_ += take;
       line = carry_;
       if (stop) {
@@ -96,9 +102,9 @@ class LineSource {
       if (!Fill()) return !givenUp_;  // the last line has no line end
       if (startedAgain_) {
         // The file was rewritten while this line waited for its end: the part read before
-        // belongs to the old contents.
-        carry_.clear();
-        spanning = false;
+        // was the old contents' last line, and is finished as the end of a file finishes
+        // one (a takeover or a stop would count it too). The new contents follow.
+        return true;
       }
     }
   }
@@ -179,14 +185,15 @@ class LineSource {
     pos_ = end_ = 0;
     lfOfCr_ = false;
     startedAgain_ = true;
-    lineCount_ = 0;
+    countAgain_ = true;
   }
 
   FileDescriptor file_;
-  bool regular_ = false;       // only a regular file has an end that may move on
+  bool regular_ = false;  // only a regular file has an end that may move on
   bool givenUp_ = false;
   bool lfOfCr_ = false;        // the last line ended with a CR that was the last byte read
   bool startedAgain_ = false;  // the file is being read again from its start
+  bool countAgain_ = false;    // ... and its lines are counted from 1 at the next line
   int64_t offset_ = 0;         // bytes read from the file
   std::function<bool()> stillWanted_;
   ReaderHost& host_;
@@ -198,7 +205,9 @@ class LineSource {
   std::string carry_;
 };
 
-bool IsMarkerLine(std::string_view line) { return line.size() >= 22 && line[21] == '*'; }
+bool IsMarkerLine(std::string_view line) {
+  return line.size() >= 22 && line[21] == '*';
+}
 
 // One data line (already cut to 255 characters): time stamp, hour, fields, status, event
 // processing and the block step.
@@ -207,7 +216,8 @@ void HandleDataLine(std::string_view line, LogState& state, ReaderHost& host) {
   const std::string_view timeStamp = line.substr(0, 21);
   host.ShowTimeStamp(timeStamp);
   // Characters 10 and 11 of the time stamp, as far as it has them.
-  const std::string_view hourText = timeStamp.size() > 9 ? timeStamp.substr(9, 2) : std::string_view();
+  const std::string_view hourText =
+      timeStamp.size() > 9 ? timeStamp.substr(9, 2) : std::string_view();
   v.Hour = static_cast<uint16_t>(FiVal(hourText));
 
   std::string_view rest = line.size() > 23 ? line.substr(23) : std::string_view();
@@ -254,7 +264,9 @@ void ReadLines(LineSource& source, LogState& state, ReaderHost& host) {
 
 }  // namespace
 
-std::string StatusText(uint16_t Status) { return FormatInt(Status, 6); }
+std::string StatusText(uint16_t Status) {
+  return FormatInt(Status, 6);
+}
 
 void ReadLogFile(const std::string& InFileName, LogState& state, ReaderHost& host) {
   ReaderState& r = state.reader;
@@ -268,10 +280,13 @@ void ReadLogFile(const std::string& InFileName, LogState& state, ReaderHost& hos
 
   host.UncheckForceEnd();
   NamingFile(InFileName, [&] {
-    LineSource source(InFileName, [&] {
-      host.ProcessEvents();
-      return !r.ForceEnd && !host.CloseRequested();
-    }, host, r.LineCount);
+    LineSource source(
+        InFileName,
+        [&] {
+          host.ProcessEvents();
+          return !r.ForceEnd && !host.CloseRequested();
+        },
+        host, r.LineCount);
     ReadLines(source, state, host);
     source.Close();
   });

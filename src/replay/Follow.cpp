@@ -1,8 +1,11 @@
 #include "Follow.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,14 +23,63 @@ bool EndsWithLog(const std::string& name) {
   return name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0;
 }
 
+// Whether the file holds a whole line: one that is only being made (touched, or its first
+// line half written) is no log yet. Whatever is not a regular file, the reading judges.
+bool HoldsAWholeLine(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const FileDescriptor file(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return false;
+  if (!S_ISREG(info.st_mode)) return true;
+  char buffer[1 << 14];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+    const auto size = static_cast<std::size_t>(n);
+    if (std::memchr(buffer, '\n', size) || std::memchr(buffer, '\r', size)) return true;
+  }
+  return false;
+}
+
+// Calls `each` with every name in `folder` ("" for the working folder) that ends in .log.
+template <typename Each>
+void ForEachLogName(const std::string& folder, Each&& each) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (EndsWithLog(name)) each(name);
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
+
+std::optional<FileIdentity> IdentityOf(int dirfd, const char* path, int flags) {
+  struct statx x {};
+  if (::statx(dirfd, path, flags, STATX_INO | STATX_BTIME, &x) != 0) return std::nullopt;
+  FileIdentity id;
+  id.device = makedev(x.stx_dev_major, x.stx_dev_minor);
+  id.inode = x.stx_ino;
+  if (x.stx_mask & STATX_BTIME) {
+    id.madeSeconds = x.stx_btime.tv_sec;
+    id.madeNanoseconds = x.stx_btime.tv_nsec;
+  }
+  return id;
+}
+
+bool IsNamedPipe(const std::string& log) {
+  struct stat info {};
+  return ::stat(log.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
 
 Follow::Follow(Replay& replay, const FollowSettings& settings, const StopRequest& stop,
                GraphView* view)
     : replay_(replay), settings_(settings), stop_(stop), view_(view) {
-  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fd < 0) throw IoErrorFromErrno(errno);
-  inotify_ = FileDescriptor(fd);
+  if (const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC); fd >= 0) {
+    inotify_ = FileDescriptor(fd);
+  } else {
+    noInotify_ = errno;
+  }
   lastPicture_ = Clock::now() - std::chrono::hours(24);
 }
 
@@ -44,13 +96,68 @@ void Follow::Between(const Replay& replay) {
   if (view_) view_->ProcessEvents();
   if (StopRequested()) replay_.EndBeforeNextLine();
   PictureIfDue();
-  if (onStatus) onStatus(followed_, replay.DataLines(), replay.BlocksClosed(), false);
+  if (onStatus)
+    onStatus(followed_, replay.DataLines() - linesBefore_, replay.BlocksClosed(), false);
+}
+
+void Follow::WatchFolder(const std::string& lastLog) {
+  if (noInotify_ != 0 && onMessage) {
+    onMessage(lastLog, std::string(noInotify_ == EMFILE ? "no inotify instance left ("
+                                                        : "no inotify instance (") +
+                           ::strerrordesc_np(noInotify_) +
+                           "); the log and its folder are looked at once a second instead");
+  }
+  const std::size_t slash = lastLog.rfind('/');
+  folder_ = slash == std::string::npos ? "" : lastLog.substr(0, slash + 1);
+  newest_ = lastLog.substr(folder_.size());
+  if (inotify_.IsOpen()) {
+    folderWatch_ = ::inotify_add_watch(inotify_.get(), folder_.empty() ? "." : folder_.c_str(),
+                                       // IN_MODIFY: a newer log's first line
+                                       IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_ONLYDIR);
+  }
+  // A missing folder needs no word of its own: the log in it cannot be opened either.
+  if (inotify_.IsOpen() && folderWatch_ < 0 && errno != ENOENT && errno != ENOTDIR && onMessage) {
+    onMessage(lastLog,
+              "newer logs cannot be watched for (" + std::string(::strerrordesc_np(errno)) + ")");
+  }
+  TakeNamesMadeSinceStart();
+}
+
+void Follow::TakeNamesMadeSinceStart() {
+  const timespec& start = settings_.startedAt;
+  ForEachLogName(folder_, [&](const std::string& name) {
+    if (!inotify_.IsOpen()) namesSeen_.insert(name);
+    // The name's own time: a link made since start is a name made since start.
+    struct statx x {};
+    if (::statx(AT_FDCWD, (folder_ + name).c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_CTIME,
+                &x) != 0) {
+      return;
+    }
+    const statx_timestamp made = (x.stx_mask & STATX_BTIME) ? x.stx_btime : x.stx_ctime;
+    if (made.tv_sec > start.tv_sec ||
+        (made.tv_sec == start.tv_sec && made.tv_nsec > start.tv_nsec)) {
+      TakeNewName(name);
+    }
+  });
+}
+
+void Follow::LookAtFolder() {
+  std::set<std::string> names;
+  ForEachLogName(folder_, [&](const std::string& name) {
+    names.insert(name);
+    if (!namesSeen_.count(name)) TakeNewName(name);
+  });
+  namesSeen_.swap(names);
 }
 
 void Follow::BeforeLog(const std::string& log) {
   followed_ = log;
   removed_ = false;
   following_ = false;
+  linesBefore_ = replay_.DataLines();
+  if (log != "-") {
+    if (const auto id = IdentityOf(AT_FDCWD, log.c_str())) readFiles_.insert(*id);
+  }
   if (view_) view_->SetTitle(ViewTitle(log));
 }
 
@@ -62,23 +169,37 @@ void Follow::BeforeFollowedLog(const std::string& log) {
 
 std::optional<std::string> Follow::NextLog() {
   // A followed log ends only for a stop or a newer log.
-  if (StopRequested() || newerLogs_.empty()) return std::nullopt;
-  std::string next = *newerLogs_.begin();
-  newerLogs_.erase(newerLogs_.begin());
+  if (StopRequested() || next_.empty()) return std::nullopt;
+  std::string next;
+  next.swap(next_);
+  newest_ = std::max(newest_, next.substr(folder_.size()));
   return next;
 }
 
-void Follow::Watch(const std::string& log) {
-  if (folderWatch_ < 0) {
-    const std::size_t slash = log.rfind('/');
-    folder_ = slash == std::string::npos ? "" : log.substr(0, slash + 1);
-    folderWatch_ = ::inotify_add_watch(inotify_.get(), folder_.empty() ? "." : folder_.c_str(),
-                                       IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
-    if (folderWatch_ < 0 && onMessage) {
-      onMessage(log,
-                "newer logs cannot be watched for (" + std::string(::strerrordesc_np(errno)) + ")");
+FileDescriptor Follow::AwaitWriter(const std::string& log) {
+  const int fd = ::open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};  // the reading reports it
+  FileDescriptor pipe(fd);
+  // A pipe that had no writer since it was opened shows nothing to poll(); the first
+  // writer makes it readable (or hung up, when it wrote nothing). What it writes stays in
+  // the pipe while this end is open, however soon it goes.
+  while (!StopRequested()) {
+    const std::vector<int> fds{fd, stop_.WakeDescriptor()};
+    if (view_) {
+      view_->WaitReadable(fds, -1);
+    } else {
+      pollfd p[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+      ::poll(p, 2, -1);
     }
+    pollfd written{fd, POLLIN, 0};
+    if (::poll(&written, 1, 0) > 0) break;
+    stop_.Drain();
   }
+  return pipe;
+}
+
+void Follow::Watch(const std::string& log) {
+  if (!inotify_.IsOpen()) return;
   if (fileWatch_ >= 0) ::inotify_rm_watch(inotify_.get(), fileWatch_);
   // A log that cannot be watched cannot be opened either; the reading says so.
   fileWatch_ =
@@ -97,19 +218,23 @@ AtFileEnd Follow::AtEnd(int fd, int64_t offset) {
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0) throw IoErrorFromErrno(errno);
+    // The file open is the one read, whatever became of the name it was opened by.
+    if (const auto id = IdentityOf(fd, "", AT_EMPTY_PATH)) readFiles_.insert(*id);
     if (info.st_size < offset) {
       if (onMessage) onMessage(followed_, "the log got shorter; it is read again from its start");
       return AtFileEnd::StartAgain;
     }
     if (info.st_size > offset) return AtFileEnd::ReadOn;
-    if (!newerLogs_.empty()) return AtFileEnd::End;
+    if (NextLogReady()) return AtFileEnd::End;
     if (info.st_nlink == 0 && !removed_) {
       removed_ = true;
       if (onMessage) onMessage(followed_, "the log was removed; waiting for a newer log");
     }
     if (onCaughtUp) onCaughtUp();
     PictureIfDue();
-    if (onStatus) onStatus(followed_, replay_.DataLines(), replay_.BlocksClosed(), true);
+    if (onStatus) {
+      onStatus(followed_, replay_.DataLines() - linesBefore_, replay_.BlocksClosed(), true);
+    }
     Wait();
   }
 }
@@ -122,14 +247,24 @@ void Follow::Wait() {
         std::chrono::duration<double, std::milli>(lastPicture_ + every - Clock::now()).count();
     timeoutMs = left <= 0 ? 0 : static_cast<int>(std::min(std::ceil(left), 1e9));
   }
-  const std::vector<int> fds{inotify_.get(), stop_.WakeDescriptor()};
+  constexpr int kLookEveryMs = 1000;  // without inotify
+  if (!inotify_.IsOpen()) {
+    timeoutMs = timeoutMs < 0 ? kLookEveryMs : std::min(timeoutMs, kLookEveryMs);
+  }
+  std::vector<int> fds{stop_.WakeDescriptor()};
+  if (inotify_.IsOpen()) fds.push_back(inotify_.get());
   if (view_) {
     view_->WaitReadable(fds, timeoutMs);
   } else {
-    pollfd p[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
-    ::poll(p, 2, timeoutMs);  // an interrupted wait is a wake-up like any other
+    std::vector<pollfd> p;
+    for (int fd : fds) p.push_back({fd, POLLIN, 0});
+    ::poll(p.data(), p.size(), timeoutMs);  // an interrupted wait is a wake-up like any other
   }
-  ReadEvents();
+  if (inotify_.IsOpen()) {
+    ReadEvents();
+  } else {
+    LookAtFolder();
+  }
   stop_.Drain();
 }
 
@@ -142,6 +277,8 @@ void Follow::ReadEvents() {
       const auto* event = reinterpret_cast<const inotify_event*>(p);
       if (event->wd == folderWatch_ && event->len > 0 && !(event->mask & IN_ISDIR)) {
         TakeNewName(event->name);
+      } else if (event->mask & IN_Q_OVERFLOW) {
+        TakeNamesMadeSinceStart();  // names may have gone unreported
       }
       p += sizeof(inotify_event) + event->len;
     }
@@ -151,10 +288,41 @@ void Follow::ReadEvents() {
 void Follow::TakeNewName(const std::string& name) {
   if (!EndsWithLog(name)) return;
   // Byte order, as std::string compares: date-stamped names sort by their date.
-  if (name <= followed_.substr(std::min(folder_.size(), followed_.size()))) return;
+  if (name <= newest_) return;
   const std::string path = folder_ + name;
   if (IsOwnOutput(path)) return;
+  // The followed log moved or linked to a later name is not a newer log.
+  if (const auto id = IdentityOf(AT_FDCWD, path.c_str()); id && readFiles_.count(*id)) return;
   newerLogs_.insert(path);
+}
+
+bool Follow::NextLogReady() {
+  // A new file under the followed name (written beside and renamed over it, removed and
+  // made again, a link turned to another file) is the station's log, as tail -F takes it.
+  if (const auto id = IdentityOf(AT_FDCWD, followed_.c_str());
+      id && !readFiles_.count(*id) && HoldsAWholeLine(followed_)) {
+    next_ = followed_;
+    if (onMessage) {
+      onMessage(followed_, "a new file under this name; it is followed from its start");
+    }
+    return true;
+  }
+  // The first in byte order that holds a whole line. A name that went again, or that leads
+  // to a file already read, is forgotten; one that holds no whole line yet waits, and so do
+  // the ones after it in order.
+  for (auto it = newerLogs_.begin(); it != newerLogs_.end();) {
+    const auto id = IdentityOf(AT_FDCWD, it->c_str());
+    if (!id || readFiles_.count(*id)) {
+      it = newerLogs_.erase(it);
+    } else if (!HoldsAWholeLine(*it)) {
+      return false;
+    } else {
+      next_ = *it;
+      newerLogs_.erase(it);
+      return true;
+    }
+  }
+  return false;
 }
 
 bool Follow::IsOwnOutput(const std::string& path) const {

@@ -1,6 +1,7 @@
 #include "ReplayCommand.h"
 
 #include <fmt/format.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <memory>
@@ -39,8 +40,10 @@ std::string SameFileRefusal(const ReplayOptions& options) {
 // One run of the command, from the first log to the outputs in place.
 class ReplayRun {
  public:
+  // `startedAt`: when the command started (CLOCK_REALTIME_COARSE); a log made since is one
+  // the station made while the command caught up.
   ReplayRun(const ReplayOptions& options, const ReplaySettings& settings, GraphSide& graphs,
-            std::unique_ptr<GraphView> view);
+            std::unique_ptr<GraphView> view, timespec startedAt);
   int Run();
 
  private:
@@ -59,6 +62,7 @@ class ReplayRun {
   int TooManyBlocks();
 
   const ReplayOptions& options_;
+  timespec startedAt_;
   Replay replay_;
   ReplayOutputs outputs_;
   std::unique_ptr<GraphView> view_;
@@ -74,8 +78,9 @@ class ReplayRun {
 };
 
 ReplayRun::ReplayRun(const ReplayOptions& options, const ReplaySettings& settings,
-                     GraphSide& graphs, std::unique_ptr<GraphView> view)
+                     GraphSide& graphs, std::unique_ptr<GraphView> view, timespec startedAt)
     : options_(options),
+      startedAt_(startedAt),
       replay_(settings),
       outputs_(options, settings, graphs),
       view_(std::move(view)),
@@ -129,6 +134,7 @@ bool ReplayRun::StartFollowing() {
   FollowSettings settings;
   settings.everySeconds = options_.everySeconds;
   settings.visible = options_.visible;
+  settings.startedAt = startedAt_;
   for (const FileUse& file : ReplayOutputs::Files(options_)) {
     if (file.name != "-") settings.ownOutputs.push_back(file.name);
   }
@@ -136,7 +142,7 @@ bool ReplayRun::StartFollowing() {
     stop_ = std::make_unique<StopRequest>();
     follower_ = std::make_unique<Follow>(replay_, settings, *stop_, view_.get());
   } catch (const IoError& e) {
-    // No inotify or pipe to be had (too many open files): nothing can be followed.
+    // No pipe to be had (too many open files): nothing can be followed.
     Report(kCommand, options_.logs.back(), MessageOf(e));
     status_ = 1;
     return false;
@@ -149,6 +155,9 @@ bool ReplayRun::StartFollowing() {
   follower_->onPicture = [this] { outputs_.PictureDue(replay_); };
   follower_->onStatus = [this](const std::string& log, int64_t lines, int64_t blocks,
                                bool waiting) { progress_.Following(log, lines, blocks, waiting); };
+  // Before the first log is read: a log made while the command catches up is a newer log.
+  // Standard input has no folder.
+  if (options_.logs.back() != "-") follower_->WatchFolder(options_.logs.back());
   return true;
 }
 
@@ -169,6 +178,15 @@ void ReplayRun::ReadLogs() {
 }
 
 void ReplayRun::FollowLogs(std::string log) {
+  if (IsNamedPipe(log)) {
+    // Read to its writer's end, as standard input is; until a writer comes it would read
+    // as empty.
+    const FileDescriptor pipe = follower_->AwaitWriter(log);
+    if (follower_->StopRequested()) return;
+    follower_->BeforeLog(log);
+    ReadLog(log);
+    return;
+  }
   for (;;) {
     follower_->BeforeFollowedLog(log);
     // One that cannot be read leaves nothing to follow.
@@ -220,6 +238,9 @@ int ReplayRun::TooManyBlocks() {
 }  // namespace
 
 int ReplayCommandMain(int argc, char** argv, GraphSide& graphs) {
+  // Before anything else: a log made from now on is one the station made while we followed.
+  timespec startedAt{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &startedAt);
   const std::vector<std::string> args(argv + 1, argv + argc);
   const ParsedOptions parsed = ParseReplayOptions(args);
   if (!parsed.error.empty()) {
@@ -246,7 +267,7 @@ int ReplayCommandMain(int argc, char** argv, GraphSide& graphs) {
     Report(kCommand, options.parameterFile.value_or(kParameterFileName), MessageOf(e));
     return 1;
   }
-  ReplayRun run(options, settings, graphs, std::move(view));
+  ReplayRun run(options, settings, graphs, std::move(view), startedAt);
   return run.Run();
 }
 

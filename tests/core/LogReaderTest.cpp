@@ -228,7 +228,8 @@ TEST(LogReader, AFileReadOnAtItsEndGivesTheLinesOfTheWholeFile) {
   }
 }
 
-// A file rewritten from its start: the line without its end is dropped and the lines are
+// A file rewritten from its start: the line without its end is finished as the end of a
+// file finishes a last line (a takeover or a stop would count it too), then the lines are
 // counted from 1 again, while the blocks go on.
 TEST(LogReader, StartAgainReadsTheFileFromItsStart) {
   const std::string a = DataLine(1, "1"), b = DataLine(2, "2"), c = DataLine(3, "3");
@@ -254,7 +255,9 @@ TEST(LogReader, StartAgainReadsTheFileFromItsStart) {
   ASSERT_EQ(host.offsets.size(), 2u);
   EXPECT_EQ(host.offsets[1], static_cast<int64_t>(host.rewritten.size()));
   EXPECT_EQ(host.statuses,
-            (std::vector<std::string>{StatusText(1), StatusText(2), StatusText(2), StatusText(3)}));
+            (std::vector<std::string>{StatusText(1), StatusText(2), StatusText(2),
+                                      StatusText(0),  // the held start of line 4, finished
+                                      StatusText(3)}));
   EXPECT_EQ(host.blocks.size(), 2u);
   EXPECT_EQ(host.totalLines, std::vector<std::string>{"         1"});
 }

@@ -436,12 +436,13 @@ TEST(CombinedModes, FollowWidthAllPastTheWidestGraphKeepsTheNewestBlocks) {
   RunningCommand command({"-c", "1", "--width", "all", "--follow", "--csv", "rows.csv", "--png",
                           "graph.png", "day.log"},
                          dir.path());
-  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") == 99990; }, 120))
-      << RowsIn(dir / "rows.csv") << "; " << command.Errors();
+  // Some 100,000 rows and a picture every two seconds that grows with them: under load this
+  // takes minutes, so the wait is bounded by the rows' progress, not by the clock.
+  const auto rows = [&] { return RowsIn(dir / "rows.csv"); };
+  ASSERT_TRUE(testing::WaitWhileGrowing(rows, 99990)) << rows() << "; " << command.Errors();
   EXPECT_EQ(command.Errors(), "");
   Append(dir / "day.log", log.substr(belowLimit.size()));
-  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") == kDataLines; }, 120))
-      << RowsIn(dir / "rows.csv") << "; " << command.Errors();
+  ASSERT_TRUE(testing::WaitWhileGrowing(rows, kDataLines)) << rows() << "; " << command.Errors();
   const CommandResult r = command.Stop(SIGTERM);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,

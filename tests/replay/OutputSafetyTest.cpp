@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -262,12 +263,61 @@ TEST(OutputSafety, AFullDiskLeavesTheEarlierOutputsWhole) {
             "rows whole, picture whole; folder: filler,graph.png,rows.csv");
 }
 
+// A followed run's rows are written in place as they come. A disk that fills up cuts the
+// rows back to the last whole one and names the full file.
+TEST(OutputSafety, AFullDiskWhileFollowingLeavesWholeRows) {
+  TempDir dir;
+  dir.Write("a.log", GeneratedLog(3000, 85, 5));
+  std::filesystem::create_directory(dir.path() + "/out");
+  const testing::ChildOutcome outcome = testing::RunInChild([&] {
+    const std::string out = dir.path() + "/out";
+    testing::MountSmallDisk(out, "256k");
+    const int filler = testing::FillDisk(out);
+    // Room for some 20 KB of rows: fewer than the log has.
+    struct stat info {};
+    if (::fstat(filler, &info) != 0 || ::ftruncate(filler, info.st_size - 20000) != 0) {
+      throw testing::CannotStage("cannot make room on the small disk");
+    }
+    const Child child =
+        StartCommand({"-c", "1", "--follow", "--csv", "out/rows.csv", "a.log"}, dir.path());
+    // The command ends by itself; should it not, it is stopped after a while.
+    std::atomic<bool> ended = false;
+    std::thread watchdog([&ended, pid = child.pid] {
+      for (int i = 0; i < 300 && !ended; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      if (!ended) ::kill(pid, SIGKILL);
+    });
+    std::string err;
+    const int status = Finish(child, err);
+    ended = true;
+    watchdog.join();
+    ::close(filler);
+    const std::string rows = testing::FileText(out + "/rows.csv");
+    const std::size_t lines = static_cast<std::size_t>(std::count(rows.begin(), rows.end(), '\n'));
+    return "status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "; " + err +
+           (rows.size() > 10000 ? "more than 10000 bytes" : "too few bytes") +
+           (!rows.empty() && rows.back() == '\n' ? ", ends with a whole row" : ", torn row") +
+           (lines > 1 ? ", rows" : ", no rows");
+  });
+  if (outcome.kind == testing::ChildOutcome::kSkipped) GTEST_SKIP() << outcome.text;
+  ASSERT_EQ(outcome.kind, testing::ChildOutcome::kRan) << outcome.text;
+  EXPECT_EQ(outcome.text,
+            "status 1; trevolo2212-replay: out/rows.csv: Disk Full\n"
+            "more than 10000 bytes, ends with a whole row, rows");
+}
+
 struct InterruptCase {
   const char* name;
   int signal;
 };
 
-const InterruptCase kInterrupts[] = {{"CtrlC", SIGINT}, {"Terminate", SIGTERM}};
+// Every signal whose default ends the process, not only the usual ones.
+const InterruptCase kInterrupts[] = {
+    {"CtrlC", SIGINT},           {"Terminate", SIGTERM}, {"HangUp", SIGHUP},
+    {"User1", SIGUSR1},          {"User2", SIGUSR2},     {"Alarm", SIGALRM},
+    {"VirtualAlarm", SIGVTALRM}, {"Profiling", SIGPROF}, {"RealTime", SIGRTMIN + 3},
+};
 
 void PrintTo(const InterruptCase& c, std::ostream* os) {
   *os << c.name;

@@ -75,6 +75,26 @@ inline bool WaitFor(const std::function<bool()>& condition, int seconds = 20) {
   return true;
 }
 
+// Waits until `count` reaches `target`, for as long as it keeps growing: it fails only when
+// `count` stands still for `stallSeconds`, or goes past `target`. A long run on a loaded
+// machine is slow, not stuck; a stuck one stops counting.
+inline bool WaitWhileGrowing(const std::function<std::size_t()>& count, std::size_t target,
+                             int stallSeconds = 30) {
+  std::size_t last = count();
+  auto stalledFrom = std::chrono::steady_clock::now();
+  while (last != target) {
+    if (last > target) return false;
+    if (std::chrono::steady_clock::now() - stalledFrom > std::chrono::seconds(stallSeconds)) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::size_t now = count();
+    if (now != last) stalledFrom = std::chrono::steady_clock::now();
+    last = now;
+  }
+  return true;
+}
+
 // Appends `bytes` to the file at `path` in one write, as a station's writer does.
 inline void Append(const std::string& path, const std::string& bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -120,10 +140,12 @@ class RunningCommand {
     ::kill(static_cast<pid_t>(process_.processId()), signal);
     return Finish();
   }
+  // Status -1 also when the command is still running after a minute.
   CommandResult Finish() {
-    process_.waitForFinished(60000);
+    const bool finished = process_.waitForFinished(60000);
     CommandResult result;
-    result.status = process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    result.status =
+        finished && process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
     result.out = FileText(streams_ / "out");
     result.err = Errors();
     return result;

@@ -1,5 +1,8 @@
 #include "GraphWindow.h"
 
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -16,6 +19,33 @@
 #include "QtGraphSide.h"
 
 namespace trevolo {
+namespace {
+
+// Another X client may destroy the window (xdotool windowclose, XDestroyWindow). Qt takes
+// no notice and the command would run on without a window: for the command it is a close,
+// as by the user.
+class DestroyedElsewhere final : public QAbstractNativeEventFilter {
+ public:
+  explicit DestroyedElsewhere(GraphWindow* window) : window_(window) {}
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY) return false;
+    const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+    if (destroyed->window == static_cast<xcb_window_t>(window_->winId()) && !window_->closed()) {
+      // Not from within Qt's own event handling.
+      QMetaObject::invokeMethod(
+          window_, [window = window_] { window->close(); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  GraphWindow* window_;
+};
+
+}  // namespace
 
 // ---- GraphImage ----
 
@@ -178,7 +208,11 @@ void GraphWindow::closeEvent(QCloseEvent* event) {
 // ---- GraphWindowView ----
 
 GraphWindowView::GraphWindowView(QtGraphSide& qt) : qt_(qt) {}
-GraphWindowView::~GraphWindowView() = default;
+GraphWindowView::~GraphWindowView() {
+  if (destroyedElsewhere_ && QCoreApplication::instance()) {
+    QCoreApplication::instance()->removeNativeEventFilter(destroyedElsewhere_.get());
+  }
+}
 
 bool GraphWindowView::Open(const std::string& title, const TraceStore& store,
                            const TraceVisibility& visible, std::string& error) {
@@ -187,6 +221,11 @@ bool GraphWindowView::Open(const std::string& title, const TraceStore& store,
   SetTitle(title);
   window_->StoreChanged(store, visible);
   window_->ShowFitted();
+  qt_.WindowShown();
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    destroyedElsewhere_ = std::make_unique<DestroyedElsewhere>(window_.get());
+    QCoreApplication::instance()->installNativeEventFilter(destroyedElsewhere_.get());
+  }
   return true;
 }
 

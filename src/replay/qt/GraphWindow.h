@@ -24,6 +24,8 @@
 #include "GraphView.h"
 #include "TraceStore.h"
 
+class QAbstractNativeEventFilter;
+
 namespace trevolo {
 
 // The picture as a widget of its own size.
@@ -125,6 +127,8 @@ class GraphWindowView final : public GraphView {
  private:
   QtGraphSide& qt_;  // outlives the window, and with it the application
   std::unique_ptr<GraphWindow> window_;
+  // Closes the window when another client destroys it (xdotool windowclose).
+  std::unique_ptr<QAbstractNativeEventFilter> destroyedElsewhere_;
 };
 
 }  // namespace trevolo

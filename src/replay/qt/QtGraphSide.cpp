@@ -2,6 +2,8 @@
 // the picture the same everywhere, and the picture as PNG bytes.
 #include "QtGraphSide.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <cstdio>
 #include <optional>
@@ -26,13 +28,51 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 
 // An application of the command, named after it, with Qt kept quiet. Its arguments
 // outlive it.
+// Once: the window's handler, put over it later, stays in place.
+void KeepQtQuiet() {
+  static const bool quiet = (qInstallMessageHandler(QuietQtMessages), true);
+  (void)quiet;
+}
+
 template <typename Application>
 std::unique_ptr<Application> MakeCommandApplication() {
-  qInstallMessageHandler(QuietQtMessages);
+  KeepQtQuiet();
   static int argc = 1;
   static char name[] = "trevolo2212-replay";
   static char* argv[] = {name, nullptr};
   return std::make_unique<Application>(argc, argv);
+}
+
+// ---- what Qt would end the process for ----
+//
+// Where its platform cannot start (no such plugin, no framebuffer, no EGL device), Qt calls
+// qFatal and the process aborts with a core file. While the window is being opened the
+// command says why in its own words instead and ends with status 1: a plain run has its
+// outputs in place by then, a followed one has not touched them yet.
+//
+// When the X server goes away, Qt warns and ends the process with exit(1) at once, the
+// outputs as they are (a plain run's in place, a followed run's rows written out before
+// each wait). The command names the cause and ends so itself; the warning would not be shown.
+
+QByteArray g_platformAsked;  // QT_QPA_PLATFORM as the window was opened with it
+bool g_windowOpening = false;
+QtMessageHandler g_earlierHandler = nullptr;
+
+void WindowMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg && g_windowOpening) {
+    std::fprintf(stderr, "%s: cannot open the window on the platform '%s'\n", kReplayCommandName,
+                 g_platformAsked.constData());
+    std::fflush(stderr);
+    ::_exit(1);
+  }
+  if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke"))) {
+    // Qt ends the process with status 1 right after this warning; ended here, Xlib's own
+    // report of the broken connection, which may come first, does not follow the message.
+    std::fprintf(stderr, "%s: the display went away\n", kReplayCommandName);
+    std::fflush(stderr);
+    ::_exit(1);
+  }
+  if (g_earlierHandler) g_earlierHandler(type, context, message);
 }
 
 }  // namespace
@@ -144,15 +184,31 @@ bool QtGraphSide::ApplicationForWindow(std::string& error) {
   }
   // The user's own platform, never offscreen. Qt would abort on a display it cannot
   // reach, so that is found out first.
-  if (const std::string reason = NoDisplayReason(); !reason.empty()) {
+  std::string platform;
+  if (const std::string reason = NoDisplayReason(&platform); !reason.empty()) {
     error = "cannot open the window: " + reason;
     return false;
   }
+  // Qt is told the platform found, so that it does not try one that finds no display
+  // (Qt 6.4 takes Wayland alone in a Wayland session, whatever X server answers).
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(platform));
+  }
+  g_platformAsked = qgetenv("QT_QPA_PLATFORM");
+  if (g_platformAsked.isEmpty()) g_platformAsked = "xcb";
+  g_windowOpening = true;
+  KeepQtQuiet();
+  if (g_earlierHandler == nullptr) g_earlierHandler = qInstallMessageHandler(WindowMessages);
   auto app = MakeCommandApplication<QApplication>();
+  ReleaseDisplayProbe();
   // The command, not the last window, decides when it ends.
   app->setQuitOnLastWindowClosed(false);
   app_ = std::move(app);
   return true;
+}
+
+void QtGraphSide::WindowShown() {
+  g_windowOpening = false;
 }
 
 }  // namespace trevolo

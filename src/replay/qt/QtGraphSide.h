@@ -38,6 +38,8 @@ class QtGraphSide : public GraphSide {
   // An application with widgets on the user's platform, for the window; false, with a
   // message in `error`, when there can be none (no display, say).
   bool ApplicationForWindow(std::string& error);
+  // The window is on the screen: from now on a fatal error of Qt is no failure to open it.
+  void WindowShown();
 
  private:
   // Lets go of the picture's offscreen application; the environment comes back after it.

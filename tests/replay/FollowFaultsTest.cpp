@@ -1,0 +1,605 @@
+// --follow where the station's folder does what folders do: names that come and go, a log
+// moved, linked, replaced or cut short, a named pipe, a start that fails, and no inotify.
+// Each case ends with the rows a plain replay of the same lines gives.
+//
+// Nothing here waits for a fixed time: every step waits for a condition (rows in the CSV,
+// a message on standard error) with a generous limit.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "CsvRows.h"
+#include "Follow.h"
+#include "Replay.h"
+#include "ReplayTestSupport.h"
+#include "SettingsTestSupport.h"
+
+namespace trevolo {
+namespace {
+
+using testing::Append;
+using testing::CommandResult;
+using testing::CsvCells;
+using testing::FileText;
+using testing::GeneratedLog;
+using testing::RowsIn;
+using testing::RunningCommand;
+using testing::RunReplayCommand;
+using testing::TempDir;
+using testing::WaitFor;
+
+using Words = std::vector<std::string>;
+using Rows = std::vector<std::vector<std::string>>;
+
+// The rows (header left out) of a plain replay of `logs` (name, bytes) in that order, each
+// log in a folder of its own so that two may share a name.
+Rows PlainRows(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& logs,
+               const Words& options) {
+  const std::string folder = dir / "plain";
+  std::filesystem::remove_all(folder);
+  Words args = options;
+  args.insert(args.end(), {"--csv", "rows.csv"});
+  for (std::size_t i = 0; i < logs.size(); ++i) {
+    const std::string name = std::to_string(i) + "/" + logs[i].first;
+    std::filesystem::create_directories(folder + "/" + std::to_string(i));
+    testing::WriteBytes(folder + "/" + name, logs[i].second);
+    args.push_back(name);
+  }
+  const CommandResult r = RunReplayCommand(args, folder);
+  EXPECT_EQ(r.status, 0) << r.err;
+  Rows rows = CsvCells(FileText(folder + "/rows.csv"));
+  if (!rows.empty()) rows.erase(rows.begin());
+  // The folder the plain replay needed is no part of the log's name.
+  for (auto& row : rows) row[0] = row[0].substr(row[0].find('/') + 1);
+  return rows;
+}
+
+Rows CsvRowsOf(const std::string& path) {
+  Rows rows = CsvCells(FileText(path));
+  if (!rows.empty()) rows.erase(rows.begin());
+  return rows;
+}
+
+// Each row's log and line, for a failure message that can be read.
+std::string Outline(const Rows& rows) {
+  std::string outline;
+  for (const auto& row : rows) outline += row[0] + ":" + (row.size() > 1 ? row[1] : "") + " ";
+  return outline;
+}
+
+void ExpectRows(const Rows& actual, const Rows& expected) {
+  EXPECT_EQ(Outline(actual), Outline(expected));
+  EXPECT_TRUE(actual == expected) << "the values differ";
+}
+
+std::size_t RowsNaming(const std::string& csvPath, const std::string& log) {
+  std::size_t n = 0;
+  for (const auto& row : CsvRowsOf(csvPath)) n += row[0] == log;
+  return n;
+}
+
+// ---- a start that fails touches no earlier output ----
+
+struct FailedStart {
+  const char* name;
+  Words args;
+  const char* err;
+};
+
+const FailedStart kFailedStarts[] = {
+    {"PictureInAMissingFolder",
+     {"--follow", "--csv", "rows.csv", "--png", "no/such/graph.png", "day.log"},
+     "trevolo2212-replay: no/such/graph.png: File not found\n"},
+    {"NewRowsBesideAMissingFolder",
+     {"--follow", "--csv", "new.csv", "--png", "no/such/graph.png", "day.log"},
+     "trevolo2212-replay: no/such/graph.png: File not found\n"},
+};
+
+void PrintTo(const FailedStart& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FollowFailedStartTest : public ::testing::TestWithParam<FailedStart> {};
+
+TEST_P(FollowFailedStartTest, LeavesTheEarlierRowsAsTheyWere) {
+  TempDir dir;
+  dir.Write("day.log", GeneratedLog(200, 1, 8));
+  const std::string earlier = "File,Line,Hour\nearlier.log,100,6\n";
+  dir.Write("rows.csv", earlier);
+  const CommandResult r = RunReplayCommand(GetParam().args, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, GetParam().err);
+  EXPECT_EQ(FileText(dir / "rows.csv"), earlier);
+  EXPECT_FALSE(std::filesystem::exists(dir / "new.csv")) << "a file was made for nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(FollowFaults, FollowFailedStartTest, ::testing::ValuesIn(kFailedStarts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the followed file under another name is no newer log ----
+
+enum class SecondName { RenamedTo, SymbolicLink, HardLink };
+
+struct SecondNameCase {
+  const char* name;
+  SecondName how;
+};
+
+const SecondNameCase kSecondNames[] = {
+    {"RenamedTo", SecondName::RenamedTo},
+    {"SymbolicLink", SecondName::SymbolicLink},
+    {"HardLink", SecondName::HardLink},
+};
+
+void PrintTo(const SecondNameCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FollowSecondNameTest : public ::testing::TestWithParam<SecondNameCase> {};
+
+TEST_P(FollowSecondNameTest, IsNotReadAgain) {
+  TempDir dir;
+  const std::string first = GeneratedLog(60, 1, 8);
+  const std::string next = GeneratedLog(30, 2, 9);
+  const Words options{"-c", "5"};
+  dir.Write("a.log", first);
+  RunningCommand command({"-c", "5", "--follow", "--csv", "rows.csv", "a.log"}, dir.path());
+  const std::size_t firstRows = PlainRows(dir, {{"a.log", first}}, options).size();
+  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") == firstRows; }));
+  switch (GetParam().how) {
+    case SecondName::RenamedTo:
+      std::filesystem::rename(dir / "a.log", dir / "b.log");
+      break;
+    case SecondName::SymbolicLink:
+      std::filesystem::create_symlink("a.log", dir / "b.log");
+      break;
+    case SecondName::HardLink:
+      std::filesystem::create_hard_link(dir / "a.log", dir / "b.log");
+      break;
+  }
+  // A real newer log after it: once its rows are there, b.log had its chance.
+  dir.Write("c.log", next);
+  const Rows expected = PlainRows(dir, {{"a.log", first}, {"c.log", next}}, options);
+  ASSERT_TRUE(WaitFor([&] { return RowsNaming(dir / "rows.csv", "c.log") > 0; }))
+      << command.Errors();
+  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") >= expected.size(); }));
+  const CommandResult r = command.Stop(SIGTERM);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(RowsNaming(dir / "rows.csv", "b.log"), 0u);
+  ExpectRows(CsvRowsOf(dir / "rows.csv"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(FollowFaults, FollowSecondNameTest, ::testing::ValuesIn(kSecondNames),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a newer name that holds no line yet is no takeover ----
+
+TEST(FollowFaults, ALogThatComesAndGoesIsNoTakeover) {
+  TempDir dir;
+  const std::string log = GeneratedLog(90, 3, 8);
+  const std::size_t half = log.find('\n', log.size() / 2) + 1;
+  const Words options{"-c", "5"};
+  dir.Write("a.log", log.substr(0, half));
+  RunningCommand command({"-c", "5", "--follow", "--csv", "rows.csv", "a.log"}, dir.path());
+  const std::size_t halfRows = PlainRows(dir, {{"a.log", log.substr(0, half)}}, options).size();
+  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") == halfRows; }));
+  for (int round = 0; round < 20; ++round) {
+    dir.Write("b.log", "");
+    std::filesystem::remove(dir / "b.log");
+  }
+  Append(dir / "a.log", log.substr(half));
+  const Rows expected = PlainRows(dir, {{"a.log", log}}, options);
+  EXPECT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") >= expected.size(); }, 10))
+      << command.Errors();
+  const CommandResult r = command.Stop(SIGTERM);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  ExpectRows(CsvRowsOf(dir / "rows.csv"), expected);
+}
+
+// The follow loop in-process, with a stand-in window whose waits take the test's steps in
+// order, each before it really waits: so every step comes while the loop waits at the end of
+// the followed log.
+class SteppedView : public GraphView {
+ public:
+  explicit SteppedView(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {}
+  bool Open(const std::string&, const TraceStore&, const TraceVisibility&, std::string&) override {
+    return true;
+  }
+  void SetTitle(const std::string&) override {}
+  void StoreChanged(const TraceStore&, const TraceVisibility&) override {}
+  void ProcessEvents() override {}
+  bool WaitReadable(const std::vector<int>& fds, int timeoutMs) override {
+    if (next_ == steps_.size()) {
+      closed_ = true;  // the user closes the window: the end
+      return false;
+    }
+    steps_[next_++]();
+    std::vector<pollfd> p;
+    for (int fd : fds) p.push_back({fd, POLLIN, 0});
+    return ::poll(p.data(), p.size(), timeoutMs < 0 ? 2000 : timeoutMs) > 0;
+  }
+  void RunUntilClosed() override {}
+  bool Closed() const override { return closed_; }
+
+ private:
+  std::vector<std::function<void()>> steps_;
+  std::size_t next_ = 0;
+  bool closed_ = false;
+};
+
+// Rows as the command writes them, from a replay in-process.
+std::vector<std::string> FollowedRows(const std::string& firstLog, int32_t compression,
+                                      std::vector<std::function<void()>> steps) {
+  ReplaySettings settings;
+  settings.Compression = compression;
+  // As the command without a parameter file: the boxes' layout values.
+  settings.Scale.fill(1);
+  settings.Offset.fill(0);
+  Replay replay(settings);
+  std::vector<std::string> rows;
+  std::string log = firstLog;
+  SteppedView view(std::move(steps));
+  StopRequest stop;
+  Follow follow(replay, FollowSettings{}, stop, &view);
+  // Hooked up as the command hooks it up.
+  replay.onBlock = [&](const Replay& r) {
+    std::string row;
+    AppendCsvRow(row, log.substr(log.rfind('/') + 1), r);
+    rows.push_back(row);
+    follow.BlockClosed(r);
+  };
+  replay.onProgress = [&](const Replay& r) { follow.Between(r); };
+  replay.onFileEnd = [&](int fd, int64_t offset) { return follow.AtEnd(fd, offset); };
+  replay.stopRequested = [&] { return follow.StopRequested(); };
+  follow.WatchFolder(firstLog);
+  for (;;) {
+    follow.BeforeFollowedLog(log);
+    replay.ReadLog(log);
+    const std::optional<std::string> next = follow.NextLog();
+    if (!next) break;
+    log = *next;
+  }
+  return rows;
+}
+
+std::vector<std::string> RowTexts(const Rows& rows) {
+  std::vector<std::string> texts;
+  for (const auto& row : rows) {
+    std::string text;
+    for (const auto& cell : row) text += (text.empty() ? "" : ",") + cell;
+    texts.push_back(text + "\n");
+  }
+  return texts;
+}
+
+// A newer log that is still empty, then holds less than a line, while the station still
+// writes the followed log: the followed log is read on until the newer one has a line.
+TEST(FollowFaults, AnEmptyNewerLogTakesOverWithItsFirstWholeLine) {
+  TempDir dir;
+  const std::string log = GeneratedLog(90, 3, 8);
+  const std::string next = GeneratedLog(40, 4, 9);
+  const std::size_t half = log.find('\n', log.size() / 2) + 1;
+  const std::string a = dir.Write("a.log", log.substr(0, half));
+  const std::string b = dir / "b.log";
+  const std::vector<std::string> rows =
+      FollowedRows(a, 5,
+                   {[&] { testing::WriteBytes(b, ""); }, [&] { Append(b, next.substr(0, 30)); },
+                    [&] { Append(a, log.substr(half)); }, [&] { Append(b, next.substr(30)); }});
+  EXPECT_EQ(rows, RowTexts(PlainRows(dir, {{"a.log", log}, {"b.log", next}}, {"-c", "5"})));
+}
+
+// ---- cut short ----
+
+// copytruncate: the log ends within a line, is emptied and written again from its start.
+// The line held back is a last line, as at the end of any log.
+TEST(FollowFaults, TruncationFinishesTheHeldLine) {
+  TempDir dir;
+  const std::string before = GeneratedLog(7, 4, 8);
+  const std::string held = before.substr(0, before.size() - 40);  // line 7 without its end
+  const std::string after = GeneratedLog(3, 6, 10);
+  ASSERT_LT(after.size(), held.size());
+  const Words options{"-c", "1"};
+  dir.Write("a.log", held);
+  RunningCommand command({"-c", "1", "--follow", "--csv", "rows.csv", "a.log"}, dir.path());
+  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") == 6; }));
+  testing::WriteBytes(dir / "a.log", after);
+  const Rows expected = PlainRows(dir, {{"a.log", held}, {"a.log", after}}, options);
+  ASSERT_EQ(expected.size(), 10u);
+  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") >= expected.size(); }, 10))
+      << FileText(dir / "rows.csv");
+  const CommandResult r = command.Stop(SIGTERM);
+  EXPECT_EQ(r.status, 0) << r.err;
+  ExpectRows(CsvRowsOf(dir / "rows.csv"), expected);
+}
+
+// ---- replaced under its own name ----
+
+enum class Replacement { RenamedOver, RemovedAndMadeAgain, LinkTurnedToAnother };
+
+struct ReplacementCase {
+  const char* name;
+  Replacement how;
+  const char* followed;
+};
+
+const ReplacementCase kReplacements[] = {
+    {"RenamedOver", Replacement::RenamedOver, "a.log"},
+    {"RemovedAndMadeAgain", Replacement::RemovedAndMadeAgain, "a.log"},
+    {"LinkTurnedToAnother", Replacement::LinkTurnedToAnother, "latest.log"},
+};
+
+void PrintTo(const ReplacementCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FollowReplacedTest : public ::testing::TestWithParam<ReplacementCase> {};
+
+TEST_P(FollowReplacedTest, TheNewFileIsFollowedFromItsStart) {
+  const ReplacementCase& c = GetParam();
+  TempDir dir;
+  const std::string old = GeneratedLog(60, 1, 8);
+  const std::string fresh = GeneratedLog(40, 2, 9);
+  const Words options{"-c", "5"};
+  dir.Write("a.log", old);
+  if (c.how == Replacement::LinkTurnedToAnother) {
+    std::filesystem::create_symlink("a.log", dir / "latest.log");
+  }
+  RunningCommand command({"-c", "5", "--follow", "--csv", "rows.csv", c.followed}, dir.path());
+  const std::size_t oldRows = PlainRows(dir, {{c.followed, old}}, options).size();
+  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") == oldRows; }));
+  switch (c.how) {
+    case Replacement::RenamedOver:
+      dir.Write("a.log.part", fresh);
+      std::filesystem::rename(dir / "a.log.part", dir / "a.log");
+      break;
+    case Replacement::RemovedAndMadeAgain:
+      std::filesystem::remove(dir / "a.log");
+      dir.Write("a.log", fresh);
+      break;
+    case Replacement::LinkTurnedToAnother:
+      dir.Write("2.dat", fresh);
+      std::filesystem::create_symlink("2.dat", dir / "latest.tmp");
+      std::filesystem::rename(dir / "latest.tmp", dir / "latest.log");
+      break;
+  }
+  const Rows expected = PlainRows(dir, {{c.followed, old}, {c.followed, fresh}}, options);
+  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") >= expected.size(); }, 10))
+      << RowsIn(dir / "rows.csv") << " of " << expected.size() << " rows; " << command.Errors();
+  const CommandResult r = command.Stop(SIGTERM);
+  EXPECT_EQ(r.status, 0) << r.err;
+  ExpectRows(CsvRowsOf(dir / "rows.csv"), expected);
+  EXPECT_NE(r.err.find(std::string("trevolo2212-replay: ") + c.followed +
+                       ": a new file under this name; it is followed from its start"),
+            std::string::npos)
+      << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(FollowFaults, FollowReplacedTest, ::testing::ValuesIn(kReplacements),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a log made while the command starts ----
+
+// The parameter file is a named pipe that the test fills only after it has made b.log, so
+// b.log is made while the command is starting, before it reads any log. c.log was there
+// before the command started: it is no newer log, although its name sorts after.
+TEST(FollowFaults, ALogMadeDuringTheStartIsANewerLog) {
+  TempDir dir;
+  const std::string first = GeneratedLog(50, 1, 8);
+  const std::string second = GeneratedLog(30, 2, 9);
+  dir.Write("a.log", first);
+  dir.Write("c.log", GeneratedLog(20, 3, 9));
+  const std::string fifo = dir / "P.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string parameters = "1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n";
+  dir.Write("P.txt", parameters);
+  RunningCommand command({"-c", "5", "-p", "P.fifo", "--follow", "--csv", "rows.csv", "a.log"},
+                         dir.path());
+  // The pipe takes a writer once the command opens it for reading.
+  int fd = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return fd >= 0;
+  }));
+  dir.Write("b.log", second);
+  ASSERT_EQ(::write(fd, parameters.data(), parameters.size()),
+            static_cast<ssize_t>(parameters.size()));
+  ::close(fd);
+  const Words options{"-c", "5", "-p", dir / "P.txt"};
+  const Rows expected = PlainRows(dir, {{"a.log", first}, {"b.log", second}}, options);
+  EXPECT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") >= expected.size(); }, 10))
+      << RowsIn(dir / "rows.csv") << " of " << expected.size() << " rows; " << command.Errors();
+  const CommandResult r = command.Stop(SIGTERM);
+  EXPECT_EQ(r.status, 0) << r.err;
+  ExpectRows(CsvRowsOf(dir / "rows.csv"), expected);
+}
+
+// ---- a closed terminal ----
+
+// A hang-up stops a followed run as SIGTERM does: the outputs are made whole.
+TEST(FollowFaults, AHangUpIsAStop) {
+  TempDir dir;
+  const std::string log = GeneratedLog(300, 9, 8);
+  dir.Write("a.log", log);
+  RunningCommand command(
+      {"-c", "5", "--follow", "--csv", "rows.csv", "--png", "graph.png", "a.log"}, dir.path());
+  const Rows expected = PlainRows(dir, {{"a.log", log}}, {"-c", "5"});
+  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") == expected.size(); }));
+  const CommandResult r = command.Stop(SIGHUP);
+  EXPECT_EQ(r.status, 0) << r.err;
+  ExpectRows(CsvRowsOf(dir / "rows.csv"), expected);
+  const CommandResult plain =
+      RunReplayCommand({"-c", "5", "--png", "plain.png", "0/a.log"}, dir / "plain");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_TRUE(FileText(dir / "graph.png") == FileText(dir / "plain/plain.png"))
+      << "the final picture is missing or differs";
+}
+
+// ---- no inotify instance left ----
+
+// The command started with fork and exec (a forked test has no use for QProcess), its
+// standard error into `errFile`.
+pid_t StartPlainly(const Words& args, const std::string& folder, const std::string& errFile) {
+  std::vector<char*> argv{const_cast<char*>(REPLAY_COMMAND)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int null = ::open("/dev/null", O_RDWR);
+    if (err < 0 || null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(err, 2) < 0 ||
+        ::chdir(folder.c_str()) != 0) {
+      ::_exit(127);
+    }
+    ::execv(REPLAY_COMMAND, argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// The command as the user "nobody", who has used up all inotify instances: the log is
+// looked at once a second instead, newer logs too, and the user is told so once.
+TEST(FollowFaults, WithoutInotifyTheLogIsPolled) {
+  TempDir dir;
+  const std::string log = GeneratedLog(80, 5, 8);
+  const std::string next = GeneratedLog(30, 6, 9);
+  const std::size_t half = log.find('\n', log.size() / 2) + 1;
+  dir.Write("a.log", log.substr(0, half));
+  namespace fs = std::filesystem;
+  fs::permissions(dir.path(), fs::perms::all);
+  fs::permissions(dir / "a.log", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                     ~fs::perms::others_exec);
+  const Words options{"-c", "5"};
+  const Rows expected = PlainRows(dir, {{"a.log", log}, {"b.log", next}}, options);
+  const std::size_t firstRows = PlainRows(dir, {{"a.log", log.substr(0, half)}}, options).size();
+  TempDir streams;
+  fs::permissions(streams.path(), fs::perms::all);
+  const testing::ChildOutcome outcome = testing::RunInChild([&] {
+    testing::BecomeUnprivileged();
+    std::vector<int> instances;
+    for (int fd; (fd = ::inotify_init1(IN_CLOEXEC)) >= 0;) instances.push_back(fd);
+    if (errno != EMFILE) throw testing::CannotStage("inotify_init1 failed otherwise");
+    const pid_t pid = StartPlainly({"-c", "5", "--follow", "--csv", "rows.csv", "a.log"},
+                                   dir.path(), streams / "err");
+    auto rowsAre = [&](std::size_t n) {
+      return WaitFor([&] { return RowsIn(dir / "rows.csv") == n; }, 10);
+    };
+    std::string report = rowsAre(firstRows) ? "first rows; " : "first rows missing; ";
+    Append(dir / "a.log", log.substr(half));
+    testing::WriteBytes(dir / "b.log", next);
+    report += rowsAre(expected.size()) ? "all rows; " : "rows missing; ";
+    ::kill(pid, SIGTERM);
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    for (int fd : instances) ::close(fd);
+    return report + "status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
+           "; " + FileText(streams / "err");
+  });
+  if (outcome.kind == testing::ChildOutcome::kSkipped) GTEST_SKIP() << outcome.text;
+  ASSERT_EQ(outcome.kind, testing::ChildOutcome::kRan) << outcome.text;
+  EXPECT_EQ(
+      outcome.text,
+      "first rows; all rows; status 0; trevolo2212-replay: a.log: no inotify instance "
+      "left (Too many open files); the log and its folder are looked at once a second instead\n");
+  ExpectRows(CsvRowsOf(dir / "rows.csv"), expected);
+}
+
+// ---- a named pipe ----
+
+TEST(FollowFaults, ANamedPipeIsReadToItsWritersEnd) {
+  TempDir dir;
+  const std::string log = GeneratedLog(200, 7, 8);
+  const std::string fifo = dir / "pipe.log";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  RunningCommand command({"-c", "5", "--follow", "--csv", "rows.csv", "pipe.log"}, dir.path());
+  // The writer comes some time after the command started, and writes in two pieces.
+  int fd = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return fd >= 0;
+  })) << "the command never opened the pipe; "
+      << command.Errors();
+  const std::size_t half = log.size() / 2;
+  ASSERT_EQ(::write(fd, log.data(), half), static_cast<ssize_t>(half));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(::write(fd, log.data() + half, log.size() - half),
+            static_cast<ssize_t>(log.size() - half));
+  ::close(fd);
+  const CommandResult r = command.Finish();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  ExpectRows(CsvRowsOf(dir / "rows.csv"), PlainRows(dir, {{"pipe.log", log}}, {"-c", "5"}));
+}
+
+// ---- what the user is told ----
+
+TEST(FollowFaults, AMissingFolderIsReportedOnce) {
+  TempDir dir;
+  const CommandResult r =
+      RunReplayCommand({"--follow", "--csv", "rows.csv", "no/such/a.log"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "trevolo2212-replay: no/such/a.log: File not found\n");
+}
+
+// The progress line counts the data lines of the followed log, not those of the logs
+// before it, nor its marker lines.
+TEST(FollowFaults, ProgressLineCountsTheFollowedLogsDataLines) {
+  TempDir dir;
+  dir.Write("a.log", GeneratedLog(2000, 12, 8));
+  std::string followed = GeneratedLog(50, 13, 9);
+  const std::string marker = followed.substr(0, 21) + "*  a marker line\n";
+  followed = marker + followed + marker;
+  dir.Write("b.log", followed);
+  std::size_t dataLines = 0;
+  for (std::size_t at = 0; at < followed.size(); at = followed.find('\n', at) + 1) {
+    dataLines += followed.compare(at + 21, 1, "*") != 0;
+  }
+  ASSERT_GE(dataLines, 40u);
+  const std::string expected = "\rfollowing b.log: " + std::to_string(dataLines) + " lines, ";
+
+  const char* argv[] = {REPLAY_COMMAND, "-c",    "8",     "--follow", "--csv",
+                        "rows.csv",     "a.log", "b.log", nullptr};
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    if (::chdir(dir.path().c_str()) == 0) ::execv(REPLAY_COMMAND, const_cast<char**>(argv));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  std::string output;
+  auto readSome = [&] {
+    pollfd p{terminal, POLLIN, 0};
+    char buffer[4096];
+    if (::poll(&p, 1, 100) <= 0) return false;
+    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+    if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
+    return n > 0;
+  };
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        readSome();
+        return output.find(", waiting") != std::string::npos;
+      },
+      10))
+      << output;
+  EXPECT_NE(output.find(expected), std::string::npos) << output;
+  ::kill(pid, SIGTERM);
+  int status = -1;
+  EXPECT_TRUE(WaitFor([&] { return !readSome() && ::waitpid(pid, &status, WNOHANG) == pid; }));
+  ::close(terminal);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+}  // namespace
+}  // namespace trevolo
