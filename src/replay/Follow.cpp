@@ -134,8 +134,11 @@ void Follow::TakeNamesMadeSinceStart() {
       return;
     }
     const statx_timestamp made = (x.stx_mask & STATX_BTIME) ? x.stx_btime : x.stx_ctime;
+    // At or after: both clocks tick coarsely (some ms), so a log made a moment after the
+    // start often carries the start's very time; one made in the same tick just before it
+    // is taken too, which is the lesser harm than skipping the station's next log.
     if (made.tv_sec > start.tv_sec ||
-        (made.tv_sec == start.tv_sec && made.tv_nsec > start.tv_nsec)) {
+        (made.tv_sec == start.tv_sec && made.tv_nsec >= start.tv_nsec)) {
       TakeNewName(name);
     }
   });
