@@ -10,34 +10,22 @@
 # With a picture folder, a screenshot of the window with the typed scale goes there
 # (ImageMagick's import). Without Xvfb or xdotool the test is skipped (status 77).
 set -euo pipefail
-program="$(realpath "${1:?usage: window_ends_from_outside.sh PROGRAM [PICTURE_FOLDER]}")"
-pictures="${2:-}"
 for tool in Xvfb xdotool xwininfo; do
   command -v "$tool" >/dev/null || { echo "window_ends_from_outside: skipped: no $tool" >&2; exit 77; }
 done
+program="$(realpath "${1:?usage: window_ends_from_outside.sh PROGRAM [PICTURE_FOLDER]}")"
+pictures="${2:-}"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
-work="$(mktemp -d)"
+source "$(dirname "$0")/x_test_support.sh"
 # A runtime folder of its own, so that Qt has nothing to say about a missing one.
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 current=""  # the window of the case being run, ended when the case fails
 fail() {
   echo "window_ends_from_outside: $*" >&2
   [ -z "$current" ] || kill -KILL "$current" 2>/dev/null || true
   exit 1
-}
-# Waits up to twenty seconds for a command to succeed (a loaded machine is slow).
-await() {
-  for ((n = 0; n < 200; n++)); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
 }
 client_width() { xwininfo -id "$1" | sed -n 's/.*Width: *\([0-9]*\).*/\1/p'; }
 
