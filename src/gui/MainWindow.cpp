@@ -1,7 +1,9 @@
 #include "MainWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -86,6 +88,17 @@ void TFrmMain::EndProgram() {
     return;
   }
   close();
+}
+
+void TFrmMain::EndFromOutside() {
+  // The dialogs' own event loops return first (the Open dialog as cancelled, an error box
+  // as Ok), so the handler that opened them ends before the window does.
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) {
+      dialog->reject();
+    }
+  }
+  EndProgram();
 }
 
 // ---- life cycle ----

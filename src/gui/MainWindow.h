@@ -151,6 +151,10 @@ class TFrmMain : public QWidget, public ReaderHost {
   // Whether the user chose to end the program in an error box. The program body then ends
   // the event loop, or does not start it when the choice fell during the window's creation.
   bool EndRequested() const { return endRequested_; }
+  // Ends the program from outside (a signal, the window destroyed by another client) as
+  // the close button does: a dialog still open is dismissed, a file being read ends at
+  // once, and the window closes, so that its destruction writes the parameter file.
+  void EndFromOutside();
 
   // ---- ReaderHost ----
   void ShowTimeStamp(std::string_view text) override;

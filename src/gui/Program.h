@@ -1,6 +1,7 @@
 #pragma once
 // The program's life between the application object and its end: the one main window,
-// shown, and the event loop until the window is closed.
+// shown, and the event loop until the window is closed, by the user or from outside (a
+// caught SIGTERM, SIGHUP or SIGINT, or the window destroyed by another client).
 #include "MainWindow.h"
 
 namespace trevolo {

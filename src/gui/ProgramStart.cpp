@@ -1,59 +1,10 @@
 #include "ProgramStart.h"
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <sstream>
-#include <vector>
 
 #include "Version.h"
 
 namespace trevolo {
-namespace {
-
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// Whether one of Qt's platforms finds its display; empty when it does or needs none.
-std::string PlatformProblem(const std::string& platform) {
-  if (platform == "xcb") {
-    const std::string display = Environment("DISPLAY");
-    if (display.empty()) return "no display could be opened: DISPLAY is not set";
-    // DISPLAY may name a server that is gone (an old ssh session, a stopped Xvfb); only
-    // the connection itself can tell.
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool failed = xcb_connection_has_error(connection) != 0;
-    xcb_disconnect(connection);
-    if (failed)
-      return "no display could be opened: the X display '" + display + "' does not answer";
-    return {};
-  }
-  if (platform.rfind("wayland", 0) == 0) {
-    const std::string socket = Environment("WAYLAND_DISPLAY");
-    if (!socket.empty()) return {};
-    // Without WAYLAND_DISPLAY a Wayland client tries the socket wayland-0.
-    const std::string runtime = Environment("XDG_RUNTIME_DIR");
-    std::error_code ignored;
-    if (!runtime.empty() &&
-        std::filesystem::exists(std::filesystem::path(runtime) / "wayland-0", ignored)) {
-      return {};
-    }
-    return "no display could be opened: WAYLAND_DISPLAY is not set and no Wayland display "
-           "'wayland-0' was found";
-  }
-  return {};
-}
-
-}  // namespace
 
 std::optional<int> AnswerWithoutWindow(int argc, const char* const* argv, std::ostream& out) {
   for (int i = 1; i < argc; ++i) {
@@ -67,33 +18,6 @@ std::optional<int> AnswerWithoutWindow(int argc, const char* const* argv, std::o
     }
   }
   return std::nullopt;
-}
-
-std::string WindowDisplayProblem() {
-  // The platforms Qt tries, in its order: QT_QPA_PLATFORM (a list separated by ';', each
-  // perhaps with ":options"), or else the session's kind (Qt stays on X11 under GNOME's
-  // Wayland), or else X11.
-  std::vector<std::string> platforms;
-  const std::string chosen = Environment("QT_QPA_PLATFORM");
-  if (!chosen.empty()) {
-    std::istringstream list(chosen);
-    for (std::string entry; std::getline(list, entry, ';');) {
-      if (!entry.empty()) platforms.push_back(entry.substr(0, entry.find(':')));
-    }
-  } else {
-    const std::string desktop =
-        Lower(Environment("XDG_CURRENT_DESKTOP") + Environment("XDG_SESSION_DESKTOP"));
-    const bool wayland =
-        Environment("XDG_SESSION_TYPE") == "wayland" && desktop.find("gnome") == std::string::npos;
-    platforms.push_back(wayland ? "wayland" : "xcb");
-  }
-  std::string first;
-  for (const std::string& platform : platforms) {
-    const std::string problem = PlatformProblem(platform);
-    if (problem.empty()) return {};
-    if (first.empty()) first = problem;
-  }
-  return first.empty() ? "no display could be opened" : first;
 }
 
 std::string WindowHelpText() {
@@ -112,22 +36,52 @@ Files, in the folder the window is started in (from the desktop's menu:
 ~/.local/share/trevolo2212, or trevolo2212 inside $XDG_DATA_HOME when that is
 an absolute folder):
   Parameters.txt      scales and offsets of traces 2 to 11; read at start and
-                      by Read, written by Save and when the window closes
+                      by Read, written by Save and when the program ends
   Parameters.txt.bak  a parameter file that could not be read, kept by the
                       next save
   LastPath            the folder of the last chosen logs
+
+A log line: a time stamp (characters 1-21; "*" as the 22nd makes a marker
+line, skipped), then from the 24th eleven comma-separated integers. What the
+window and trevolo2212-replay make of them, and what trevolo2212-report reads:
+  field  holds            window, replay       report
+  stamp  time stamp       trace 1 (hour)       the line's time
+  1      status bits      trace 11 (Drive)     drive_pulse_width
+  2      TPassCenter      trace 2              t_pass_center
+  3      TPassCenterDiff  read past            read past
+  4      APeakCenter      trace 3              a_center
+  5      TPassRim_1       trace 4              read past
+  6      APeakRim_1       trace 5              a_rim_1
+  7      TPassRim_2       trace 6              read past
+  8      APeakRim_2       trace 7              a_rim_2
+  9      rim amplitude    read past            read past
+  10     ellipse axis     trace 8              ellipse_mm
+  11     angle, degrees   traces 9 and 10      rate, direction
+Speed (trace 10) is the change of the block's average angle from the previous
+block's, in degrees per block, smoothed (0.3 of the newest, 0.7 of the speed
+before). Drive (trace 11) is 10 for status bit 0x100, plus 20 for 0x200, plus
+40 for 0x1000: 0 to 70, averaged over the block.
+
+The window opens 1820 pixels wide at left 893, top 18, moved in as far as the
+screen needs. On a screen narrower than that (1366 pixels, say) it opens at
+the left edge with its right part off the screen; unchecking WideScreen gives
+a window 1020 pixels wide, which fits.
+
+SIGTERM, SIGHUP and SIGINT, and the window destroyed by another program, end
+it as its close does: Parameters.txt is written and the status is 0.
+Without a display the window cannot open: trevolo2212 then says so on standard
+error and ends with status 1.
 
 Example logs and their Parameters.txt: )";
   text += TREVOLO_EXAMPLES_DIR;
   text += R"(
 (copy them into a folder of your own and start trevolo2212 there).
 
-Without a display the window cannot open: trevolo2212 then says so on standard
-error and ends with status 1.
-
+Companion commands, for the same logs without a window (each has its manual):
+  trevolo2212-replay  replays to CSV and PNG, follows a log as it is written
+  trevolo2212-report  the station report: how well the logs keep Foucault's
+                      law (summary, CSV, JSON, a web page)
 Manual: man trevolo2212
-Replays without a window (CSV, PNG, following a running log): trevolo2212-replay,
-see man trevolo2212-replay
 )";
   return text;
 }

@@ -110,7 +110,8 @@ TEST_P(NoDisplayTest, OneLineStatusOneNoFile) {
   EXPECT_EQ(o.status, 1) << c.what << "\n" << o.err;
   EXPECT_EQ(o.out, "") << c.what;
   EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << c.what << "\n" << o.err;
-  EXPECT_EQ(o.err.rfind("trevolo2212: no display could be opened", 0), 0u) << o.err;
+  // The words of trevolo2212-replay --show, which asks the same question.
+  EXPECT_EQ(o.err.rfind("trevolo2212: cannot open the window: ", 0), 0u) << o.err;
   EXPECT_NE(o.err.find(c.named), std::string::npos) << c.what << "\n" << o.err;
   EXPECT_TRUE(FolderEmpty(folder)) << c.what;
 }
@@ -155,7 +156,14 @@ TEST_P(AnswerTest, OnStandardOutputWithoutAWindow) {
     for (const char* needed :
          {"Trevolo_2212: 2023-01-10", "  Parameters.txt  ", "Parameters.txt.bak", "LastPath",
           "~/.local/share/trevolo2212", "man trevolo2212\n", "trevolo2212-replay",
-          "/doc/trevolo2212/examples"}) {
+          "/doc/trevolo2212/examples", "trevolo2212-report",
+          // the fields of a log line and who reads them
+          "  3      TPassCenterDiff  read past            read past\n",
+          "  11     angle, degrees   traces 9 and 10      rate, direction\n",
+          "in degrees per block, smoothed", "40 for 0x1000",
+          // a screen narrower than the window
+          "it opens at\nthe left edge", "unchecking WideScreen",
+          "SIGTERM, SIGHUP and SIGINT"}) {
       EXPECT_NE(o.out.find(needed), std::string::npos) << c.what << ": no " << needed;
     }
   } else {
@@ -193,8 +201,14 @@ TEST_F(WindowTest, ManualPageNamesEveryCaption) {
     EXPECT_NE(page.find(caption.toStdString()), std::string::npos)
         << "the manual page does not name \"" << caption.toStdString() << "\"";
   }
-  for (const char* file : {"Parameters.txt", "Parameters.txt.bak", "LastPath",
-                           "/usr/share/doc/trevolo2212/examples", "--help", "--version"}) {
+  for (const char* file :
+       {"Parameters.txt", "Parameters.txt.bak", "LastPath", "/usr/share/doc/trevolo2212/examples",
+        "--help", "--version", "BR trevolo2212-report (1),\nthe station report",
+        "B trevolo2212-report\ntells how well",
+        // who reads which field of a log line
+        "3\tTPassCenterDiff\tread past\tread past", "11\tangle, degrees\ttraces 9 and 10",
+        "in degrees per block", "40 for bit 0x1000",
+        "opens at the screen's left edge", "SIGTERM"}) {
     EXPECT_NE(page.find(file), std::string::npos) << "the manual page does not name " << file;
   }
 }

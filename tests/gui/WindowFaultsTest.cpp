@@ -1,7 +1,9 @@
 // Faults a user met in the real window: ending the program from an error box, leaving the
 // memo with the keyboard, a stale strip of graph after widening, a log that never ends its
-// line or a pipe that stays silent, and error boxes that did not say which file they meant.
+// line or a pipe that stays silent, error boxes that did not say which file they meant, and
+// the program ended by a signal during a run.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <thread>
 
+#include "OutsideEnd.h"
 #include "Program.h"
 #include "WindowFixture.h"
 
@@ -324,6 +327,37 @@ TEST_F(WindowTest, ErrorBoxesNameTheFileAndTheLine) {
   EXPECT_EQ(messages[2], "Access denied");
   EXPECT_EQ(details[2], QString::fromStdString(Path("LastPath")));
 }
+
+// ---- the program ended from outside ----
+
+// A SIGTERM (a desktop that logs out), SIGHUP or SIGINT during a run ends the file being
+// read there, and the window, as an end chosen in an error box does: a logout would not
+// wait for a long log. The window's destruction then writes the parameter file. The
+// signal is real, sent to this process; the window is ended and gone within the test.
+class EndSignalTest : public WindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndSignalTest, DuringARunEndsTheFileThereAndTheWindowWritesTheSettings) {
+  dir.Write("long.log", Lines(20000));
+  dir.Write("next.log", Lines(3));
+  CatchEndSignals();
+  TFrmMain& w = Start();
+  auto outside = std::make_unique<OutsideEnd>(w);
+  w.show();
+  w.TbxScale[2]->setText("7");
+  ChooseAndProcess(w, dir.path(), "long.log\nnext.log");
+  QTimer::singleShot(0, &w, [] { ::kill(::getpid(), GetParam()); });
+  TickUntilIdle(20);
+
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_LT(w.log.reader.LineCount, 20000) << "the file was read to its end first";
+  EXPECT_NE(w.batch.FileCount, 1) << "the next file was started";
+  outside.reset();
+  Stop();
+  EXPECT_EQ(testing::FileText(Path("Parameters.txt")).substr(0, 25), " 7.0000000000000000E+000\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndSignalTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
 }  // namespace trevolo

@@ -12,24 +12,10 @@ program="$(realpath "${1:?usage: window_on_screen.sh PROGRAM [PICTURE_FOLDER]}")
 pictures="${2:-}"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/x_test_support.sh"
 fail() {
   echo "window_on_screen: $*" >&2
   exit 1
-}
-
-# Waits up to twenty seconds for a command to succeed (a loaded machine can be slow to map,
-# place and resize a window).
-await() {
-  for ((n = 0; n < 200; n++)); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
 }
 
 # Whether a window manager has announced itself on the root window.

@@ -184,15 +184,9 @@ bool QtGraphSide::ApplicationForWindow(std::string& error) {
   }
   // The user's own platform, never offscreen. Qt would abort on a display it cannot
   // reach, so that is found out first.
-  std::string platform;
-  if (const std::string reason = NoDisplayReason(&platform); !reason.empty()) {
-    error = "cannot open the window: " + reason;
+  if (std::string problem = PrepareWindowPlatform(); !problem.empty()) {
+    error = std::move(problem);
     return false;
-  }
-  // Qt is told the platform found, so that it does not try one that finds no display
-  // (Qt 6.4 takes Wayland alone in a Wayland session, whatever X server answers).
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(platform));
   }
   g_platformAsked = qgetenv("QT_QPA_PLATFORM");
   if (g_platformAsked.isEmpty()) g_platformAsked = "xcb";

@@ -90,13 +90,9 @@ std::string PlatformProblem(const QString& platform) {
   return {};
 }
 
-}  // namespace
-
-void ReleaseDisplayProbe() {
-  if (g_heldConnection != nullptr) xcb_disconnect(g_heldConnection);
-  g_heldConnection = nullptr;
-}
-
+// Why Qt could not open a window here, or empty when it can; then `platformFound`
+// receives the first of the platforms tried that finds its display. An X display found
+// stays connected until ReleaseDisplayProbe.
 std::string NoDisplayReason(std::string* platformFound) {
   // The platforms Qt tries, in its order: QT_QPA_PLATFORM (a list separated by ';', each
   // perhaps with ":options"), or else the session's kind (Qt stays on X11 under GNOME's
@@ -134,6 +130,24 @@ std::string NoDisplayReason(std::string* platformFound) {
   // A display that is there but that Qt lacks the plugin for says more than one not set.
   if (!missingPlugin.empty()) return missingPlugin;
   return first.empty() ? "no display" : first;
+}
+
+}  // namespace
+
+void ReleaseDisplayProbe() {
+  if (g_heldConnection != nullptr) xcb_disconnect(g_heldConnection);
+  g_heldConnection = nullptr;
+}
+
+std::string PrepareWindowPlatform() {
+  std::string platform;
+  if (const std::string reason = NoDisplayReason(&platform); !reason.empty()) {
+    return "cannot open the window: " + reason;
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(platform));
+  }
+  return {};
 }
 
 }  // namespace trevolo

@@ -1,0 +1,39 @@
+#pragma once
+// The ends that come from outside the window: SIGTERM (a desktop that logs out, kill),
+// SIGHUP (the terminal gone), SIGINT (Ctrl-C), and the window destroyed by another X
+// client (xdotool windowclose). Each ends the program as the close button does, so the
+// window's destruction writes the parameter file and the status is 0.
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace trevolo {
+
+class TFrmMain;
+
+// From now on until an OutsideEnd goes, SIGTERM, SIGHUP and SIGINT no longer end the
+// process at once: each is noted for the OutsideEnd to act on, even one that comes before
+// it is made. Call it before the application is made.
+void CatchEndSignals();
+
+class OutsideEnd : public QObject, public QAbstractNativeEventFilter {
+ public:
+  // Ends `window` (TFrmMain::EndFromOutside) at a caught signal, or when its X window is
+  // destroyed. Needs the application; lives no longer than the window. Its going gives
+  // the signals back the handling they had before CatchEndSignals.
+  explicit OutsideEnd(TFrmMain& window);
+  ~OutsideEnd() override;
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+ private:
+  void SignalsArrived();
+
+  TFrmMain& window_;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  bool windowGone_ = false;
+};
+
+}  // namespace trevolo
