@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "OptionTable.h"
@@ -11,6 +12,9 @@
 namespace trevolo {
 
 std::string MessageOf(const IoError& e) {
+  // The window says "Access denied" of a folder; a command's user named it as a file and
+  // is told what it is.
+  if (e.code() == EISDIR) return "Is a folder";
   std::string message = e.what();
   if (e.code() != 0 && message.rfind("Unknown Run-Time error", 0) == 0) {
     if (const char* reason = ::strerrordesc_np(e.code())) message += fmt::format(" ({})", reason);
@@ -23,7 +27,7 @@ void Report(std::string_view command, std::string_view message) {
 }
 
 void Report(std::string_view command, std::string_view about, std::string_view message) {
-  fmt::print(stderr, "{}: {}: {}\n", command, about, message);
+  fmt::print(stderr, "{}: {}: {}\n", command, MessageName(about), message);
 }
 
 void ReportUsageError(const OptionTable& table, std::string_view error) {
