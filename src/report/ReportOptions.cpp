@@ -23,7 +23,7 @@ bool IsLatitude(const std::string& text, double& degrees) {
       std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
   if (error != std::errc() || end != text.data() + text.size()) return false;
   if (!std::isfinite(value) || value < -90 || value > 90) return false;
-  degrees = value;
+  degrees = value == 0 ? 0.0 : value;  // "-0" is the equator, not "-0.0000"
   return true;
 }
 
