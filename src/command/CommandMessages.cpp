@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "OptionTable.h"
@@ -12,9 +11,6 @@
 namespace trevolo {
 
 std::string MessageOf(const IoError& e) {
-  // The window says "Access denied" of a folder; a command's user named it as a file and
-  // is told what it is.
-  if (e.code() == EISDIR) return "Is a folder";
   std::string message = e.what();
   if (e.code() != 0 && message.rfind("Unknown Run-Time error", 0) == 0) {
     if (const char* reason = ::strerrordesc_np(e.code())) message += fmt::format(" ({})", reason);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,7 +105,9 @@ void ReportRun::ReadLogs() {
       }
     } catch (const IoError& e) {
       progress_.Clear();
-      Report(kCommand, PrettyInputName(log), MessageOf(e));
+      // The window says "Access denied" of a folder; the report's user named it as a log
+      // and is told what it is.
+      Report(kCommand, PrettyInputName(log), e.code() == EISDIR ? "Is a folder" : MessageOf(e));
       status_ = 1;
     }
     progress_.Show(i + 1, analysis_.Lines());

@@ -104,7 +104,8 @@ OptionTable ReportOptionTable(ReportOptions& options) {
        "\"dd.mm.yy hh:mm:ss.zzz\" (\"%d.%m.%y %H:%M:%S.%f\"): %d\n"
        "day, %m month, %y two-digit year (20yy), %Y year, %H\n"
        "hour, %M minute, %S second, %f fraction of the second,\n"
-       "%% a \"%\"; every other character stands as it is"},
+       "%% a \"%\"; every other character stands as it is; the\n"
+       "fields follow the stamp after blanks or a tab"},
       {"csv", 0, "FILE",
        StoreFileName(options.csvFile),
        "write one row per interval to FILE"},
