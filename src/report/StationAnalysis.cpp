@@ -39,14 +39,14 @@ std::optional<double> Finite(double v) {
   return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
 }
 
-// The unwrapped angle at a stretch's end, relative to that of its first (last) line, and
-// its variance. `points` are (seconds from that line, angle relative to it) of the lines
-// nearest to it, in any order; `span` is the stretch's duration.
 struct EndReading {
   double value = 0;
   double variance = 0;
 };
 
+// The unwrapped angle at a stretch's end, relative to that of its first (last) line, and
+// its variance. `points` are (seconds from that line, angle relative to it) of the lines
+// nearest to it, in any order; `span` is the stretch's duration.
 EndReading ReadEnd(const std::vector<std::pair<double, double>>& points, double span) {
   const double local = std::min(kLocalRateSeconds, span / 2);
   LineFit rateFit;
