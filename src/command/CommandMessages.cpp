@@ -23,7 +23,7 @@ void Report(std::string_view command, std::string_view message) {
 }
 
 void Report(std::string_view command, std::string_view about, std::string_view message) {
-  fmt::print(stderr, "{}: {}: {}\n", command, about, message);
+  fmt::print(stderr, "{}: {}: {}\n", command, MessageName(about), message);
 }
 
 void ReportUsageError(const OptionTable& table, std::string_view error) {

@@ -16,7 +16,8 @@ std::string MessageOf(const IoError& e);
 
 // "NAME: message" on standard error.
 void Report(std::string_view command, std::string_view message);
-// "NAME: about: message" on standard error; `about` is a file, as PrettyName shows it.
+// "NAME: about: message" on standard error; `about` is a file, as PrettyName shows it (a
+// name that holds a control character is quoted here).
 void Report(std::string_view command, std::string_view about, std::string_view message);
 // "NAME: error" and the table's usage reminder on standard error.
 void ReportUsageError(const OptionTable& table, std::string_view error);

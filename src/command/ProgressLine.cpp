@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include "PrettyName.h"
+
 namespace trevolo {
 namespace {
 
@@ -32,7 +34,8 @@ void ProgressLine::Following(const std::string& log, int64_t lines, int64_t bloc
   last_ = Clock::now();
   shownWaiting_ = waiting;
   shownLines_ = lines;
-  WriteToTerminal(fmt::format("\rfollowing {}: {} lines, {} blocks{}\x1b[K", log, lines, blocks,
+  WriteToTerminal(fmt::format("\rfollowing {}: {} lines, {} blocks{}\x1b[K", MessageName(log),
+                              lines, blocks,
                               waiting ? ", waiting" : ""));
   shown_ = true;
 }

@@ -52,7 +52,7 @@ NamedPlace Named(const FileUse& use, int standardFd) {
     return {standardFd == STDIN_FILENO ? PrettyInputName(use.name) : PrettyOutputName(use.name),
             PlaceOf(use.name, standardFd)};
   }
-  return {use.role + " '" + use.name + "'",
+  return {use.role + " " + QuotedName(use.name),
           PlaceOf(use.name, use.dashIsStandard ? standardFd : -1)};
 }
 

@@ -213,31 +213,14 @@ bool IsMarkerLine(std::string_view line) {
 // processing and the block step.
 void HandleDataLine(std::string_view line, LogState& state, ReaderHost& host) {
   LineValues& v = state.line;
+  host.ShowDataLine(line);
   const std::string_view timeStamp = line.substr(0, 21);
   host.ShowTimeStamp(timeStamp);
   // Characters 10 and 11 of the time stamp, as far as it has them.
   const std::string_view hourText =
       timeStamp.size() > 9 ? timeStamp.substr(9, 2) : std::string_view();
   v.Hour = static_cast<uint16_t>(FiVal(hourText));
-
-  std::string_view rest = line.size() > 23 ? line.substr(23) : std::string_view();
-  auto field = [&rest]() { return static_cast<uint64_t>(Int64UntilComma(rest)); };
-  v.Status = static_cast<uint16_t>(field());
-  v.TPassCenter = static_cast<double>(static_cast<int64_t>(field()));
-  field();  // TPassCenterDiff: read past, not used
-  v.APeakCenter = static_cast<uint8_t>(field());
-  v.TPassRim_1 = static_cast<double>(static_cast<int64_t>(field()));
-  v.APeakRim_1 = static_cast<uint8_t>(field());
-  v.TPassRim_2 = static_cast<double>(static_cast<int64_t>(field()));
-  v.APeakRim_2 = static_cast<uint8_t>(field());
-  field();  // AmplitudeFromRim_mm: read past, not used
-  v.EllipseShortAxis_mm = static_cast<double>(static_cast<int64_t>(field()));
-  v.PrecessionAngle_Degrees = static_cast<double>(static_cast<int64_t>(field()));
-
-  v.DrivePulseWidth = 0;
-  if (v.Status & 0x100) v.DrivePulseWidth += 10;
-  if (v.Status & 0x200) v.DrivePulseWidth += 20;
-  if (v.Status & 0x1000) v.DrivePulseWidth += 40;
+  ReadLineFields(line.size() > 23 ? line.substr(23) : std::string_view(), v);
 
   host.ShowStatus(v.Status);
   host.ProcessEvents();
@@ -263,6 +246,27 @@ void ReadLines(LineSource& source, LogState& state, ReaderHost& host) {
 }
 
 }  // namespace
+
+void ReadLineFields(std::string_view fields, LineValues& v) {
+  std::string_view rest = fields;
+  auto field = [&rest]() { return static_cast<uint64_t>(Int64UntilComma(rest)); };
+  v.Status = static_cast<uint16_t>(field());
+  v.TPassCenter = static_cast<double>(static_cast<int64_t>(field()));
+  field();  // TPassCenterDiff: read past, not used
+  v.APeakCenter = static_cast<uint8_t>(field());
+  v.TPassRim_1 = static_cast<double>(static_cast<int64_t>(field()));
+  v.APeakRim_1 = static_cast<uint8_t>(field());
+  v.TPassRim_2 = static_cast<double>(static_cast<int64_t>(field()));
+  v.APeakRim_2 = static_cast<uint8_t>(field());
+  field();  // AmplitudeFromRim_mm: read past, not used
+  v.EllipseShortAxis_mm = static_cast<double>(static_cast<int64_t>(field()));
+  v.PrecessionAngle_Degrees = static_cast<double>(static_cast<int64_t>(field()));
+
+  v.DrivePulseWidth = 0;
+  if (v.Status & 0x100) v.DrivePulseWidth += 10;
+  if (v.Status & 0x200) v.DrivePulseWidth += 20;
+  if (v.Status & 0x1000) v.DrivePulseWidth += 40;
+}
 
 std::string StatusText(uint16_t Status) {
   return FormatInt(Status, 6);

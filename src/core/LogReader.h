@@ -29,6 +29,9 @@ enum class AtFileEnd {
 class ReaderHost {
  public:
   virtual ~ReaderHost() = default;
+  // The whole data line being handled (as kept: at most kMaxLogLine characters), before
+  // its stamp; for a host that reads the line in a layout of its own.
+  virtual void ShowDataLine(std::string_view /*line*/) {}
   // The time stamp of the data line being handled (its first 21 characters).
   virtual void ShowTimeStamp(std::string_view /*text*/) {}
   // The status word of that line; the window shows it as StatusText gives it.
@@ -53,6 +56,10 @@ class ReaderHost {
   // while ShowNumerals is set.
   virtual void ShowNumerals(const std::array<std::string, 11>& /*texts*/) {}
 };
+
+// The eleven comma-separated fields of a data line, from the first one on, into `v` (the
+// drive pulse width from the status word); the stamp's fields stay as they are.
+void ReadLineFields(std::string_view fields, LineValues& v);
 
 // How the status word is shown: "%6d".
 std::string StatusText(uint16_t Status);

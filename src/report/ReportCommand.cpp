@@ -1,12 +1,16 @@
 #include "ReportCommand.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "CommandMessages.h"
+#include "FileDescriptor.h"
 #include "OptionTable.h"
 #include "PrettyName.h"
 #include "ProgressLine.h"
@@ -30,6 +34,22 @@ std::string SameFileRefusal(const ReportOptions& options) {
   std::vector<FileUse> outputs{{"-", "the summary"}};
   for (FileUse& file : ReportOutputs::Files(options)) outputs.push_back(std::move(file));
   return SameFileClash(inputs, outputs);
+}
+
+// A named pipe is read as standard input is: from its writer on to that writer's end. The
+// window's reader opens a pipe without waiting and takes one without a writer for one that
+// ended, so that a window never hangs on a pipe nobody writes to; here the pipe is held
+// open for reading until its writer comes, and while the log is read.
+FileDescriptor AwaitWriterOfPipe(const std::string& log) {
+  struct stat info {};
+  if (::stat(log.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode)) return FileDescriptor();
+  return NamingFile(log, [&] { return FileDescriptor::Open(log, O_RDONLY); });
+}
+
+// What a recording whose lines all missed the format says.
+std::string NoStampMessage(const ReportOptions& options) {
+  return "no time stamp could be read with the format \"" +
+         options.settings.timeFormat.value_or(report::kStationsStampFormat) + "\"";
 }
 
 // One run: the outputs opened, the logs read, the outputs written and put in place.
@@ -59,7 +79,12 @@ int ReportRun::Run() {
     outputs_.Open();
     ReadLogs();
     progress_.Clear();
-    outputs_.Finish(Result());
+    const report::StationReport report = Result();
+    outputs_.Finish(report);
+    if (report.figures.lines > 0 && !report.figures.first) {
+      Report(kCommand, NoStampMessage(options_));
+      status_ = 1;
+    }
   } catch (const OutputFailure& failure) {
     progress_.Clear();
     Report(kCommand, failure.file, failure.message);
@@ -72,10 +97,17 @@ void ReportRun::ReadLogs() {
   for (std::size_t i = 0; i < options_.logs.size(); ++i) {
     const std::string& log = options_.logs[i];
     try {
-      analysis_.ReadLog(log == "-" ? "/dev/stdin" : log);
+      if (log == "-") {
+        analysis_.ReadLog("/dev/stdin");
+      } else {
+        const FileDescriptor heldOpen = AwaitWriterOfPipe(log);
+        analysis_.ReadLog(log);
+      }
     } catch (const IoError& e) {
       progress_.Clear();
-      Report(kCommand, PrettyInputName(log), MessageOf(e));
+      // The window says "Access denied" of a folder; the report's user named it as a log
+      // and is told what it is.
+      Report(kCommand, PrettyInputName(log), e.code() == EISDIR ? "Is a folder" : MessageOf(e));
       status_ = 1;
     }
     progress_.Show(i + 1, analysis_.Lines());

@@ -30,14 +30,18 @@ interval if that is longer, is a pause; a stamp earlier than the one before is
 the clock going back. Both end a stretch. The angle (field 11, whole degrees of
 a plane) is unwrapped within a stretch so that consecutive changes lie within
 90 degrees, never across a pause. The mean rate is the angle turned within the
-stretches over the time they cover, each stretch's ends read by a line fit of
-its first and last lines. A data line whose stamp cannot be read is counted
-and left out of every figure of time.
+stretches over the time they cover, each stretch's ends read over about ten
+minutes in which the plane turns by a whole number of degrees (so that the
+rounding to whole degrees does not lean them). A data line whose stamp cannot be
+read is counted and left out of every figure of time.
 
 The CSV has the header start,end,lines,rate_deg_per_hour,direction_deg,
 ellipse_mm,a_center,a_rim_1,a_rim_2,t_pass_center,drive_pulse_width and one
 row per interval that holds data lines; the rate is empty where the interval
-holds less than 10 minutes of one stretch. The JSON holds the summary's figures
+holds less than 10 minutes of one stretch (less a line spacing at either side).
+After the clock went back, the lines that follow start rows of their own: rows
+stay in the order the station wrote them, so a start earlier than the row
+before marks the jump, and an hour lived twice has two rows. The JSON holds the summary's figures
 under the keys lines, unreadable_stamps, first, last, hours, gaps, time_back,
 intervals, rate_deg_per_hour (value, ci95), expected_deg_per_hour,
 deviation_percent, half_period_hours and azimuth (relative_amplitude,
@@ -61,7 +65,8 @@ on standard error when that is a terminal.
 Exit status:
   0  every log was read and every output written
   1  a log could not be read (it is reported with its name, and the other logs
-     are still read), or an output could not be written
+     are still read), an output could not be written, or not one time stamp
+     could be read (the message names the format)
   2  wrong usage, or an output that is also an input
 )";
 

@@ -23,7 +23,7 @@ bool IsLatitude(const std::string& text, double& degrees) {
       std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
   if (error != std::errc() || end != text.data() + text.size()) return false;
   if (!std::isfinite(value) || value < -90 || value > 90) return false;
-  degrees = value;
+  degrees = value == 0 ? 0.0 : value;  // "-0" is the equator, not "-0.0000"
   return true;
 }
 
@@ -104,7 +104,8 @@ OptionTable ReportOptionTable(ReportOptions& options) {
        "\"dd.mm.yy hh:mm:ss.zzz\" (\"%d.%m.%y %H:%M:%S.%f\"): %d\n"
        "day, %m month, %y two-digit year (20yy), %Y year, %H\n"
        "hour, %M minute, %S second, %f fraction of the second,\n"
-       "%% a \"%\"; every other character stands as it is"},
+       "%% a \"%\"; every other character stands as it is; the\n"
+       "fields follow the stamp after blanks or a tab"},
       {"csv", 0, "FILE",
        StoreFileName(options.csvFile),
        "write one row per interval to FILE"},

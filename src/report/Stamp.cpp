@@ -81,7 +81,7 @@ bool Fraction(std::string_view text, std::size_t& pos, unsigned& millis) {
 
 }  // namespace
 
-StampFormat::StampFormat() : StampFormat("%d.%m.%y %H:%M:%S.%f") {
+StampFormat::StampFormat() : StampFormat(kStationsStampFormat) {
   station_ = true;
 }
 
@@ -148,12 +148,19 @@ std::optional<Millis> StampFormat::Read(std::string_view text) const {
       return MomentOf(p);
     }
   }
-  return ReadGeneral(text);
+  std::size_t pos = 0;
+  const std::optional<Millis> t = ReadGeneral(text, pos);
+  return t && OnlyBlanksFrom(text, pos) ? t : std::nullopt;
 }
 
-std::optional<Millis> StampFormat::ReadGeneral(std::string_view text) const {
+std::optional<Millis> StampFormat::ReadStart(std::string_view line, std::size_t& length) const {
+  length = 0;
+  return ReadGeneral(line, length);
+}
+
+std::optional<Millis> StampFormat::ReadGeneral(std::string_view text, std::size_t& pos) const {
   Parts p;
-  std::size_t pos = 0;
+  pos = 0;
   unsigned v = 0;
   for (const Step& step : steps_) {
     bool ok = true;
@@ -175,11 +182,13 @@ std::optional<Millis> StampFormat::ReadGeneral(std::string_view text) const {
         p.year = 2000 + v;
         p.hasYear = true;
         break;
-      case 'Y':
-        ok = Number(text, pos, 4, v);
+      case 'Y': {
+        const std::size_t from = pos;
+        ok = Number(text, pos, 4, v) && pos - from == 4;
         p.year = v;
         p.hasYear = true;
         break;
+      }
       case 'H':
         ok = Number(text, pos, 2, p.hour);
         break;
@@ -195,7 +204,6 @@ std::optional<Millis> StampFormat::ReadGeneral(std::string_view text) const {
     }
     if (!ok) return std::nullopt;
   }
-  if (!OnlyBlanksFrom(text, pos)) return std::nullopt;
   return MomentOf(p);
 }
 

@@ -9,12 +9,19 @@ namespace trevolo::report {
 
 namespace {
 
-// An end of a stretch is read from a line fit over the lines of its first (last) ten
-// minutes, at most kEndLines of them: the reading noise and the rounding to whole degrees
-// of single lines average out, and ten minutes are short against the hours over which the
-// rate changes with the direction.
+// An end of a stretch is read from the lines of about its first (last) ten minutes, at
+// least kEndSeconds: the reading noise and the rounding to whole degrees of single lines
+// average out, and ten minutes are short against the hours over which the rate changes
+// with the direction. Whole degrees are no random error where the plane turns by a degree
+// or two in that time: their mean leans by up to a tenth of a degree, depending on where
+// the steps from one degree to the next fall. Over a span in which the plane turns by a
+// whole number of degrees it does not lean at all, whatever the noise, so an end is read
+// over such a span; the rate that sizes it is a line fit over the end's half hour.
 constexpr double kEndSeconds = 600;
-// An interval's rate needs ten minutes of one stretch.
+constexpr double kLocalRateSeconds = 1800;
+// An interval's rate needs ten minutes of one stretch, less the lines' spacing at either
+// side (the first line of an interval may come up to a spacing after its start, the last
+// up to a spacing before its end).
 constexpr Millis kRateMs = 600000;
 // Rounding to whole degrees alone leaves this variance (a uniform error of +-0.5).
 constexpr double kRoundingVariance = 1.0 / 12.0;
@@ -30,6 +37,55 @@ double Direction(double u) {
 
 std::optional<double> Finite(double v) {
   return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
+
+struct EndReading {
+  double value = 0;
+  double variance = 0;
+};
+
+// The unwrapped angle at a stretch's end, relative to that of its first (last) line, and
+// its variance. `points` are (seconds from that line, angle relative to it) of the lines
+// nearest to it, in any order; `span` is the stretch's duration.
+EndReading ReadEnd(const std::vector<std::pair<double, double>>& points, double span) {
+  const double local = std::min(kLocalRateSeconds, span / 2);
+  LineFit rateFit;
+  double reach = 0;
+  for (const auto& [d, v] : points) {
+    reach = std::max(reach, d);
+    if (d <= local) rateFit.Add(d, v);
+  }
+  const std::optional<double> rate = rateFit.Slope();
+  if (rate && *rate != 0 && std::isfinite(*rate)) {
+    const double turn = std::fabs(*rate);
+    const double window = std::ceil(turn * kEndSeconds) / turn;
+    if (window <= local && window <= reach) {
+      double n = 0, sumD = 0, sumV = 0;
+      for (const auto& [d, v] : points) {
+        if (d > window) continue;
+        n += 1;
+        sumD += d;
+        sumV += v;
+      }
+      const double meanD = sumD / n;
+      // The residual spread of the rate's fit holds that of the reading and rounding. The
+      // rate's own error moves the end by the window's middle's distance from it, and it
+      // is not independent of the window's mean: the same lines went into both.
+      const double fitMiddle = rateFit.st / rateFit.n;
+      const double spread = rateFit.VarianceAt(fitMiddle) * rateFit.n;
+      const double sxx = rateFit.stt - rateFit.st * rateFit.st / rateFit.n;
+      const double variance =
+          spread * (1 / n + meanD * meanD / sxx + 2 * meanD * (fitMiddle - meanD) / sxx);
+      return {sumV / n - *rate * meanD, variance};
+    }
+  }
+  // Too short a stretch, or a plane too slow to turn by a degree in the half hour: a line
+  // over the end's ten minutes.
+  LineFit fit;
+  for (const auto& [d, v] : points) {
+    if (d <= kEndSeconds) fit.Add(d, v);
+  }
+  return {fit.ValueAt(0), fit.VarianceAt(0)};
 }
 
 }  // namespace
@@ -82,17 +138,40 @@ void StationAnalysis::ReadLog(const std::string& fileName) {
   ReadLogFile(fileName, log_, *this);
 }
 
+void StationAnalysis::ShowDataLine(std::string_view line) {
+  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  const bool mark = log_.reader.LineCount == 1 && line.starts_with(kByteOrderMark);
+  if (mark) line.remove_prefix(kByteOrderMark.size());
+  ownLayout_ = mark || !format_.IsStations();
+  if (!ownLayout_) return;
+  std::string_view fields;
+  if (format_.IsStations()) {
+    stamp_ = format_.Read(line.substr(0, 21));
+    marker_ = line.size() > 21 && line[21] == '*';
+    fields = line.size() > 23 ? line.substr(23) : std::string_view();
+  } else {
+    std::size_t length = 0;
+    stamp_ = format_.ReadStart(line, length);
+    length = line.find_first_not_of(" \t", length);
+    fields = stamp_ && length != std::string_view::npos ? line.substr(length) : std::string_view();
+    marker_ = fields.starts_with('*');
+  }
+  ownLine_ = {};
+  ReadLineFields(fields, ownLine_);
+}
+
 void StationAnalysis::ShowTimeStamp(std::string_view text) {
-  stamp_ = format_.Read(text);
+  if (!ownLayout_) stamp_ = format_.Read(text);
 }
 
 void StationAnalysis::ShowStatus(uint16_t /*Status*/) {
+  if (ownLayout_ && marker_) return;
   ++fig_.lines;
   if (!stamp_) {
     ++fig_.unreadable_stamps;
     return;
   }
-  Take(*stamp_, log_.line);
+  Take(*stamp_, ownLayout_ ? ownLine_ : log_.line);
 }
 
 void StationAnalysis::Take(Millis t, const LineValues& v) {
@@ -113,6 +192,7 @@ void StationAnalysis::FixPauseThreshold() {
   if (sample.size() >= kLeastSample) {
     const auto middle = sample.begin() + static_cast<std::ptrdiff_t>(sample.size() / 2);
     std::nth_element(sample.begin(), middle, sample.end());
+    lineSpacingMs_ = *middle;
     pauseMs_ = std::max<Millis>(pauseMs_, 20 * *middle);
   }
   thresholdFixed_ = true;
@@ -131,6 +211,8 @@ void StationAnalysis::HandleLine(Millis t, const LineValues& v) {
     fig_.time_back.push_back({t, static_cast<double>(lastT_ - t) / 1000.0});
     EndStretch();
     StartStretch(t, raw);
+    // The hour the clock went back into is a second one: its rows are its own.
+    EnterRow(t);
   } else {
     if (t - lastT_ > pauseMs_) {
       fig_.gaps.push_back({lastT_, t});
@@ -143,18 +225,19 @@ void StationAnalysis::HandleLine(Millis t, const LineValues& v) {
       u_ += delta - 180.0 * std::round(delta / 180.0);
       lastRaw_ = raw;
       const double s = static_cast<double>(t - stretchStart_) / 1000.0;
-      if (s <= kEndSeconds && startFit_.n < kEndLines) startFit_.Add(s, u_ - startU_);
-      endRing_[static_cast<std::size_t>(endCount_++ % kEndLines)] = {s, u_};
+      if (s <= kLocalRateSeconds && head_.size() < kEndLines) head_.emplace_back(s, u_ - startU_);
+      endRing_[static_cast<std::size_t>(endCount_++) % kEndLines] = {s, u_};
     }
   }
   lastT_ = t;
 
-  if (!row_ || t < rowStart_ || t >= rowStart_ + intervalMs_) EnterRow(t);
+  if (row_ < 0 || t < rowStart_ || t >= rowStart_ + intervalMs_) EnterRow(t);
   if (!piece_.open) piece_ = {true, t, t, u_, {}};
   piece_.end = t;
   piece_.fit.Add(static_cast<double>(t - piece_.start) / 1000.0, u_ - piece_.u0);
 
-  const bool first = row_->lines++ == 0;
+  Row& row = CurrentRow();
+  const bool first = row.lines++ == 0;
   const double values[7] = {u_,
                             v.EllipseShortAxis_mm,
                             double(v.APeakCenter),
@@ -162,7 +245,7 @@ void StationAnalysis::HandleLine(Millis t, const LineValues& v) {
                             double(v.APeakRim_2),
                             v.TPassCenter,
                             double(v.DrivePulseWidth)};
-  for (int k = 0; k < 7; ++k) row_->spreads[static_cast<std::size_t>(k)].Add(values[k], first);
+  for (int k = 0; k < 7; ++k) row.spreads[static_cast<std::size_t>(k)].Add(values[k], first);
 }
 
 void StationAnalysis::StartStretch(Millis t, double raw) {
@@ -170,7 +253,7 @@ void StationAnalysis::StartStretch(Millis t, double raw) {
   // angle never crosses a pause. For the drawn angle only, the new stretch starts at the
   // equivalent of its reading nearest to where the mean rate so far brings the plane.
   double predicted = raw;
-  if (endCount_ > 0) {  // not the first stretch
+  if (anyStretch_) {
     const double rate = seconds_ > 0 ? turned_ / seconds_ : 0.0;
     predicted = u_ + rate * static_cast<double>(t - lastT_) / 1000.0;
   }
@@ -179,8 +262,9 @@ void StationAnalysis::StartStretch(Millis t, double raw) {
   lastRaw_ = raw;
   u_ = raw + 180.0 * std::round((predicted - raw) / 180.0);
   startU_ = u_;
-  startFit_ = {};
-  startFit_.Add(0, 0);
+  anyStretch_ = true;
+  head_.clear();
+  head_.emplace_back(0.0, 0.0);
   endCount_ = 0;
   endRing_[static_cast<std::size_t>(endCount_++)] = {0.0, u_};
 }
@@ -190,19 +274,20 @@ void StationAnalysis::EndStretch() {
   if (!inStretch_) return;
   const double duration = static_cast<double>(lastT_ - stretchStart_) / 1000.0;
   if (duration > 0) {
-    LineFit endFit;
+    std::vector<std::pair<double, double>> tail;
     const int64_t count = std::min<int64_t>(endCount_, kEndLines);
+    tail.reserve(static_cast<std::size_t>(count));
     for (int64_t k = endCount_ - 1; k >= endCount_ - count; --k) {
-      const auto& [s, u] = endRing_[static_cast<std::size_t>(k % kEndLines)];
-      if (duration - s > kEndSeconds) break;
-      endFit.Add(s - duration, u - u_);  // from the stretch's last line
+      const auto& [s, u] = endRing_[static_cast<std::size_t>(k) % kEndLines];
+      tail.emplace_back(duration - s, u - u_);  // from the stretch's last line
     }
+    const EndReading start = ReadEnd(head_, duration), end = ReadEnd(tail, duration);
     // Taken from the first and last angle, so that a still plane turns by exactly 0.
-    const double turned = (u_ - startU_) + endFit.ValueAt(0) - startFit_.ValueAt(0);
+    const double turned = (u_ - startU_) + end.value - start.value;
     turned_ += turned;
     turnedAbs_ += std::fabs(turned);
     seconds_ += duration;
-    turnedVariance_ += endFit.VarianceAt(0) + startFit_.VarianceAt(0);
+    turnedVariance_ += end.variance + start.variance;
   }
   inStretch_ = false;
 }
@@ -214,23 +299,24 @@ void StationAnalysis::EnterRow(Millis t) {
   Millis start = t / intervalMs_ * intervalMs_;
   if (start > t) start -= intervalMs_;
   rowStart_ = start;
-  row_ = &rows_[start];
+  rows_.emplace_back().start = start;
+  row_ = static_cast<std::ptrdiff_t>(rows_.size()) - 1;
 }
 
 void StationAnalysis::EndPiece() {
   if (!piece_.open) return;
   piece_.open = false;
   const Millis length = piece_.end - piece_.start;
-  if (row_ && length > row_->bestMs) {
-    row_->bestMs = length;
-    row_->bestSlope = piece_.fit.Slope();
-    row_->bestMeanU = piece_.u0 + piece_.fit.su / piece_.fit.n;
+  if (row_ >= 0 && length > CurrentRow().bestMs) {
+    Row& row = CurrentRow();
+    row.bestMs = length;
+    row.bestSlope = piece_.fit.Slope();
+    row.bestMeanU = piece_.u0 + piece_.fit.su / piece_.fit.n;
   }
 }
 
 StationReport StationAnalysis::Result() const {
   StationAnalysis done = *this;
-  done.row_ = row_ ? &done.rows_.at(rowStart_) : nullptr;
   if (!done.thresholdFixed_) done.FixPauseThreshold();
   done.EndStretch();
   return done.Build();
@@ -242,12 +328,14 @@ StationReport StationAnalysis::Build() const {
   Figures& f = report.figures;
   f = fig_;
   f.hours = seconds_ / 3600.0;
-  for (const auto& [start, row] : rows_) {
+  for (const Row& row : rows_) {
     IntervalRow r;
-    r.start = start;
-    r.end = start + intervalMs_;
+    r.start = row.start;
+    r.end = row.start + intervalMs_;
     r.lines = row.lines;
-    if (row.bestMs >= kRateMs && row.bestSlope) r.rate_deg_per_hour = Finite(*row.bestSlope * 3600);
+    if (row.bestMs >= kRateMs - 2 * lineSpacingMs_ && row.bestSlope) {
+      r.rate_deg_per_hour = Finite(*row.bestSlope * 3600);
+    }
     if (row.bestMs >= 0) r.direction_deg = Direction(row.bestMeanU);
     std::optional<Spread>* spreads[7] = {&r.angle_deg,        &r.ellipse_mm, &r.a_center,
                                          &r.a_rim_1,          &r.a_rim_2,    &r.t_pass_center,

@@ -5,8 +5,11 @@
 // the recording, never with its lines.
 //
 //   log file --ReadLogFile--> line values + stamp --> stretch (unwrapped angle, ends read
-//   by line fits) --> mean rate and its interval; interval rows (rate by line fit,
-//   direction, spreads) --> azimuth fit over the interval rates
+//   over whole degrees of turning) --> mean rate and its interval; interval rows (rate by
+//   line fit, direction, spreads) --> azimuth fit over the interval rates
+//
+// A stretch keeps the lines of its first and of its last half hour (a few thousand at
+// most) to read its ends from; they go when it ends.
 //
 // Pauses: more than 60 s between two data lines, or 20 times the median line interval
 // when that is longer. The median is that of an early sample: the intervals between the
@@ -15,12 +18,17 @@
 // the whole recording and no second pass is needed. A sample of fewer than 16 intervals
 // tells too little: 60 s then.
 //
+// The stamp and the fields: in the station's form, as the window reads them (the stamp in
+// the first 21 characters, a marker "*" in the 22nd, the fields from the 24th on). In
+// another form the stamp is as long as the format reads; the fields begin after the blanks
+// or tab that follow it, and a "*" there makes a marker line. A UTF-8 byte-order mark
+// before a log's first line is no part of its stamp.
+//
 // A log that cannot be read: ReadLog throws IoError naming it; the lines read before the
 // failure keep their effect and the next log can be read (the command reports the error,
 // goes on with the next log and ends with status 1, as the replay command does).
 #include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +79,7 @@ class StationAnalysis : public ReaderHost {
   int64_t Lines() const { return fig_.lines; }
 
   // ---- ReaderHost ----
+  void ShowDataLine(std::string_view line) override;
   void ShowTimeStamp(std::string_view text) override;
   void ShowStatus(uint16_t Status) override;  // the line values are complete here
   void UncheckForceEnd() override { log_.reader.ForceEnd = false; }
@@ -84,6 +93,7 @@ class StationAnalysis : public ReaderHost {
   // One interval as it fills. Its rate and direction are those of the longest part of one
   // stretch inside it.
   struct Row {
+    Millis start = 0;
     int64_t lines = 0;
     Millis bestMs = -1;
     std::optional<double> bestSlope;  // degrees per second
@@ -98,6 +108,7 @@ class StationAnalysis : public ReaderHost {
   void EndStretch();
   void EndPiece();
   void EnterRow(Millis t);
+  Row& CurrentRow() { return rows_[static_cast<std::size_t>(row_)]; }
   StationReport Build() const;
 
   ReportSettings settings_;
@@ -106,6 +117,11 @@ class StationAnalysis : public ReaderHost {
   LogState log_;
   std::vector<std::string> logs_;
   std::optional<Millis> stamp_;  // of the line being handled
+  // A line the window's layout does not fit (another stamp format, a byte-order mark
+  // before the first stamp) is read here: its values, and whether it is a marker line.
+  bool ownLayout_ = false;
+  bool marker_ = false;
+  LineValues ownLine_;
 
   Figures fig_;
   // The stretch going on.
@@ -113,10 +129,12 @@ class StationAnalysis : public ReaderHost {
   Millis stretchStart_ = 0, lastT_ = 0;
   double lastRaw_ = 0, u_ = 0;  // last reading as written, and the unwrapped angle
   double startU_ = 0;           // the unwrapped angle of the stretch's first line
-  LineFit startFit_;
-  static constexpr int kEndLines = 512;
-  std::array<std::pair<double, double>, kEndLines> endRing_{};  // (t, u) of the last lines
+  // (seconds since the stretch began, unwrapped angle) of its first and its last lines.
+  static constexpr std::size_t kEndLines = 4096;
+  std::vector<std::pair<double, double>> head_;
+  std::vector<std::pair<double, double>> endRing_ = std::vector<std::pair<double, double>>(kEndLines);
   int64_t endCount_ = 0;
+  bool anyStretch_ = false;
   // The stretches done.
   double turned_ = 0, seconds_ = 0, turnedVariance_ = 0, turnedAbs_ = 0;
   // The early lines waiting for the pause threshold, and the threshold.
@@ -124,10 +142,13 @@ class StationAnalysis : public ReaderHost {
   std::vector<std::pair<Millis, LineValues>> early_;
   bool thresholdFixed_ = false;
   Millis pauseMs_ = 60000;
+  Millis lineSpacingMs_ = 0;  // the median of the sample, 0 while not known
 
-  std::map<Millis, Row> rows_;
+  // In the order the station wrote them: after a clock set back, rows of the same start
+  // follow each other.
+  std::vector<Row> rows_;
   Millis rowStart_ = 0;
-  Row* row_ = nullptr;
+  std::ptrdiff_t row_ = -1;  // the row being filled
   // The part of the stretch going on inside the current row.
   struct Piece {
     bool open = false;

@@ -411,6 +411,11 @@ const FailureCase kFailures[] = {
    "trevolo2212-replay: missing.log: File not found\n", {"a.log", "b.log"}},
   {"FolderAsLog", {"folder", "b.log"}, nullptr, false,
    "trevolo2212-replay: folder: Access denied\n", {"b.log"}},
+  // A line end would forge a line of the message, an escape byte steer the terminal.
+  {"ControlCharactersInALogName", {"a.log", "new\nline.log", "\x1b[2J.log", "b.log"}, nullptr,
+   false,
+   "trevolo2212-replay: 'new'$'\\n''line.log': File not found\n"
+   "trevolo2212-replay: ''$'\\033''[2J.log': File not found\n", {"a.log", "b.log"}},
   {"NamedParameterFileMissing", {"-p", "none.txt", "a.log"}, nullptr, false,
    "trevolo2212-replay: none.txt: File not found\n", {}},
   {"NamedParameterFileIsAFolder", {"-p", "folder", "a.log"}, nullptr, false,

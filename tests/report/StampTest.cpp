@@ -61,7 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
         StampCase{"%m/%d/%y %H%M%S", "01/11/23 080001", "2023-01-11T08:00:01.000"},
         StampCase{"%d%%%m%%%Y", "11%01%2023", "2023-01-11T00:00:00.000"},
         StampCase{"%Y-%m-%dT%H:%M:%S", "2023-01-11T08:00:01Z", nullptr},
-        StampCase{"%Y-%m-%d", "2023-02-30", nullptr}));
+        StampCase{"%Y-%m-%d", "2023-02-30", nullptr},
+        // %Y is the whole year: a year of fewer digits is no year of the Roman empire.
+        StampCase{"%Y-%m-%d", "23-01-11", nullptr}, StampCase{"%Y-%m-%d", "023-01-11", nullptr},
+        StampCase{"%d.%m.%Y", "11.01.23", nullptr},
+        StampCase{"%d.%m.%Y", "11.01.0023", "0023-01-11T00:00:00.000"}));
 
 TEST(StampFormat, RefusesFormatsItCannotRead) {
   for (const char* format : {"%d.%m.%y %q", "%d.%m.%y %", "%H:%M:%S", "%d.%m %H"}) {

@@ -1,0 +1,153 @@
+// trevolo2212-report's inputs from the outside: a named pipe whose writer comes later, a
+// folder named as a log, a recording without one readable stamp, names that hold control
+// characters, and a latitude of minus zero.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RunCommand.h"
+#include "TruthLog.h"
+
+namespace trevolo {
+namespace {
+
+using testing::CommandRun;
+using testing::FileText;
+using testing::TempDir;
+using Words = std::vector<std::string>;
+
+CommandRun Report(const Words& args, const TempDir& folder) {
+  return testing::RunCommand(REPORT_COMMAND, args, folder);
+}
+
+// Writes `bytes` into the named pipe `fifo` once a reader has it open, starting no sooner
+// than `delay`; gives up when `stop` is set (the reader went away).
+void WritePipeLater(const std::string& fifo, const std::string& bytes,
+                    std::chrono::milliseconds delay, const std::atomic<bool>& stop) {
+  // A reader that leaves makes the write fail with EPIPE; the signal stays with this thread.
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+  std::this_thread::sleep_for(delay);
+  int fd = -1;
+  while (!stop && (fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (fd < 0) return;
+  std::size_t done = 0;
+  while (done < bytes.size() && !stop) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      ::poll(&p, 1, 100);
+    } else {
+      break;
+    }
+  }
+  ::close(fd);
+}
+
+TEST(ReportInput, ANamedPipeIsReadFromItsWriterToItsEnd) {
+  TempDir dir;
+  std::vector<std::string> logs;
+  testing::WritePendulum(dir, "--hours 3 --noise 1", logs);
+  const CommandRun named = Report({"--json", "named.json", logs[0]}, dir);
+  ASSERT_EQ(named.status, 0) << named.err;
+  const std::string fifo = dir / "station";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> stop{false};
+  // The writer comes a second after the command started, and writes far more than a
+  // pipe holds.
+  std::thread writer(WritePipeLater, fifo, FileText(logs[0]), std::chrono::milliseconds(1000),
+                     std::cref(stop));
+  const CommandRun piped = Report({"--json", "piped.json", "station"}, dir);
+  stop = true;
+  writer.join();
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(FileText(dir / "piped.json"), FileText(dir / "named.json"));
+  EXPECT_EQ(piped.out, named.out);
+}
+
+struct InputCase {
+  const char* name;
+  Words args;
+  int status;
+  const char* err;  // standard error, whole
+};
+
+void PrintTo(const InputCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ReportInputs : public ::testing::TestWithParam<InputCase> {};
+
+TEST_P(ReportInputs, SaysWhatItIs) {
+  const InputCase& c = GetParam();
+  TempDir dir;
+  std::vector<std::string> logs;
+  testing::WritePendulum(dir, "--hours 1", logs);
+  ASSERT_EQ(::mkdir((dir / "folder.log").c_str(), 0700), 0);
+  const CommandRun run = Report(c.args, dir);
+  EXPECT_EQ(run.status, c.status) << run.err;
+  EXPECT_EQ(run.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, ReportInputs,
+    ::testing::Values(
+        InputCase{"AFolder",
+                  {"folder.log", "pendulum.log"},
+                  1,
+                  "trevolo2212-report: folder.log: Is a folder\n"},
+        InputCase{"NoStampInTheFormat",
+                  {"--time-format", "%Y-%m-%d %H:%M:%S", "pendulum.log"},
+                  1,
+                  "trevolo2212-report: no time stamp could be read with the format "
+                  "\"%Y-%m-%d %H:%M:%S\"\n"},
+        InputCase{"NoStampInTheStationsForm",
+                  {"pendulum.log", "--time-format", "%d.%m.%y %H:%M:%S.%f"},
+                  0,
+                  ""},
+        InputCase{"ALineEndInAName",
+                  {"pendulum.log", "new\nline.log"},
+                  1,
+                  "trevolo2212-report: 'new'$'\\n''line.log': File not found\n"},
+        InputCase{"AnEscapeInAName",
+                  {"pendulum.log", "\x1b[2J.log"},
+                  1,
+                  "trevolo2212-report: ''$'\\033''[2J.log': File not found\n"},
+        InputCase{"QuotesAndControlsTogether",
+                  {"pendulum.log", "it's\t\x7f"},
+                  1,
+                  "trevolo2212-report: 'it'\\''s'$'\\t\\177': File not found\n"},
+        InputCase{"AnOutputNamedSo",
+                  {"--json", "no/such\r/r.json", "pendulum.log"},
+                  1,
+                  "trevolo2212-report: 'no/such'$'\\r''/r.json': File not found\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReportInput, MinusZeroLatitudeIsZero) {
+  TempDir dir;
+  std::vector<std::string> logs;
+  testing::WritePendulum(dir, "--hours 1", logs);
+  const CommandRun run = Report({"--latitude", "-0", "pendulum.log"}, dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("at latitude 0.0000;"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("-0.0000"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace trevolo
