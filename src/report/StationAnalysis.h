@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "DriveOutages.h"
 #include "IoError.h"
 #include "LogReader.h"
 #include "LogState.h"
@@ -108,6 +109,7 @@ class StationAnalysis : public ReaderHost {
   std::optional<Millis> stamp_;  // of the line being handled
 
   Figures fig_;
+  DriveOutages outages_;
   // The stretch going on.
   bool inStretch_ = false;
   Millis stretchStart_ = 0, lastT_ = 0;
