@@ -107,6 +107,9 @@ const std::string_view kPageScript = R"JS(
       labelsSeparateLines: false,
       digitsAfterDecimal: 3,
       drawGapEdgePoints: true,
+      // Room around the data, so that a point at an edge (a lone interval rate) shows whole.
+      xRangePad: 8,
+      yRangePad: 12,
       axes: { x: { axisLabelWidth: 90 },
               y: { axisLabelWidth: 84, axisLabelFormatter: axisNumber } },
       drawCallback: function (g, initial) {
@@ -146,7 +149,7 @@ const std::string_view kPageScript = R"JS(
   timeChart('chart-rate', rateRows, rateLabels, {
     ylabel: 'Rate (°/h)',
     colors: ['#1f5fbf'].concat(mean === null ? [] : ['#2e8b57'], law ? ['#c03030'] : []),
-    series: { 'Interval rate': { drawPoints: true, pointSize: 2 },
+    series: { 'Interval rate': { drawPoints: true, pointSize: 2.5 },
               'Mean rate': { strokePattern: [6, 3] } }
   });
   // Each amplitude row: [time, ellipse, centre, rim 1, rim 2].
