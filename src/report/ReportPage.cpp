@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "Answer.h"
 #include "ChartData.h"
@@ -139,21 +140,26 @@ std::string FiguresTable(const Figures& f) {
   return out;
 }
 
+// A folded list of spans of time (pauses, drive outages), the first ones of them.
+template <typename Span>
+void SpanList(std::string& out, std::string_view title, const std::vector<Span>& spans) {
+  if (spans.empty()) return;
+  fmt::format_to(std::back_inserter(out),
+                 "<details><summary>{} ({}{})</summary>\n<table class=\"list\">"
+                 "<tr><th>from</th><th>to</th><th>hours</th></tr>\n",
+                 title, spans.size(), spans.size() > kMaxListed ? ", the first 100" : "");
+  for (std::size_t i = 0; i < spans.size() && i < kMaxListed; ++i) {
+    const Span& s = spans[i];
+    fmt::format_to(std::back_inserter(out), "<tr><td>{}</td><td>{}</td><td>{:.3f}</td></tr>\n",
+                   StationTime(s.from), StationTime(s.to),
+                   static_cast<double>(s.to - s.from) / 3'600'000.0);
+  }
+  out += "</table></details>\n";
+}
+
 std::string EventLists(const Figures& f) {
   std::string out;
-  if (!f.gaps.empty()) {
-    fmt::format_to(std::back_inserter(out),
-                   "<details><summary>Pauses ({}{})</summary>\n<table class=\"list\">"
-                   "<tr><th>from</th><th>to</th><th>hours</th></tr>\n",
-                   f.gaps.size(), f.gaps.size() > kMaxListed ? ", the first 100" : "");
-    for (std::size_t i = 0; i < f.gaps.size() && i < kMaxListed; ++i) {
-      const Gap& g = f.gaps[i];
-      fmt::format_to(std::back_inserter(out), "<tr><td>{}</td><td>{}</td><td>{:.3f}</td></tr>\n",
-                     StationTime(g.from), StationTime(g.to),
-                     static_cast<double>(g.to - g.from) / 3'600'000.0);
-    }
-    out += "</table></details>\n";
-  }
+  SpanList(out, "Pauses", f.gaps);
   if (!f.time_back.empty()) {
     fmt::format_to(std::back_inserter(out),
                    "<details><summary>Time going back ({}{})</summary>\n<table class=\"list\">"
@@ -166,19 +172,7 @@ std::string EventLists(const Figures& f) {
     }
     out += "</table></details>\n";
   }
-  if (!f.drive_off.empty()) {
-    fmt::format_to(std::back_inserter(out),
-                   "<details><summary>Drive off ({}{})</summary>\n<table class=\"list\">"
-                   "<tr><th>from</th><th>to</th><th>hours</th></tr>\n",
-                   f.drive_off.size(), f.drive_off.size() > kMaxListed ? ", the first 100" : "");
-    for (std::size_t i = 0; i < f.drive_off.size() && i < kMaxListed; ++i) {
-      const DriveOff& d = f.drive_off[i];
-      fmt::format_to(std::back_inserter(out), "<tr><td>{}</td><td>{}</td><td>{:.3f}</td></tr>\n",
-                     StationTime(d.from), StationTime(d.to),
-                     static_cast<double>(d.to - d.from) / 3'600'000.0);
-    }
-    out += "</table></details>\n";
-  }
+  SpanList(out, "Drive off", f.drive_off);
   return out;
 }
 

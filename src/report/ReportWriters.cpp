@@ -37,6 +37,19 @@ std::string Text(const std::optional<double>& v, int decimals, const char* unit)
   return v && std::isfinite(*v) ? fmt::format("{:.{}f}{}", *v, decimals, unit) : "n/a";
 }
 
+// A list of spans of time (pauses, drive outages): from, to and hours of each.
+template <typename Span>
+void JsonSpans(std::ostream& out, const char* key, const std::vector<Span>& spans) {
+  out << fmt::format("  \"{}\": [", key);
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const Span& s = spans[k];
+    out << fmt::format("{}\n    {{\"from\": {}, \"to\": {}, \"hours\": {}}}", k ? "," : "",
+                       Json(std::optional<Millis>(s.from)), Json(std::optional<Millis>(s.to)),
+                       Json(static_cast<double>(s.to - s.from) / kMsPerHour));
+  }
+  out << (spans.empty() ? "],\n" : "\n  ],\n");
+}
+
 // The summary lists the first few of each kind of event; the JSON and the page hold them all.
 constexpr std::size_t kListed = 10;
 
@@ -92,14 +105,7 @@ void WriteReportJson(std::ostream& out, const StationReport& report) {
                      f.unreadable_stamps);
   out << fmt::format("  \"first\": {},\n  \"last\": {},\n  \"hours\": {},\n", Json(f.first),
                      Json(f.last), Json(f.hours));
-  out << "  \"gaps\": [";
-  for (std::size_t k = 0; k < f.gaps.size(); ++k) {
-    const Gap& g = f.gaps[k];
-    out << fmt::format("{}\n    {{\"from\": {}, \"to\": {}, \"hours\": {}}}", k ? "," : "",
-                       Json(std::optional<Millis>(g.from)), Json(std::optional<Millis>(g.to)),
-                       Json(static_cast<double>(g.to - g.from) / kMsPerHour));
-  }
-  out << (f.gaps.empty() ? "],\n" : "\n  ],\n");
+  JsonSpans(out, "gaps", f.gaps);
   out << "  \"time_back\": [";
   for (std::size_t k = 0; k < f.time_back.size(); ++k) {
     const TimeBack& b = f.time_back[k];
@@ -107,14 +113,7 @@ void WriteReportJson(std::ostream& out, const StationReport& report) {
                        Json(std::optional<Millis>(b.at)), Json(b.seconds));
   }
   out << (f.time_back.empty() ? "],\n" : "\n  ],\n");
-  out << "  \"drive_off\": [";
-  for (std::size_t k = 0; k < f.drive_off.size(); ++k) {
-    const DriveOff& d = f.drive_off[k];
-    out << fmt::format("{}\n    {{\"from\": {}, \"to\": {}, \"hours\": {}}}", k ? "," : "",
-                       Json(std::optional<Millis>(d.from)), Json(std::optional<Millis>(d.to)),
-                       Json(static_cast<double>(d.to - d.from) / kMsPerHour));
-  }
-  out << (f.drive_off.empty() ? "],\n" : "\n  ],\n");
+  JsonSpans(out, "drive_off", f.drive_off);
   out << fmt::format("  \"intervals\": {},\n", f.intervals);
   const bool ci = f.rate_ci95_low && f.rate_ci95_high;
   out << fmt::format(
