@@ -8,8 +8,11 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "DriveOutages.h"
 #include "ReportWriters.h"
 #include "StationAnalysis.h"
 #include "TruthLog.h"
@@ -136,6 +139,41 @@ TEST(OperatorView, ListsEachPauseWithItsTimes) {
   for (const auto& [from, to] : truth.gaps) {
     const std::string line = "  " + IsoText(from) + " to " + IsoText(to);
     EXPECT_NE(summary.find(line), std::string::npos) << line << " in\n" << summary;
+  }
+}
+
+// Drive outages line by line: (minute, driven, new stretch) in, (from, to) minutes out.
+struct OutageCase {
+  const char* name;
+  std::vector<std::tuple<int, bool, bool>> lines;
+  std::vector<std::pair<int, int>> found;
+};
+
+TEST(DriveOutages, FromTheFirstUndrivenLineToTheDriveSeenAgain) {
+  constexpr Millis kMinute = 60000;
+  const OutageCase cases[] = {
+      {"a missed pulse or two is none", {{0, true, true}, {1, false, false}, {9, false, false},
+                                         {10, true, false}},
+       {}},
+      {"ten minutes are one", {{0, true, true}, {1, false, false}, {11, true, false}}, {{1, 11}}},
+      {"a pause ends it at its last line",
+       {{0, false, true}, {20, false, false}, {90, false, true}, {95, true, false}},
+       {{0, 20}}},
+      {"the end of the record ends it", {{0, true, true}, {5, false, false}, {30, false, false}},
+       {{5, 30}}},
+      {"two", {{0, false, true}, {15, true, false}, {20, false, false}, {40, true, false}},
+       {{0, 15}, {20, 40}}},
+  };
+  for (const OutageCase& c : cases) {
+    DriveOutages outages(10 * kMinute);
+    for (const auto& [minute, driven, newStretch] : c.lines) {
+      outages.Take(minute * kMinute, driven, newStretch);
+    }
+    std::vector<std::pair<int, int>> found;
+    for (const DriveOff& d : outages.Found()) {
+      found.emplace_back(static_cast<int>(d.from / kMinute), static_cast<int>(d.to / kMinute));
+    }
+    EXPECT_EQ(found, c.found) << c.name;
   }
 }
 
