@@ -106,7 +106,8 @@ std::string AnswerSentence(const Figures& f, const AnswerUnits& u) {
   }
   std::string text;
   if (RateHoldsZero(f)) {
-    text = fmt::format("The plane did not turn measurably ({})", RateWithInterval(f, u));
+    text = fmt::format("The plane did not turn measurably ({:.4f}{}; 95 %: {:.4f} to {:.4f})",
+                       *f.rate_deg_per_hour, u.rate, *f.rate_ci95_low, *f.rate_ci95_high);
     if (Known(f.expected_deg_per_hour) && Known(f.latitude_deg)) {
       text += fmt::format(", where Foucault's law gives {:.4f}{} at {:.2f}{}",
                           *f.expected_deg_per_hour, u.rate, *f.latitude_deg, u.degree);
