@@ -6,8 +6,10 @@
 //   trevolo2212-loggen --hours H [--rate DEG_PER_H] [--a A] [--theta0 DEG]
 //       [--start-angle DEG] [--noise DEG] [--period MS] [--pause AT_H:LENGTH_H]...
 //       [--back AT_H:SECONDS]... [--half] [--start YYYY-MM-DDTHH:MM:SS] [--seed N]
-//       [--per-day DIR] [--truth FILE]
+//       [--drive-off AT_H:LENGTH_H]... [--per-day DIR] [--truth FILE]
 //
+// --drive-off: the drive gives no pulses (drive pulse width 0) from AT_H for LENGTH_H
+// hours, and the swing's amplitude at the centre sensor falls by a third.
 // Without --per-day the log goes to standard output; with it, into DIR/YYYY-MM-DD.log by
 // the date of each stamp. --truth writes what a report must find, one figure a line:
 //   lines N            data lines written
@@ -43,6 +45,7 @@ struct Options {
   long period = 1400;                             // ms between lines (plus a jitter of 0 to 6 ms)
   std::vector<std::pair<double, double>> pauses;  // at hour, length in hours
   std::vector<std::pair<double, double>> backs;   // at hour, seconds
+  std::vector<std::pair<double, double>> driveOff;  // at hour, length in hours
   bool half = false;
   int64_t startMs = 1673424000000;  // 2023-01-11T08:00:00, as the examples
   unsigned seed = 1;
@@ -90,6 +93,7 @@ bool Parse(int argc, char** argv, Options& o) {
                                     {"seed", required_argument, nullptr, 'S'},
                                     {"per-day", required_argument, nullptr, 'd'},
                                     {"truth", required_argument, nullptr, 'T'},
+                                    {"drive-off", required_argument, nullptr, 'D'},
                                     {nullptr, 0, nullptr, 0}};
   int c;
   std::pair<double, double> pair;
@@ -144,6 +148,10 @@ bool Parse(int argc, char** argv, Options& o) {
         break;
       case 'T':
         o.truth = optarg;
+        break;
+      case 'D':
+        if (!Pair(optarg, pair)) return false;
+        o.driveOff.push_back(pair);
         break;
       default:
         return false;
@@ -232,15 +240,16 @@ struct Truth {
 };
 
 std::string DataLine(const std::string& stamp, int written, int64_t n, std::mt19937_64& rng,
-                     double& ellipse) {
+                     double& ellipse, bool driveOff) {
   std::normal_distribution<double> noise(0.0, 1.0);
   ellipse = std::fmin(std::fmax(ellipse + 0.05 * noise(rng), 2.0), 30.0);
-  const int drive = n % 5000 < 2500 ? 0x100 : 0x300;
+  const int drive = driveOff ? 0 : n % 5000 < 2500 ? 0x100 : 0x300;
+  const double centre = driveOff ? 120 : 180;
   char buf[256];
   std::snprintf(buf, sizeof buf, "%s  %d,%ld,%ld,%d,%ld,%d,%ld,%d,%d,%ld,%d\n", stamp.c_str(),
                 0x0001 | drive, std::lround(1402000 + 60 * noise(rng)),
                 std::lround(30 * noise(rng)),
-                static_cast<int>(std::lround(180 + 10 * noise(rng))) & 0xFF,
+                static_cast<int>(std::lround(centre + 10 * noise(rng))) & 0xFF,
                 std::lround(350500 + 40 * noise(rng)),
                 static_cast<int>(std::lround(140 + 5 * noise(rng))) & 0xFF,
                 std::lround(1051500 + 40 * noise(rng)),
@@ -269,8 +278,10 @@ bool WriteTruth(const std::string& name, const Truth& t) {
 int PendulumMain(int argc, char** argv) {
   Options o;
   if (!Parse(argc, argv, o)) {
-    std::fprintf(stderr, "usage: %s --hours H [--rate R] [--a A] [--theta0 DEG] ... (see %s)\n",
-                 argv[0], __FILE__);
+    std::fprintf(stderr,
+                 "usage: %s --hours H [--rate R] [--a A] [--theta0 DEG] ... "
+                 "(see trevolo2212-loggen(1))\n",
+                 argv[0]);
     return 2;
   }
   const Plane plane(o);
@@ -330,7 +341,12 @@ int PendulumMain(int argc, char** argv) {
     lastMs = static_cast<double>(t);
     lastStamp = stampMs;
     ++truth.lines;
-    if (!out.Write(stamp, DataLine(stamp, static_cast<int>(written), n, rng, ellipse))) return 1;
+    bool driveOff = false;
+    for (const auto& [at, length] : o.driveOff) {
+      driveOff = driveOff || (t >= at * 3600000.0 && t < (at + length) * 3600000.0);
+    }
+    if (!out.Write(stamp, DataLine(stamp, static_cast<int>(written), n, rng, ellipse, driveOff)))
+      return 1;
   }
   endStretch();
   if (std::fflush(stdout) != 0) return 1;

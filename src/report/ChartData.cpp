@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Answer.h"
 #include "ReportPage.h"
 
 namespace trevolo::report {
@@ -265,8 +266,11 @@ std::string ChartDataJson(const StationReport& report, std::size_t maxPoints) {
     fmt::format_to(std::back_inserter(out), "{}{}", i ? "," : "", JsString(report.logs[i]));
   }
   out += "],\n";
-  fmt::format_to(std::back_inserter(out), "\"expected\":{},\n\"hasFit\":{},\n",
-                 JsonNumber(expected), f.azimuth ? "true" : "false");
+  // The whole record's rate, for its level on the rate chart; none where it says nothing.
+  const std::optional<double> meanRate =
+      f.hours >= kLeastRateHours ? f.rate_deg_per_hour : std::nullopt;
+  fmt::format_to(std::back_inserter(out), "\"expected\":{},\n\"meanRate\":{},\n\"hasFit\":{},\n",
+                 JsonNumber(expected), JsonNumber(meanRate), f.azimuth ? "true" : "false");
   AppendMarks(out, report, gaps);
   AppendTimeSeries(out, "angle", buckets, gaps, [&](const Bucket* b, Millis x, std::string& c) {
     AppendBar(c, b ? MergeSpreads(rows, *b, &IntervalRow::angle_deg) : std::nullopt);

@@ -36,8 +36,9 @@ const std::string_view kPageScript = R"JS(
 
   // The band from each point's least to its greatest value, one polygon per unbroken run.
   // dygraphs' own bar plotter fills a shape per pair of points, which a browser without a
-  // graphics processor rasterises many times slower (seconds for a year's page).
-  function band(e) {
+  // graphics processor rasterises many times slower (seconds for a year's page). `alpha`:
+  // how strongly it is filled; bands that overlap are filled lightly and not outlined.
+  function bandOf(alpha, outlined) { return function (e) {
     const ctx = e.drawingContext;
     const area = e.plotArea;
     const y = function (f) { return area.h * f + area.y; };
@@ -52,14 +53,14 @@ const std::string_view kPageScript = R"JS(
         for (let i = run.length - 1; i >= 0; --i) ctx.lineTo(run[i].x, run[i].bottom);
         ctx.closePath();
         ctx.fill();
-        ctx.stroke();
+        if (outlined) ctx.stroke();
       }
       run = [];
     };
     ctx.save();
     ctx.fillStyle = e.color;
     ctx.strokeStyle = e.color;
-    ctx.globalAlpha = 0.25;
+    ctx.globalAlpha = alpha;
     ctx.lineWidth = 1;
     for (const p of e.points) {
       if (p.y === null || isNaN(p.y)) {
@@ -74,6 +75,15 @@ const std::string_view kPageScript = R"JS(
     }
     fill();
     ctx.restore();
+  }; }
+  const band = bandOf(0.25, true);
+
+  // A y-axis label of at most eight characters, so that it fits its room: a clock jump of
+  // a century puts Foucault's line millions of degrees away.
+  function axisNumber(v) {
+    const a = Math.abs(v);
+    if (a !== 0 && (a >= 1e6 || a < 1e-4)) return v.toExponential(1);
+    return String(Number(v.toPrecision(a >= 1e5 ? 7 : 5)));
   }
 
   function hasValues(rows) {
@@ -97,7 +107,11 @@ const std::string_view kPageScript = R"JS(
       labelsSeparateLines: false,
       digitsAfterDecimal: 3,
       drawGapEdgePoints: true,
-      axes: { x: { axisLabelWidth: 90 }, y: { axisLabelWidth: 64 } },
+      // Room around the data, so that a point at an edge (a lone interval rate) shows whole.
+      xRangePad: 8,
+      yRangePad: 12,
+      axes: { x: { axisLabelWidth: 90 },
+              y: { axisLabelWidth: 84, axisLabelFormatter: axisNumber } },
       drawCallback: function (g, initial) {
         if (!initial) return;
         state.drawn.push(id);
@@ -124,27 +138,41 @@ const std::string_view kPageScript = R"JS(
   timeChart('chart-angle', data.angle,
     law ? ['Time', 'Angle', "Foucault's law"] : ['Time', 'Angle'],
     { ylabel: 'Unwrapped angle (°)', colors: law ? ['#1f5fbf', '#c03030'] : ['#1f5fbf'] });
-  timeChart('chart-rate', data.rate,
-    law ? ['Time', 'Rate', 'Expected'] : ['Time', 'Rate'],
-    { ylabel: 'Rate (°/h)', colors: law ? ['#1f5fbf', '#c03030'] : ['#1f5fbf'] });
+  // The whole record's mean rate as a level beside the intervals' rates; a rate drawn as a
+  // point too, so that an interval with a rate between two without one still shows.
+  const mean = data.meanRate;
+  const rateRows = mean === null ? data.rate : data.rate.map(function (r) {
+    return [r[0], r[1], [mean, mean, mean]].concat(r.slice(2));
+  });
+  const rateLabels = ['Time', 'Interval rate'].concat(mean === null ? [] : ['Mean rate'],
+                                                      law ? ['Expected'] : []);
+  timeChart('chart-rate', rateRows, rateLabels, {
+    ylabel: 'Rate (°/h)',
+    colors: ['#1f5fbf'].concat(mean === null ? [] : ['#2e8b57'], law ? ['#c03030'] : []),
+    series: { 'Interval rate': { drawPoints: true, pointSize: 2.5 },
+              'Mean rate': { strokePattern: [6, 3] } }
+  });
   // Each amplitude row: [time, ellipse, centre, rim 1, rim 2].
   timeChart('chart-ellipse', data.amplitude.map(function (r) { return [r[0], r[1]]; }),
     ['Time', 'Ellipse short axis'], { ylabel: 'Ellipse short axis (mm)', colors: ['#7a3fb0'] });
   timeChart('chart-amplitude', data.amplitude.map(function (r) { return [r[0], r[2], r[3], r[4]]; }),
     ['Time', 'Centre', 'Rim 1', 'Rim 2'],
-    { ylabel: 'Peak amplitude', colors: ['#1f5fbf', '#2e8b57', '#d2691e'] });
+    { ylabel: 'Peak amplitude (sensor units, 0–255)', colors: ['#1f5fbf', '#2e8b57', '#d2691e'],
+      plotter: [bandOf(0.08, false), Dygraph.Plotters.linePlotter] });
   timeChart('chart-drive', data.drive, ['Time', 'Drive pulse width'],
-    { ylabel: 'Drive pulse width', colors: ['#2e8b57'] });
+    { ylabel: 'Drive pulse width (0–70)', colors: ['#2e8b57'] });
 
-  const direction = data.hasFit ? data.direction : data.direction.map(function (r) {
-    return [r[0], r[1]];
+  // Foucault's rate as a level across the directions.
+  const direction = data.direction.map(function (r) {
+    return (data.hasFit ? r : [r[0], r[1]]).concat(law ? [data.expected] : []);
   });
   chart('chart-direction', direction,
-    data.hasFit ? ['Direction', 'Interval rate', 'Fitted r(θ)'] : ['Direction', 'Interval rate'],
+    ['Direction', 'Interval rate'].concat(data.hasFit ? ['Fitted r(θ)'] : [],
+                                          law ? ["Foucault's law"] : []),
     {
       xlabel: 'Direction of the plane (°)', ylabel: 'Rate (°/h)',
       dateWindow: [0, 180],
-      colors: ['#1f5fbf', '#c03030'],
+      colors: ['#1f5fbf'].concat(data.hasFit ? ['#7a3fb0'] : [], law ? ['#c03030'] : []),
       connectSeparatedPoints: true,
       series: { 'Interval rate': { strokeWidth: 0, drawPoints: true, pointSize: 2 } }
     });
@@ -156,7 +184,8 @@ body { font-family: "DejaVu Sans", "Liberation Sans", Arial, sans-serif; margin:
        color: #222; max-width: 1200px; }
 h1 { font-size: 1.5em; margin-bottom: 0.2em; }
 h2 { font-size: 1.15em; margin: 1.6em 0 0.3em; }
-p.logs { margin-top: 0; color: #555; word-break: break-all; }
+p.answer { font-size: 1.1em; margin: 0.4em 0; max-width: 60em; }
+p.made { margin-top: 0; color: #555; word-break: break-all; }
 table.figures { border-collapse: collapse; }
 table.figures th { text-align: left; font-weight: normal; color: #555; padding: 2px 1.5em 2px 0; }
 table.figures td { padding: 2px 0; font-variant-numeric: tabular-nums; }

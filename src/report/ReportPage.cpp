@@ -10,10 +10,13 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
+#include "Answer.h"
 #include "ChartData.h"
 #include "IoError.h"
 #include "PageScript.h"
+#include "Version.h"
 
 namespace trevolo::report {
 
@@ -44,12 +47,18 @@ std::string WithoutSourceMap(std::string text, std::string_view marker) {
   return text;
 }
 
-// A script or style taken into the page whole must not end its element early.
+// A script or style taken into the page whole must not end its element early; HTML ends
+// it at its closing tag in any case of letters.
 std::string ForElement(std::string_view text, std::string_view element) {
-  std::string out(text);
-  const std::string closing = fmt::format("</{}", element);
-  for (std::size_t at = 0; (at = out.find(closing, at)) != std::string::npos; at += 2) {
-    out.replace(at, 2, "<\\/");
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const bool closes =
+        text.compare(at, 2, "</") == 0 && text.size() - at - 2 >= element.size() &&
+        std::equal(element.begin(), element.end(), text.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                               std::tolower(static_cast<unsigned char>(b)); });
+    out += closes ? "<\\" : std::string_view(&text[at], 1);
   }
   return out;
 }
@@ -79,6 +88,19 @@ void Row(std::string& out, std::string_view label, std::string_view value) {
   fmt::format_to(std::back_inserter(out), "<tr><th>{}</th><td>{}</td></tr>\n", label, value);
 }
 
+std::string DeviationText(const Figures& f) {
+  if (!Known(f.deviation_percent)) {
+    const bool tooShort = Known(f.expected_deg_per_hour) && f.first && f.hours < kLeastRateHours;
+    return tooShort ? "n/a (the record is too short for a rate)" : "n/a";
+  }
+  std::string text = fmt::format("{:+.2f} %", *f.deviation_percent);
+  if (const auto interval = DeviationInterval(f)) {
+    text += fmt::format(" (95 % interval {:+.2f} to {:+.2f} %)", interval->first, interval->second);
+    if (DeviationWithinUncertainty(f)) text += ", within the uncertainty";
+  }
+  return text;
+}
+
 std::string RateText(const Figures& f) {
   std::string text = Fixed(f.rate_deg_per_hour, 4, " °/h");
   if (Known(f.rate_ci95_low) && Known(f.rate_ci95_high)) {
@@ -97,12 +119,10 @@ std::string FiguresTable(const Figures& f) {
   Row(out, "Last line", f.last ? StationTime(*f.last) : "n/a");
   Row(out, "Hours covered", Fixed(f.hours, 2, " h"));
   Row(out, "Intervals", fmt::format("{}", f.intervals));
-  Row(out, "Precession rate", RateText(f));
+  Row(out, "Precession rate (whole record)", RateText(f));
   Row(out, "Latitude", Known(f.latitude_deg) ? Fixed(f.latitude_deg, 4, "°") : "n/a (none given)");
   Row(out, "Expected rate (Foucault)", Fixed(f.expected_deg_per_hour, 4, " °/h"));
-  Row(out, "Deviation",
-      Known(f.deviation_percent) ? fmt::format("{:+.2f} %", *f.deviation_percent)
-                                 : std::string("n/a"));
+  Row(out, "Deviation", DeviationText(f));
   Row(out, "Half period", Fixed(f.half_period_hours, 3, " h"));
   const std::optional<Azimuth>& az = f.azimuth;
   Row(out, "Azimuth: relative amplitude a",
@@ -115,25 +135,31 @@ std::string FiguresTable(const Figures& f) {
   double backSeconds = 0;
   for (const TimeBack& b : f.time_back) backSeconds += std::isfinite(b.seconds) ? b.seconds : 0;
   Row(out, "Time going back", fmt::format("{} ({:.3f} s)", f.time_back.size(), backSeconds));
+  Row(out, "Drive off", fmt::format("{} ({:.2f} h)", f.drive_off.size(), DriveOffHours(f)));
   out += "</table>\n";
   return out;
 }
 
+// A folded list of spans of time (pauses, drive outages), the first ones of them.
+template <typename Span>
+void SpanList(std::string& out, std::string_view title, const std::vector<Span>& spans) {
+  if (spans.empty()) return;
+  fmt::format_to(std::back_inserter(out),
+                 "<details><summary>{} ({}{})</summary>\n<table class=\"list\">"
+                 "<tr><th>from</th><th>to</th><th>hours</th></tr>\n",
+                 title, spans.size(), spans.size() > kMaxListed ? ", the first 100" : "");
+  for (std::size_t i = 0; i < spans.size() && i < kMaxListed; ++i) {
+    const Span& s = spans[i];
+    fmt::format_to(std::back_inserter(out), "<tr><td>{}</td><td>{}</td><td>{:.3f}</td></tr>\n",
+                   StationTime(s.from), StationTime(s.to),
+                   static_cast<double>(s.to - s.from) / 3'600'000.0);
+  }
+  out += "</table></details>\n";
+}
+
 std::string EventLists(const Figures& f) {
   std::string out;
-  if (!f.gaps.empty()) {
-    fmt::format_to(std::back_inserter(out),
-                   "<details><summary>Pauses ({}{})</summary>\n<table class=\"list\">"
-                   "<tr><th>from</th><th>to</th><th>hours</th></tr>\n",
-                   f.gaps.size(), f.gaps.size() > kMaxListed ? ", the first 100" : "");
-    for (std::size_t i = 0; i < f.gaps.size() && i < kMaxListed; ++i) {
-      const Gap& g = f.gaps[i];
-      fmt::format_to(std::back_inserter(out), "<tr><td>{}</td><td>{}</td><td>{:.3f}</td></tr>\n",
-                     StationTime(g.from), StationTime(g.to),
-                     static_cast<double>(g.to - g.from) / 3'600'000.0);
-    }
-    out += "</table></details>\n";
-  }
+  SpanList(out, "Pauses", f.gaps);
   if (!f.time_back.empty()) {
     fmt::format_to(std::back_inserter(out),
                    "<details><summary>Time going back ({}{})</summary>\n<table class=\"list\">"
@@ -146,7 +172,17 @@ std::string EventLists(const Figures& f) {
     }
     out += "</table></details>\n";
   }
+  SpanList(out, "Drive off", f.drive_off);
   return out;
+}
+
+// Who made the page, when, and of what: a page mailed on is read far from its logs.
+std::string MadeLine(const std::string& logs) {
+  using namespace std::chrono;
+  const Millis now =
+      duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  return fmt::format("<p class=\"made\">Made by trevolo2212-report ({}) on {} UTC from {}</p>\n",
+                     EscapeHtml(VersionString), StationTime(now).substr(0, 16), logs);
 }
 
 void ChartSection(std::string& out, std::string_view id, std::string_view title,
@@ -163,6 +199,16 @@ constexpr std::string_view kTimeNote =
     "band reaches their least and greatest value. <span class=\"swatch pause\"></span> pause "
     "<span class=\"swatch back\"></span> clock went back.";
 
+// Two rates that differ and are both right.
+constexpr std::string_view kWhichRate =
+    "Each interval's rate is a line fit over the longest part of one stretch in it: the rate "
+    "at that time, at the direction the plane then had. The dashed green line is the whole "
+    "record's rate of the figures: the angle turned within the stretches, read at their ends, "
+    "divided by the time they cover. Where the rate depends on the direction, the plane "
+    "lingers where it turns slowly; a record that is not a whole number of half turns spent "
+    "more of its time in some directions than in others, and its whole-record rate leans "
+    "towards the rates of the directions it spent most time in.";
+
 std::string Charts(const Figures& f) {
   const bool law = Known(f.expected_deg_per_hour);
   const std::string lawNote =
@@ -173,14 +219,17 @@ std::string Charts(const Figures& f) {
   ChartSection(out, "chart-angle", "Unwrapped angle against time",
                fmt::format("{} {}", lawNote, kTimeNote));
   ChartSection(out, "chart-rate", "Interval rates against time",
-               fmt::format("{} {}",
+               fmt::format("{} {} {}", kWhichRate,
                            law ? "The red line is the expected rate."
                                : "No latitude given (--latitude): the expected rate is left out.",
                            kTimeNote));
-  ChartSection(out, "chart-direction", "Rate against direction",
-               f.azimuth ? "Each point is one interval; the line is the fitted r0 (1 + a cos 2(θ − "
-                           "θ0)). Drag to zoom."
-                         : "The record covers less than one half turn: no curve is fitted.");
+  ChartSection(
+      out, "chart-direction", "Rate against direction",
+      fmt::format("{}{}",
+                  f.azimuth ? "Each point is one interval; the purple line is the fitted r0 (1 + a "
+                              "cos 2(θ − θ0)). Drag to zoom."
+                            : "The record covers less than one half turn: no curve is fitted.",
+                  law ? " The red line is Foucault's rate." : ""));
   ChartSection(out, "chart-ellipse", "Ellipse short axis", kTimeNote);
   ChartSection(out, "chart-amplitude", "Peak amplitudes at the sensors", kTimeNote);
   ChartSection(out, "chart-drive", "Drive pulse width", kTimeNote);
@@ -294,9 +343,10 @@ void WriteReportPage(std::ostream& out, const StationReport& report, std::string
                  "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                  "<title>Station report: {}</title>\n<style>\n{}\n</style>\n<style>{}</style>\n"
                  "<script>\n{}\n</script>\n</head>\n<body>\n<h1>Station report</h1>\n"
-                 "<p class=\"logs\">{}</p>\n",
+                 "<p class=\"answer\">{}</p>\n{}",
                  logs, ForElement(chartStyle, "style"), kPageStyle,
-                 ForElement(chartLibrary, "script"), logs);
+                 ForElement(chartLibrary, "script"),
+                 AnswerSentence(report.figures, {"°", " °/h"}), MadeLine(logs));
   page += FiguresTable(report.figures);
   page += EventLists(report.figures);
   page += Charts(report.figures);

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "Answer.h"
 #include "Stamp.h"
 
 namespace trevolo::report {
@@ -35,6 +37,54 @@ std::string Text(const std::optional<double>& v, int decimals, const char* unit)
   return v && std::isfinite(*v) ? fmt::format("{:.{}f}{}", *v, decimals, unit) : "n/a";
 }
 
+// A list of spans of time (pauses, drive outages): from, to and hours of each.
+template <typename Span>
+void JsonSpans(std::ostream& out, const char* key, const std::vector<Span>& spans) {
+  out << fmt::format("  \"{}\": [", key);
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const Span& s = spans[k];
+    out << fmt::format("{}\n    {{\"from\": {}, \"to\": {}, \"hours\": {}}}", k ? "," : "",
+                       Json(std::optional<Millis>(s.from)), Json(std::optional<Millis>(s.to)),
+                       Json(static_cast<double>(s.to - s.from) / kMsPerHour));
+  }
+  out << (spans.empty() ? "],\n" : "\n  ],\n");
+}
+
+// The summary lists the first few of each kind of event; the JSON and the page hold them all.
+constexpr std::size_t kListed = 10;
+
+template <typename Event, typename Line>
+void List(std::ostream& out, const std::vector<Event>& events, Line line) {
+  for (std::size_t k = 0; k < events.size() && k < kListed; ++k) out << "  " << line(events[k]) << "\n";
+  if (events.size() > kListed) out << fmt::format("  ... and {} more\n", events.size() - kListed);
+}
+
+std::string Span(Millis from, Millis to) {
+  return fmt::format("{} to {} ({:.2f} h)", IsoText(from), IsoText(to),
+                     static_cast<double>(to - from) / kMsPerHour);
+}
+
+void WriteEvents(std::ostream& out, const Figures& f) {
+  out << fmt::format("Pauses:       {}\n", f.gaps.size());
+  List(out, f.gaps, [](const Gap& g) { return Span(g.from, g.to); });
+  out << fmt::format("Clock back:   {}\n", f.time_back.size());
+  List(out, f.time_back, [](const TimeBack& b) {
+    return fmt::format("at {}: by {:.3f} s", IsoText(b.at), b.seconds);
+  });
+  out << fmt::format("Drive off:    {}, {:.2f} hours\n", f.drive_off.size(), DriveOffHours(f));
+  List(out, f.drive_off, [](const DriveOff& d) { return Span(d.from, d.to); });
+}
+
+std::string DeviationText(const Figures& f) {
+  if (f.hours < kLeastRateHours && f.first) return "n/a (the record is too short for a rate)";
+  std::string text = Text(f.deviation_percent, 2, " %");
+  if (const auto interval = DeviationInterval(f)) {
+    text += fmt::format(" (95 %: {:.2f} to {:.2f} %)", interval->first, interval->second);
+    if (DeviationWithinUncertainty(f)) text += ", within the uncertainty";
+  }
+  return text;
+}
+
 }  // namespace
 
 void WriteIntervalCsv(std::ostream& out, const StationReport& report) {
@@ -55,14 +105,7 @@ void WriteReportJson(std::ostream& out, const StationReport& report) {
                      f.unreadable_stamps);
   out << fmt::format("  \"first\": {},\n  \"last\": {},\n  \"hours\": {},\n", Json(f.first),
                      Json(f.last), Json(f.hours));
-  out << "  \"gaps\": [";
-  for (std::size_t k = 0; k < f.gaps.size(); ++k) {
-    const Gap& g = f.gaps[k];
-    out << fmt::format("{}\n    {{\"from\": {}, \"to\": {}, \"hours\": {}}}", k ? "," : "",
-                       Json(std::optional<Millis>(g.from)), Json(std::optional<Millis>(g.to)),
-                       Json(static_cast<double>(g.to - g.from) / kMsPerHour));
-  }
-  out << (f.gaps.empty() ? "],\n" : "\n  ],\n");
+  JsonSpans(out, "gaps", f.gaps);
   out << "  \"time_back\": [";
   for (std::size_t k = 0; k < f.time_back.size(); ++k) {
     const TimeBack& b = f.time_back[k];
@@ -70,6 +113,7 @@ void WriteReportJson(std::ostream& out, const StationReport& report) {
                        Json(std::optional<Millis>(b.at)), Json(b.seconds));
   }
   out << (f.time_back.empty() ? "],\n" : "\n  ],\n");
+  JsonSpans(out, "drive_off", f.drive_off);
   out << fmt::format("  \"intervals\": {},\n", f.intervals);
   const bool ci = f.rate_ci95_low && f.rate_ci95_high;
   out << fmt::format(
@@ -79,8 +123,10 @@ void WriteReportJson(std::ostream& out, const StationReport& report) {
                      Json(f.expected_deg_per_hour), Json(f.deviation_percent));
   out << fmt::format("  \"half_period_hours\": {},\n", Json(f.half_period_hours));
   if (f.azimuth) {
-    out << fmt::format("  \"azimuth\": {{\"relative_amplitude\": {}, \"phase_deg\": {}}}\n",
-                       Json(f.azimuth->relative_amplitude), Json(f.azimuth->phase_deg));
+    out << fmt::format(
+        "  \"azimuth\": {{\"r0_deg_per_hour\": {}, \"relative_amplitude\": {}, \"phase_deg\": {}}}\n",
+        Json(f.azimuth->r0_deg_per_hour), Json(f.azimuth->relative_amplitude),
+        Json(f.azimuth->phase_deg));
   } else {
     out << "  \"azimuth\": null\n";
   }
@@ -89,22 +135,22 @@ void WriteReportJson(std::ostream& out, const StationReport& report) {
 
 void WriteSummary(std::ostream& out, const StationReport& report) {
   const Figures& f = report.figures;
+  out << AnswerSentence(f, {" deg", " deg/h"}) << "\n\n";
   out << fmt::format("Lines:        {} ({} with unreadable time stamps)\n", f.lines,
                      f.unreadable_stamps);
   out << fmt::format("Recorded:     {} to {}, {:.2f} hours in stretches\n",
                      f.first ? IsoText(*f.first) : "n/a", f.last ? IsoText(*f.last) : "n/a",
                      f.hours);
-  out << fmt::format("Pauses:       {}; time went back {} times\n", f.gaps.size(),
-                     f.time_back.size());
+  WriteEvents(out, f);
   std::string rate = Text(f.rate_deg_per_hour, 4, " deg/h");
   if (f.rate_ci95_low && f.rate_ci95_high) {
     rate += fmt::format(" (95 %: {:.4f} to {:.4f})", *f.rate_ci95_low, *f.rate_ci95_high);
   }
-  out << "Mean rate:    " << rate << "\n";
+  out << "Mean rate:    " << rate << ", whole record\n";
   if (f.latitude_deg) {
     out << fmt::format("Expected:     {} at latitude {:.4f}; deviation {}\n",
                        Text(f.expected_deg_per_hour, 4, " deg/h"), *f.latitude_deg,
-                       Text(f.deviation_percent, 2, " %"));
+                       DeviationText(f));
   }
   out << "Half period:  " << Text(f.half_period_hours, 2, " h") << "\n";
   if (f.azimuth) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Answer.h"
 #include "Azimuth.h"
 
 namespace trevolo::report {
@@ -25,6 +26,8 @@ constexpr double kLocalRateSeconds = 1800;
 constexpr Millis kRateMs = 600000;
 // Rounding to whole degrees alone leaves this variance (a uniform error of +-0.5).
 constexpr double kRoundingVariance = 1.0 / 12.0;
+// A drive outage lasts ten minutes, or a whole interval where intervals are shorter.
+constexpr Millis kLeastOutageMs = 600000;
 constexpr double kSiderealDegPerHour = 15.0411;
 constexpr std::size_t kLeastSample = 16;
 
@@ -126,7 +129,8 @@ void StationAnalysis::SpreadSum::Add(double v, bool first) {
 StationAnalysis::StationAnalysis(const ReportSettings& settings)
     : settings_(settings),
       format_(settings.timeFormat ? StampFormat(*settings.timeFormat) : StampFormat()),
-      intervalMs_(int64_t{std::max(1, settings.intervalMinutes)} * 60000) {
+      intervalMs_(int64_t{std::max(1, settings.intervalMinutes)} * 60000),
+      outages_(std::min(intervalMs_, kLeastOutageMs)) {
   // The block step runs for every line, as in the window; its blocks are of no use here,
   // so they are made long enough to close seldom.
   log_.block.Compression = 1 << 20;
@@ -205,6 +209,8 @@ void StationAnalysis::HandleLine(Millis t, const LineValues& v) {
   if (!fig_.first) fig_.first = t;
   fig_.last = t;
   const double raw = v.PrecessionAngle_Degrees;
+  const bool newStretch = !inStretch_ || t < lastT_ || t - lastT_ > pauseMs_;
+  outages_.Take(t, v.DrivePulseWidth != 0, newStretch);
   if (!inStretch_) {
     StartStretch(t, raw);
   } else if (t < lastT_) {
@@ -328,6 +334,7 @@ StationReport StationAnalysis::Build() const {
   Figures& f = report.figures;
   f = fig_;
   f.hours = seconds_ / 3600.0;
+  f.drive_off = outages_.Found();
   for (const Row& row : rows_) {
     IntervalRow r;
     r.start = row.start;
@@ -359,11 +366,13 @@ StationReport StationAnalysis::Build() const {
     const double expected =
         kSiderealDegPerHour * std::fabs(std::sin(*settings_.latitude * M_PI / 180.0));
     f.expected_deg_per_hour = expected;
-    if (f.rate_deg_per_hour && expected > 0) {
+    if (f.rate_deg_per_hour && expected > 0 && f.hours >= kLeastRateHours) {
       f.deviation_percent = Finite((std::fabs(*f.rate_deg_per_hour) - expected) / expected * 100);
     }
   }
-  if (f.rate_deg_per_hour && *f.rate_deg_per_hour != 0) {
+  // A rate whose interval holds 0 may be no turning at all: no half period to give.
+  if (f.rate_deg_per_hour && *f.rate_deg_per_hour != 0 && f.hours >= kLeastRateHours &&
+      !RateHoldsZero(f)) {
     f.half_period_hours = Finite(180.0 / std::fabs(*f.rate_deg_per_hour));
   }
   if (turnedAbs_ >= 180.0) f.azimuth = FitAzimuth(report.rows);

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "DriveOutages.h"
 #include "IoError.h"
 #include "LogReader.h"
 #include "LogState.h"
@@ -124,6 +125,7 @@ class StationAnalysis : public ReaderHost {
   LineValues ownLine_;
 
   Figures fig_;
+  DriveOutages outages_;
   // The stretch going on.
   bool inStretch_ = false;
   Millis stretchStart_ = 0, lastT_ = 0;

@@ -28,6 +28,14 @@ struct TimeBack {
   double seconds = 0;
 };
 
+// A drive outage: lines of one stretch without drive pulses (drive pulse width 0), from the
+// first such line to the line where the drive is seen again (or the outage's last line,
+// where its stretch or the record ends first).
+struct DriveOff {
+  Millis from = 0;
+  Millis to = 0;
+};
+
 // Mean, least and greatest value of one quantity over the lines of an interval; the page
 // draws the mean and keeps the extremes so that a spike stays visible when it thins.
 struct Spread {
@@ -74,6 +82,7 @@ struct Figures {
   double hours = 0;  // time covered by stretches
   std::vector<Gap> gaps;
   std::vector<TimeBack> time_back;
+  std::vector<DriveOff> drive_off;
   int64_t intervals = 0;  // rows of the CSV
 
   std::optional<double> rate_deg_per_hour;  // signed as the log's angle runs

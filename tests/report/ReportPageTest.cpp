@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "ReportPage.h"
 #include "SyntheticReport.h"
 #include "TestFiles.h"
+#include "Version.h"
 
 namespace trevolo::report {
 namespace {
@@ -198,7 +200,7 @@ TEST(ReportPage, EmptyOptionalsAreNullAndNotAvailable) {
 TEST(ReportPage, AnEmptyReportIsAPageToo) {
   const std::string page = Page(StationReport{});
   EXPECT_NE(page.find("<th>First line</th><td>n/a</td>"), std::string::npos);
-  EXPECT_NE(page.find("<th>Precession rate</th><td>n/a</td>"), std::string::npos);
+  EXPECT_NE(page.find("<th>Precession rate (whole record)</th><td>n/a</td>"), std::string::npos);
   EXPECT_NE(page.find("\"angle\":[]"), std::string::npos);
   EXPECT_NE(page.find("\"direction\":[]"), std::string::npos);
   EXPECT_NE(page.find("</html>"), std::string::npos);
@@ -250,7 +252,7 @@ TEST(ReportPage, NumbersKeepTheirPointUnderACommaLocale) {
   const std::string page = Page(SyntheticReport({.rows = 24}));
   std::locale::global(savedGlobal);
   std::setlocale(LC_ALL, saved.c_str());
-  EXPECT_NE(page.find("<th>Precession rate</th><td>11.1800 °/h (95 % interval 11.1600 to 11.2000)"),
+  EXPECT_NE(page.find("<th>Precession rate (whole record)</th><td>11.1800 °/h (95 % interval 11.1600 to 11.2000)"),
             std::string::npos);
   EXPECT_NE(page.find("<th>Latitude</th><td>48.0000°</td>"), std::string::npos);
   EXPECT_NE(page.find("<th>First line</th><td>2026-03-01 00:00:00.000</td>"), std::string::npos);
@@ -278,6 +280,81 @@ TEST(ReportPage, AFitThatIsNoNumberDrawsNoCurve) {
   const std::string direction = Member(DataBlock(Page(report)), "direction");
   EXPECT_NE(direction.find("[90,null,null]"), std::string::npos);
   EXPECT_EQ(direction.find("nan"), std::string::npos);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A library closes the page's script element early with "</script" in any case.
+TEST(ReportPage, NoCaseOfTheClosingTagEndsTheScriptEarly) {
+  for (const char* closing : {"</script>", "</SCRIPT>", "</Script >", "</sCrIpT\n"}) {
+    const std::string page = Page(SyntheticReport({}), fmt::format("var a = '{}';", closing));
+    // The library, the data and the page's own script.
+    EXPECT_EQ(Count(Lower(page), "</script"), 3u) << closing;
+  }
+}
+
+TEST(ReportPage, SaysWhichProgramMadeItWhenAndFromWhichLogs) {
+  const std::string page = Page(SyntheticReport({}));
+  const std::size_t made = page.find("<p class=\"made\">");
+  ASSERT_NE(made, std::string::npos);
+  const std::string line = page.substr(made, page.find("</p>", made) - made);
+  EXPECT_NE(line.find(fmt::format("Made by trevolo2212-report ({}) on ", VersionString)),
+            std::string::npos)
+      << line;
+  EXPECT_NE(line.find(" UTC from station-2026-03-01.log, station-2026-03-02.log"),
+            std::string::npos)
+      << line;
+}
+
+// The answer in words before any figure; the deviation judged against its interval.
+TEST(ReportPage, OpensWithTheAnswer) {
+  StationReport report = SyntheticReport({});
+  report.figures.drive_off = {{report.rows[2].start, report.rows[4].start}};
+  const std::string page = Page(report);
+  const std::size_t answer = page.find("<p class=\"answer\">The plane turned at 11.1800 °/h");
+  ASSERT_NE(answer, std::string::npos);
+  EXPECT_LT(answer, page.find("id=\"figures\""));
+  const std::string sentence = page.substr(answer, page.find("</p>", answer) - answer);
+  EXPECT_NE(sentence.find("within the uncertainty of Foucault's law at 48.00°"),
+            std::string::npos)
+      << sentence;
+  EXPECT_NE(sentence.find("; the drive was off for 2.0 hours"), std::string::npos) << sentence;
+  EXPECT_NE(page.find("<th>Deviation</th><td>+0.02 % (95 % interval -0.16 to +0.20 %), within "
+                      "the uncertainty</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<summary>Drive off (1)</summary>"), std::string::npos);
+  EXPECT_NE(page.find("<tr><td>2026-03-01 02:00:00.000</td><td>2026-03-01 04:00:00.000</td>"
+                      "<td>2.000</td></tr>"),
+            std::string::npos);
+}
+
+TEST(ReportPage, TellsWhichRateIsWhich) {
+  const std::string page = Page(SyntheticReport({}));
+  EXPECT_NE(page.find("<th>Precession rate (whole record)</th>"), std::string::npos);
+  EXPECT_NE(page.find("whole number of half turns"), std::string::npos);
+  EXPECT_NE(page.find("line fit"), std::string::npos);
+}
+
+TEST(ReportPage, EveryTimeChartExplainsItsMarksEvenWithoutThem) {
+  StationReport report = SyntheticReport({});
+  report.figures.time_back.clear();
+  report.figures.gaps.clear();
+  const std::string page = Page(report);
+  EXPECT_EQ(Count(page, "<span class=\"swatch back\"></span> clock went back"), 5u);
+  EXPECT_EQ(Count(page, "<span class=\"swatch pause\"></span> pause"), 5u);
+}
+
+TEST(ReportPage, CarriesTheMeanRateForItsLine) {
+  for (const double sign : {1.0, -1.0}) {
+    const std::string data = DataBlock(Page(SyntheticReport({.sign = sign})));
+    EXPECT_NE(data.find(fmt::format("\"meanRate\":{}", JsonNumber(sign * 11.18))),
+              std::string::npos)
+        << sign;
+  }
+  EXPECT_NE(DataBlock(Page(StationReport{})).find("\"meanRate\":null"), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Writes the page of a synthetic station report, for the browser test and the page's
 // benchmark, until the report command itself can be run on generated logs.
 //   report_page_sample OUT.html [--rows N] [--interval MINUTES] [--no-latitude]
-//                      [--backwards] [--empty]
+//                      [--backwards] [--empty] [--century]
+// --century: the station's clock goes back a hundred years in the middle (a stamp "01.01.00"
+// after "31.12.99", both read as 20yy), so Foucault's line spans millions of degrees.
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -12,14 +14,36 @@
 #include "ReportPage.h"
 #include "SyntheticReport.h"
 
+namespace {
+
+// The first half of the rows a hundred years later: the clock goes back by a century.
+void CenturyBack(trevolo::report::StationReport& report) {
+  constexpr trevolo::report::Millis kCentury = 36524LL * 86'400'000;
+  const std::size_t half = report.rows.size() / 2;
+  for (std::size_t i = 0; i < half; ++i) {
+    report.rows[i].start += kCentury;
+    report.rows[i].end += kCentury;
+  }
+  auto& f = report.figures;
+  if (f.first) *f.first += kCentury;
+  for (auto& gap : f.gaps) {
+    gap.from += kCentury;
+    gap.to += kCentury;
+  }
+  f.time_back = {{report.rows[half].start, static_cast<double>(kCentury) / 1000}};
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: report_page_sample OUT.html [--rows N] [--interval MINUTES] "
-                 "[--no-latitude] [--backwards] [--empty]\n";
+                 "[--no-latitude] [--backwards] [--empty] [--century]\n";
     return 2;
   }
   trevolo::testing::SyntheticOptions options;
   bool empty = false;
+  bool century = false;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--rows" && i + 1 < argc) {
@@ -32,14 +56,17 @@ int main(int argc, char** argv) {
       options.sign = -1;
     } else if (arg == "--empty") {
       empty = true;
+    } else if (arg == "--century") {
+      century = true;
     } else {
       std::cerr << "report_page_sample: unknown argument " << arg << "\n";
       return 2;
     }
   }
   try {
-    const auto report =
+    auto report =
         empty ? trevolo::report::StationReport{} : trevolo::testing::SyntheticReport(options);
+    if (century) CenturyBack(report);
     const auto library = trevolo::report::ReadChartLibrary();
     std::ofstream out(argv[1], std::ios::binary);
     trevolo::report::WriteReportPage(out, report, library.script, library.style);

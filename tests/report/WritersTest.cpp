@@ -23,6 +23,7 @@ StationReport Sample() {
   f.hours = 2.5;
   f.gaps = {{k0800 + kHour, k0800 + kHour + kHour / 2}};
   f.time_back = {{k0800 + 2 * kHour, 3600}};
+  f.drive_off = {{k0800 + kHour / 4, k0800 + 3 * kHour / 4}};
   f.intervals = 2;
   f.rate_deg_per_hour = -11.25;
   f.rate_ci95_low = -11.5;
@@ -66,12 +67,15 @@ TEST(Writers, JsonHoldsTheIssuesKeys) {
   "time_back": [
     {"at": "2023-01-11T10:00:00.000", "seconds": 3600}
   ],
+  "drive_off": [
+    {"from": "2023-01-11T08:15:00.000", "to": "2023-01-11T08:45:00.000", "hours": 0.5}
+  ],
   "intervals": 2,
   "rate_deg_per_hour": {"value": -11.25, "ci95": [-11.5, -11]},
   "expected_deg_per_hour": null,
   "deviation_percent": null,
   "half_period_hours": 16,
-  "azimuth": {"relative_amplitude": 0.125, "phase_deg": 30}
+  "azimuth": {"r0_deg_per_hour": -11.25, "relative_amplitude": 0.125, "phase_deg": 30}
 }
 )");
 }
@@ -87,6 +91,7 @@ TEST(Writers, JsonOfNothingIsNull) {
   "hours": 0,
   "gaps": [],
   "time_back": [],
+  "drive_off": [],
   "intervals": 0,
   "rate_deg_per_hour": {"value": null, "ci95": null},
   "expected_deg_per_hour": null,

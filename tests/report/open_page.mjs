@@ -195,6 +195,20 @@ const cpuUsed = timing ? browserCpuMs() - cpuBefore : 0;
 for (const { id, inked } of drawn) {
   if (inked < 200) problems.push(`chart ${id} is blank (${inked} drawn pixels)`);
 }
+// Every value axis label shows whole: none wider than its room, none cut at the chart's
+// left edge.
+const cutLabels = await evaluate(`(() => {
+  const cut = [];
+  for (const label of document.querySelectorAll('.dygraph-axis-label-y')) {
+    const box = label.closest('.chart').getBoundingClientRect();
+    const room = label.parentElement;
+    if (label.scrollWidth > room.clientWidth + 1 || room.getBoundingClientRect().left < box.left - 1) {
+      cut.push(label.closest('.chart').id + ': ' + label.textContent);
+    }
+  }
+  return cut;
+})()`);
+if (cutLabels.length) problems.push(`y-axis labels cut: ${cutLabels.join(', ')}`);
 if (charts !== undefined && drawn.length !== Number(charts)) {
   problems.push(`${drawn.length} charts on the page, expected ${charts}`);
 }
