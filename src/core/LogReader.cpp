@@ -230,7 +230,7 @@ void HandleDataLine(std::string_view line, LogState& state, ReaderHost& host) {
   v.APeakRim_1 = static_cast<uint8_t>(field());
   v.TPassRim_2 = static_cast<double>(static_cast<int64_t>(field()));
   v.APeakRim_2 = static_cast<uint8_t>(field());
-  field();  // AmplitudeFromRim_mm: read past, not used
+  v.AmplitudeFromRim_mm = static_cast<double>(static_cast<int64_t>(field()));
   v.EllipseShortAxis_mm = static_cast<double>(static_cast<int64_t>(field()));
   v.PrecessionAngle_Degrees = static_cast<double>(static_cast<int64_t>(field()));
 
