@@ -27,6 +27,19 @@ bool IsLatitude(const std::string& text, double& degrees) {
   return true;
 }
 
+// "10", "2.35": metres as a plain decimal number, above 0 and at most 1000 (no sign, no
+// exponent, "." whatever the locale).
+bool IsLength(const std::string& text, double& metres) {
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return false;
+  double value = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (error != std::errc() || end != text.data() + text.size()) return false;
+  if (!std::isfinite(value) || !(value > 0) || value > 1000) return false;
+  metres = value;
+  return true;
+}
+
 // "60": whole minutes in plain decimal digits, within the bounds.
 bool IsInterval(std::string_view text, int& minutes) {
   if (text.empty() || text.size() > 5) return false;
@@ -78,6 +91,21 @@ OptionTable ReportOptionTable(ReportOptions& options) {
        "to 90, north positive (such as 47.38 or -33.9): the\n"
        "rate Foucault's law expects there, and the deviation\n"
        "from it, are reported"},
+      {"length", 0, "METRES",
+       [&](std::string_view option, const std::string& value, std::string& error) {
+         double metres = 0;
+         if (IsLength(value, metres)) {
+           settings.lengthMetres = metres;
+           return true;
+         }
+         error = "invalid length '" + value + "' for --" + std::string(option) +
+                 " (metres above 0 and at most 1000, such as 11.5)";
+         return false;
+       },
+       "the pendulum's length in metres (above 0, at most\n"
+       "1000): the precession its ellipse causes by Airy's law\n"
+       "is reported beside the one fitted, and taken out of the\n"
+       "rate when none can be fitted"},
       {"interval", 0, "MINUTES",
        [&](std::string_view option, const std::string& value, std::string& error) {
          if (IsInterval(value, settings.intervalMinutes)) return true;

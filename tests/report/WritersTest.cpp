@@ -28,7 +28,7 @@ StationReport Sample() {
   f.rate_ci95_low = -11.5;
   f.rate_ci95_high = -11;
   f.half_period_hours = 16;
-  f.azimuth = Azimuth{-11.25, 0.125, 30};
+  f.azimuth = Azimuth{-11.25, 0.125, 30, {}};
   IntervalRow a;
   a.start = k0800;
   a.end = k0800 + kHour;
