@@ -129,7 +129,8 @@ TEST_P(CommandAgainstTruth, JsonAndCsvHoldTheTruth) {
   std::getline(csv, header);
   EXPECT_EQ(header,
             "start,end,lines,rate_deg_per_hour,direction_deg,ellipse_mm,a_center,a_rim_1,"
-            "a_rim_2,t_pass_center,drive_pulse_width");
+            "a_rim_2,t_pass_center,drive_pulse_width,amplitude_mm,airy_deg_per_hour,"
+            "corrected_rate_deg_per_hour");
   int rows = 0;
   for (std::string row; std::getline(csv, row);) ++rows;
   EXPECT_GT(rows, 0);
