@@ -121,9 +121,14 @@ const std::string_view kPageScript = R"JS(
   }
 
   const law = data.expected !== null;
-  timeChart('chart-angle', data.angle,
-    law ? ['Time', 'Angle', "Foucault's law"] : ['Time', 'Angle'],
-    { ylabel: 'Unwrapped angle (°)', colors: law ? ['#1f5fbf', '#c03030'] : ['#1f5fbf'] });
+  // The angle less the line it should follow, so that a deviation of a percent shows.
+  const angleLabels = {
+    law: ['Time', "Angle less Foucault's line", "Foucault's law"],
+    mean: ['Time', "Angle less the mean rate's line", 'Mean rate']
+  };
+  timeChart('chart-angle', data.angleLine ? data.angle : [],
+    data.angleLine ? angleLabels[data.angleLine] : ['Time', 'Angle'],
+    { ylabel: 'Angle less the line (°)', colors: ['#1f5fbf', '#c03030'] });
   timeChart('chart-rate', data.rate,
     law ? ['Time', 'Rate', 'Expected'] : ['Time', 'Rate'],
     { ylabel: 'Rate (°/h)', colors: law ? ['#1f5fbf', '#c03030'] : ['#1f5fbf'] });
@@ -135,6 +140,20 @@ const std::string_view kPageScript = R"JS(
     { ylabel: 'Peak amplitude', colors: ['#1f5fbf', '#2e8b57', '#d2691e'] });
   timeChart('chart-drive', data.drive, ['Time', 'Drive pulse width'],
     { ylabel: 'Drive pulse width', colors: ['#2e8b57'] });
+
+  // Each row: [P, rate less direction terms, fitted line?, theory's line?].
+  const ellipseLabels = ['Amplitude × short axis', 'Interval rate less direction terms'];
+  if (data.ellipseLines[0]) ellipseLabels.push('Fitted slope');
+  if (data.ellipseLines[1]) ellipseLabels.push("Airy's slope for the length");
+  chart('chart-airy', data.ellipse, ellipseLabels, {
+    xlabel: 'Amplitude × short axis (mm²)', ylabel: 'Rate less direction terms (°/h)',
+    colors: ['#1f5fbf', '#c03030', '#2e8b57'],
+    connectSeparatedPoints: true,
+    series: {
+      'Interval rate less direction terms': { strokeWidth: 0, drawPoints: true, pointSize: 2 },
+      "Airy's slope for the length": { strokePattern: [6, 4] }
+    }
+  });
 
   const direction = data.hasFit ? data.direction : data.direction.map(function (r) {
     return [r[0], r[1]];

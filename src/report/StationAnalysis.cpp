@@ -163,6 +163,7 @@ void StationAnalysis::HandleLine(Millis t, const LineValues& v) {
   piece_.fitP.Add(sinceStart, piece_.areaP);
 
   const bool first = row_->lines++ == 0;
+  row_->sumT += static_cast<double>(t - rowStart_);
   const double values[8] = {u_,
                             v.EllipseShortAxis_mm,
                             double(v.APeakCenter),
@@ -262,6 +263,9 @@ StationReport StationAnalysis::Build() const {
     if (row.bestMs >= kRateMs && row.bestSlope) r.rate_deg_per_hour = Finite(*row.bestSlope * 3600);
     if (row.bestMs >= 0) r.direction_deg = Direction(row.bestMeanU);
     if (row.bestMs >= 0) r.p_mm2 = Finite(row.bestMeanP);
+    if (row.lines > 0) {
+      r.mean_at = start + std::llround(row.sumT / static_cast<double>(row.lines));
+    }
     std::optional<Spread>* spreads[8] = {&r.angle_deg,        &r.ellipse_mm, &r.a_center,
                                          &r.a_rim_1,          &r.a_rim_2,    &r.t_pass_center,
                                          &r.drive_pulse_width, &r.amplitude_mm};
