@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -14,29 +15,32 @@
 namespace trevolo {
 namespace {
 
-// "47.38", "-33.9", "0": decimal degrees with "." whatever the locale. Nothing else, so that
-// "47,38" or "47N" is not taken for some other latitude.
-bool IsLatitude(const std::string& text, double& degrees) {
-  if (text.empty() || text.find_first_not_of("0123456789.-") != std::string::npos) return false;
+// A plain decimal number of the `allowed` characters only, with "." whatever the locale: no
+// exponent, no "nan", so that "47,38" or "47N" is not taken for some other number.
+std::optional<double> PlainDecimal(const std::string& text, const char* allowed) {
+  if (text.empty() || text.find_first_not_of(allowed) != std::string::npos) return std::nullopt;
   double value = 0;
   const auto [end, error] =
       std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  if (error != std::errc() || end != text.data() + text.size()) return false;
-  if (!std::isfinite(value) || value < -90 || value > 90) return false;
-  degrees = value;
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// "47.38", "-33.9", "0": decimal degrees.
+bool IsLatitude(const std::string& text, double& degrees) {
+  const std::optional<double> value = PlainDecimal(text, "0123456789.-");
+  if (!value || *value < -90 || *value > 90) return false;
+  degrees = *value;
   return true;
 }
 
-// "10", "2.35": metres as a plain decimal number, above 0 and at most 1000 (no sign, no
-// exponent, "." whatever the locale).
+// "10", "2.35": metres, above 0 and at most 1000, without a sign.
 bool IsLength(const std::string& text, double& metres) {
-  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return false;
-  double value = 0;
-  const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  if (error != std::errc() || end != text.data() + text.size()) return false;
-  if (!std::isfinite(value) || !(value > 0) || value > 1000) return false;
-  metres = value;
+  const std::optional<double> value = PlainDecimal(text, "0123456789.");
+  if (!value || !(*value > 0) || *value > 1000) return false;
+  metres = *value;
   return true;
 }
 
