@@ -89,8 +89,8 @@ bool Pair(const char* text, std::pair<double, double>& out) {
 }
 
 bool WaveOf(const char* text, loggen::Wave& w) {
-  w.given = std::sscanf(text, "%lf:%lf:%lf", &w.mean, &w.swing, &w.periodHours) == 3 &&
-            w.periodHours > 0;
+  w.given =
+      std::sscanf(text, "%lf:%lf:%lf", &w.mean, &w.swing, &w.periodHours) == 3 && w.periodHours > 0;
   return w.given;
 }
 
@@ -378,11 +378,12 @@ int PendulumMain(int argc, char** argv) {
       if (!out.Write(stamp, stamp + "* drive\n")) return 1;
       continue;
     }
-    const double angle = withEllipse ? ellipsePlane.At(static_cast<double>(t))
-                                     : plane.At(static_cast<double>(t));
+    const double angle =
+        withEllipse ? ellipsePlane.At(static_cast<double>(t)) : plane.At(static_cast<double>(t));
     Written given;
     if (withEllipse) {
-      if (o.ellipse.amplitude.given) given.amplitude = ellipsePlane.Amplitude(static_cast<double>(t));
+      if (o.ellipse.amplitude.given)
+        given.amplitude = ellipsePlane.Amplitude(static_cast<double>(t));
       if (o.ellipse.shortAxis.given || o.ellipse.tied) given.shortAxis = ellipsePlane.ShortAxis();
     }
     double written = std::floor(angle + o.noise * reading(rng) + 0.5);
@@ -407,7 +408,8 @@ int PendulumMain(int argc, char** argv) {
     lastMs = static_cast<double>(t);
     lastStamp = stampMs;
     ++truth.lines;
-    if (!out.Write(stamp, DataLine(stamp, static_cast<int>(written), n, rng, ellipse, given))) return 1;
+    if (!out.Write(stamp, DataLine(stamp, static_cast<int>(written), n, rng, ellipse, given)))
+      return 1;
   }
   endStretch();
   if (std::fflush(stdout) != 0) return 1;

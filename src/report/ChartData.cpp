@@ -260,7 +260,9 @@ std::string ChartDataJson(const StationReport& report, std::size_t maxPoints) {
   fmt::format_to(std::back_inserter(out), "\"expected\":{},\n\"hasFit\":{},\n",
                  JsonNumber(expected), f.azimuth ? "true" : "false");
   fmt::format_to(std::back_inserter(out), "\"angleLine\":{},\n",
-                 !line ? "null" : expected ? "\"law\"" : "\"mean\"");
+                 !line      ? "null"
+                 : expected ? "\"law\""
+                            : "\"mean\"");
   AppendMarks(out, report, gaps);
   AppendTimeSeries(out, "angle", buckets, gaps, [&](const Bucket* b, Millis, std::string& c) {
     AppendBar(c, b && line ? AngleLessLine(rows, b->begin, b->end, *line) : std::nullopt);

@@ -30,14 +30,15 @@ std::vector<EllipsePoint> EllipsePoints(const std::vector<IntervalRow>& rows,
     }
   }
   if (points.size() <= maxPoints || points.empty()) return points;
-  const auto [lo, hi] = std::minmax_element(
-      points.begin(), points.end(), [](const auto& a, const auto& b) { return a.p < b.p; });
+  const auto [lo, hi] = std::minmax_element(points.begin(), points.end(),
+                                            [](const auto& a, const auto& b) { return a.p < b.p; });
   const double from = lo->p, width = hi->p - lo->p;
   const std::size_t bins = std::max<std::size_t>(1, maxPoints / 2);
   std::vector<std::optional<EllipsePoint>> least(bins), greatest(bins);
   for (const EllipsePoint& q : points) {
     const double share = width > 0 ? (q.p - from) / width : 0.0;
-    const auto bin = std::min(bins - 1, static_cast<std::size_t>(share * static_cast<double>(bins)));
+    const auto bin =
+        std::min(bins - 1, static_cast<std::size_t>(share * static_cast<double>(bins)));
     if (!least[bin] || q.rate < least[bin]->rate) least[bin] = q;
     if (!greatest[bin] || q.rate > greatest[bin]->rate) greatest[bin] = q;
   }

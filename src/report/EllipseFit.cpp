@@ -113,8 +113,8 @@ bool Independent(const std::vector<Point>& points, bool direction) {
   return ofDirection->rss >= kLeastIndependentShare * static_cast<double>(points.size());
 }
 
-JointFit FromSolution(const Solution& s, bool direction, bool ellipse, double meanP,
-                      double spreadP, std::size_t count) {
+JointFit FromSolution(const Solution& s, bool direction, bool ellipse, double meanP, double spreadP,
+                      std::size_t count) {
   JointFit fit;
   fit.direction = direction;
   fit.meanP = meanP;
@@ -169,9 +169,10 @@ std::optional<JointFit> FitJoint(const std::vector<IntervalRow>& rows, bool dire
 
   // A term the rows cannot tell apart is left out: k first, then the direction terms.
   const bool ellipse = varies && Independent(points, direction);
-  const std::pair<bool, bool> tries[] = {
-      {direction, ellipse}, {direction, false}, {false, varies && Independent(points, false)},
-      {false, false}};
+  const std::pair<bool, bool> tries[] = {{direction, ellipse},
+                                         {direction, false},
+                                         {false, varies && Independent(points, false)},
+                                         {false, false}};
   for (const auto& [withDirection, withEllipse] : tries) {
     const auto s = Solve(points, withDirection, withEllipse, false);
     if (!s) continue;
@@ -197,8 +198,8 @@ std::optional<Azimuth> AzimuthOf(const JointFit& fit) {
   double phase4 = std::atan2(fit.c[4] / r0, fit.c[3] / r0) * 45.0 / M_PI;
   if (phase4 < 0) phase4 += 90.0;
   a.fourfold.phase_deg = phase4 >= 90.0 ? 0.0 : phase4;
-  for (double v : {a.relative_amplitude, a.phase_deg, a.fourfold.relative_amplitude,
-                   a.fourfold.phase_deg}) {
+  for (double v :
+       {a.relative_amplitude, a.phase_deg, a.fourfold.relative_amplitude, a.fourfold.phase_deg}) {
     if (!std::isfinite(v)) return std::nullopt;
   }
   return a;
@@ -229,8 +230,7 @@ void SettleEllipse(Figures& f, const std::optional<JointFit>& fit, std::optional
   if (meanP) e.mean_airy_deg_per_hour = Finite(k * *meanP);
   if (f.rate_deg_per_hour && e.mean_airy_deg_per_hour) {
     const double value = *f.rate_deg_per_hour - *e.mean_airy_deg_per_hour;
-    const double rateHalf =
-        f.rate_ci95_high ? *f.rate_ci95_high - *f.rate_deg_per_hour : 0.0;
+    const double rateHalf = f.rate_ci95_high ? *f.rate_ci95_high - *f.rate_deg_per_hour : 0.0;
     const double half = std::hypot(rateHalf, kHalf * *meanP);
     if (std::isfinite(value) && std::isfinite(half)) {
       e.corrected_rate = Estimate{value, value - half, value + half};
@@ -256,8 +256,7 @@ void SettleDirectionAndEllipse(StationReport& report, bool direction, std::optio
   if (fit) f.azimuth = AzimuthOf(*fit);
   SettleEllipse(f, fit, meanP, metres);
   const Ellipse& e = f.ellipse;
-  const std::optional<double> k =
-      e.slope ? std::optional<double>(e.slope->value) : e.theory_slope;
+  const std::optional<double> k = e.slope ? std::optional<double>(e.slope->value) : e.theory_slope;
   for (IntervalRow& row : report.rows) {
     if (k && row.p_mm2) row.airy_deg_per_hour = Finite(*k * *row.p_mm2);
     if (!row.rate_deg_per_hour) continue;

@@ -20,12 +20,12 @@ namespace trevolo::report {
 inline constexpr double kLeastIndependentShare = 0.1;
 
 struct JointFit {
-  bool direction = false;      // c1..c4 fitted
-  std::array<double, 5> c{};   // c0 at P = 0
-  std::optional<double> k;     // degrees per hour per mm²
-  double kHalf95 = 0;          // half its 95 % interval
-  double meanP = 0;            // of the rows fitted (the theory's line passes here)
-  double meanRate = 0;         // ... and their mean rate
+  bool direction = false;     // c1..c4 fitted
+  std::array<double, 5> c{};  // c0 at P = 0
+  std::optional<double> k;    // degrees per hour per mm²
+  double kHalf95 = 0;         // half its 95 % interval
+  double meanP = 0;           // of the rows fitted (the theory's line passes here)
+  double meanRate = 0;        // ... and their mean rate
   // The direction terms' part of the rate at θ (degrees); 0 without them.
   double DirectionPart(double theta) const;
 };

@@ -208,8 +208,9 @@ std::string AiryNote(const Ellipse& e) {
   if (e.slope) note += "The red line is the fitted slope. ";
   if (e.theory_slope) note += "The dashed green line is Airy's slope for the given length. ";
   if (!e.slope && !e.theory_slope) {
-    note += "No slope: the ellipse did not vary independently of the direction, and no length "
-            "(--length) was given. ";
+    note +=
+        "No slope: the ellipse did not vary independently of the direction, and no length "
+        "(--length) was given. ";
   }
   return note + "Drag to zoom.";
 }

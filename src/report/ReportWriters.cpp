@@ -57,8 +57,8 @@ void EllipseSummary(std::ostream& out, const Figures& f) {
   const Ellipse& e = f.ellipse;
   std::string slope = "n/a";
   if (e.slope) {
-    slope = fmt::format("{:.4g} (95 %: {:.4g} to {:.4g})", e.slope->value, e.slope->low,
-                        e.slope->high);
+    slope =
+        fmt::format("{:.4g} (95 %: {:.4g} to {:.4g})", e.slope->value, e.slope->low, e.slope->high);
   }
   if (e.theory_slope) slope += fmt::format("; theory {:.4g}", *e.theory_slope);
   if (e.slope_ratio) slope += fmt::format(", ratio {:.3f}", *e.slope_ratio);

@@ -266,8 +266,8 @@ StationReport StationAnalysis::Build() const {
     if (row.lines > 0) {
       r.mean_at = start + std::llround(row.sumT / static_cast<double>(row.lines));
     }
-    std::optional<Spread>* spreads[8] = {&r.angle_deg,        &r.ellipse_mm, &r.a_center,
-                                         &r.a_rim_1,          &r.a_rim_2,    &r.t_pass_center,
+    std::optional<Spread>* spreads[8] = {&r.angle_deg,         &r.ellipse_mm,  &r.a_center,
+                                         &r.a_rim_1,           &r.a_rim_2,     &r.t_pass_center,
                                          &r.drive_pulse_width, &r.amplitude_mm};
     for (std::size_t k = 0; k < 8; ++k) *spreads[k] = row.spreads[k].Of(row.lines);
     report.rows.push_back(r);
@@ -295,8 +295,7 @@ StationReport StationAnalysis::Build() const {
   if (f.rate_deg_per_hour && *f.rate_deg_per_hour != 0) {
     f.half_period_hours = Finite(180.0 / std::fabs(*f.rate_deg_per_hour));
   }
-  const std::optional<double> meanP =
-      seconds_ > 0 ? Finite(pArea_ / seconds_) : std::nullopt;
+  const std::optional<double> meanP = seconds_ > 0 ? Finite(pArea_ / seconds_) : std::nullopt;
   SettleDirectionAndEllipse(report, turnedAbs_ >= 180.0, meanP, settings_.lengthMetres);
   return report;
 }

@@ -90,7 +90,7 @@ class StationAnalysis : public ReaderHost {
     std::optional<double> bestSlope;  // degrees per second
     double bestMeanU = 0;
     double bestMeanP = 0;
-    double sumT = 0;  // of the lines' stamps, in ms from the row's start
+    double sumT = 0;                   // of the lines' stamps, in ms from the row's start
     std::array<SpreadSum, 8> spreads;  // angle, ellipse, a_center, a_rim_1, a_rim_2, t, drive,
                                        // amplitude
   };

@@ -175,13 +175,15 @@ TEST(Hostile, EllipseFieldsGiveNoNaN) {
       {"growing", [&](int n) { return std::to_string(n) + "," + (n % 7 ? big : least); }},
   };
   for (const auto& [name, fields] : cases) {
-    for (const std::optional<double> length : {std::optional<double>(), std::optional<double>(10)}) {
+    for (const std::optional<double> length :
+         {std::optional<double>(), std::optional<double>(10)}) {
       SCOPED_TRACE(std::string(name) + (length ? " with a length" : ""));
       TempDir dir;
       ReportSettings settings;
       settings.latitude = 48.0;
       settings.lengthMetres = length;
-      const StationReport report = AnalyseLogs({dir.Write("e.log", TurningLines(fields))}, settings);
+      const StationReport report =
+          AnalyseLogs({dir.Write("e.log", TurningLines(fields))}, settings);
       ASSERT_TRUE(report.figures.rate_deg_per_hour.has_value());
       EXPECT_NEAR(*report.figures.rate_deg_per_hour, 11.2, 0.05);
       EXPECT_EQ(report.figures.ellipse.theory_slope.has_value(), length.has_value());

@@ -152,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "--hours 72 --rate -9.67 --a 0.08 --theta0 120 --noise 1 --pause 30:10 "
                   "--back 50:3600",
                   -40, 0.08, 120},
-        TruthCase{"HalfCircleAngles", "--hours 40 --rate 11.18 --half --noise 1", 48.0, std::nullopt}),
+        TruthCase{"HalfCircleAngles", "--hours 40 --rate 11.18 --half --noise 1", 48.0,
+                  std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- wrong usage: status 2, the message, and nothing read or written ----

@@ -264,9 +264,9 @@ TEST(ReportPage, EllipseChartDrawsTheRatesAgainstPWithItsLines) {
       if (*r.p_mm2 < least) least = *r.p_mm2, lowest = &r;
     }
     ASSERT_TRUE(lowest);
-    std::string first = fmt::format("[[{},{},{}", JsonNumber(least),
-                                    JsonNumber(*lowest->rate_less_direction),
-                                    JsonNumber(*e.line_at + e.slope->value * least));
+    std::string first =
+        fmt::format("[[{},{},{}", JsonNumber(least), JsonNumber(*lowest->rate_less_direction),
+                    JsonNumber(*e.line_at + e.slope->value * least));
     if (length) first += "," + JsonNumber(*e.theory_line_at + *e.theory_slope * least);
     EXPECT_EQ(ellipse.find(first + "]"), 0u) << ellipse.substr(0, 200);
     EXPECT_EQ(Count(ellipse, "],[") + 1, withP);
