@@ -7,9 +7,14 @@
 //       [--start-angle DEG] [--noise DEG] [--period MS] [--pause AT_H:LENGTH_H]...
 //       [--back AT_H:SECONDS]... [--half] [--start YYYY-MM-DDTHH:MM:SS] [--seed N]
 //       [--drive-off AT_H:LENGTH_H]... [--per-day DIR] [--truth FILE]
+//       [--a4 A4] [--theta4 DEG] [--airy K] [--amplitude MEAN:SWING:PERIOD_H]
+//       [--short-axis MEAN:SWING:PERIOD_H] [--tied-axis SWING:PHASE_DEG]
 //
 // --drive-off: the drive gives no pulses (drive pulse width 0) from AT_H for LENGTH_H
 // hours, and the swing's amplitude at the centre sensor falls by a third.
+// The last six make the plane turn also through a fourfold term and by its ellipse, k the
+// degrees per hour per mm² of amplitude × whole short axis (EllipsePlane.h); amplitude and
+// short axis are then written as they are.
 // Without --per-day the log goes to standard output; with it, into DIR/YYYY-MM-DD.log by
 // the date of each stamp. --truth writes what a report must find, one figure a line:
 //   lines N            data lines written
@@ -20,6 +25,10 @@
 //   gap FROM TO        a pause: stamps (ms since 1970 of the station's clock) of the lines
 //                      before and after it
 //   back AT SECONDS    the clock went back at the line stamped AT
+// and, with the ellipse's options:
+//   airy_deg X         of turned_deg, the part the ellipse turned
+//   corrected_rate X   (turned_deg - airy_deg) / hours
+//   k X                as given with --airy
 #include <getopt.h>
 
 #include <cmath>
@@ -27,11 +36,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "EllipsePlane.h"
 
 namespace {
 
@@ -51,6 +63,7 @@ struct Options {
   unsigned seed = 1;
   std::string perDay;
   std::string truth;
+  loggen::EllipseOptions ellipse;
 };
 
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
@@ -78,6 +91,40 @@ bool Pair(const char* text, std::pair<double, double>& out) {
   return std::sscanf(text, "%lf:%lf", &out.first, &out.second) == 2;
 }
 
+bool WaveOf(const char* text, loggen::Wave& w) {
+  w.given =
+      std::sscanf(text, "%lf:%lf:%lf", &w.mean, &w.swing, &w.periodHours) == 3 && w.periodHours > 0;
+  return w.given;
+}
+
+bool EllipseOption(int c, Options& o) {
+  loggen::EllipseOptions& e = o.ellipse;
+  std::pair<double, double> pair;
+  switch (c) {
+    case '4':
+      e.a4 = std::atof(optarg);
+      return true;
+    case '5':
+      e.theta4 = std::atof(optarg);
+      return true;
+    case 'k':
+      e.airy = std::atof(optarg);
+      return true;
+    case 'A':
+      return WaveOf(optarg, e.amplitude);
+    case 'X':
+      return WaveOf(optarg, e.shortAxis);
+    case 'Y':
+      if (!Pair(optarg, pair)) return false;
+      e.tied = true;
+      e.tiedSwing = pair.first;
+      e.tiedPhase = pair.second;
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool Parse(int argc, char** argv, Options& o) {
   static const option kOptions[] = {{"hours", required_argument, nullptr, 'h'},
                                     {"rate", required_argument, nullptr, 'r'},
@@ -94,6 +141,12 @@ bool Parse(int argc, char** argv, Options& o) {
                                     {"per-day", required_argument, nullptr, 'd'},
                                     {"truth", required_argument, nullptr, 'T'},
                                     {"drive-off", required_argument, nullptr, 'D'},
+                                    {"a4", required_argument, nullptr, '4'},
+                                    {"theta4", required_argument, nullptr, '5'},
+                                    {"airy", required_argument, nullptr, 'k'},
+                                    {"amplitude", required_argument, nullptr, 'A'},
+                                    {"short-axis", required_argument, nullptr, 'X'},
+                                    {"tied-axis", required_argument, nullptr, 'Y'},
                                     {nullptr, 0, nullptr, 0}};
   int c;
   std::pair<double, double> pair;
@@ -154,7 +207,7 @@ bool Parse(int argc, char** argv, Options& o) {
         o.driveOff.push_back(pair);
         break;
       default:
-        return false;
+        if (!EllipseOption(c, o)) return false;
     }
   }
   return optind == argc && o.period > 0 && std::fabs(o.a) < 1;
@@ -234,13 +287,18 @@ class Output {
 
 struct Truth {
   int64_t lines = 0;
-  double turned = 0, ms = 0;
+  double turned = 0, ms = 0, airy = 0;
   std::vector<std::pair<int64_t, int64_t>> gaps;
   std::vector<std::pair<int64_t, double>> backs;
 };
 
+// The amplitude and short axis as the ellipse's options give them, when they do.
+struct Written {
+  std::optional<double> amplitude, shortAxis;
+};
+
 std::string DataLine(const std::string& stamp, int written, int64_t n, std::mt19937_64& rng,
-                     double& ellipse, bool driveOff) {
+                     double& ellipse, bool driveOff, const Written& given) {
   std::normal_distribution<double> noise(0.0, 1.0);
   ellipse = std::fmin(std::fmax(ellipse + 0.05 * noise(rng), 2.0), 30.0);
   const int drive = driveOff ? 0 : n % 5000 < 2500 ? 0x100 : 0x300;
@@ -254,11 +312,13 @@ std::string DataLine(const std::string& stamp, int written, int64_t n, std::mt19
                 static_cast<int>(std::lround(140 + 5 * noise(rng))) & 0xFF,
                 std::lround(1051500 + 40 * noise(rng)),
                 static_cast<int>(std::lround(140 + 5 * noise(rng))) & 0xFF,
-                static_cast<int>(std::lround(95 + 2 * noise(rng))), std::lround(ellipse), written);
+                static_cast<int>(given.amplitude ? std::lround(*given.amplitude)
+                                                 : std::lround(95 + 2 * noise(rng))),
+                std::lround(given.shortAxis.value_or(ellipse)), written);
   return buf;
 }
 
-bool WriteTruth(const std::string& name, const Truth& t) {
+bool WriteTruth(const std::string& name, const Truth& t, const loggen::EllipseOptions& e) {
   std::FILE* f = std::fopen(name.c_str(), "w");
   if (!f) return false;
   std::fprintf(f, "lines %lld\nturned_deg %.9f\nhours %.9f\nrate %.9f\n",
@@ -269,6 +329,11 @@ bool WriteTruth(const std::string& name, const Truth& t) {
   }
   for (const auto& [at, seconds] : t.backs) {
     std::fprintf(f, "back %lld %.3f\n", static_cast<long long>(at), seconds);
+  }
+  if (e.Any()) {
+    const double hours = t.ms / 3600000.0;
+    std::fprintf(f, "airy_deg %.9f\ncorrected_rate %.9f\nk %.12g\n", t.airy,
+                 hours > 0 ? (t.turned - t.airy) / hours : 0.0, e.airy);
   }
   return std::fclose(f) == 0;
 }
@@ -285,6 +350,8 @@ int PendulumMain(int argc, char** argv) {
     return 2;
   }
   const Plane plane(o);
+  const bool withEllipse = o.ellipse.Any();
+  loggen::EllipsePlane ellipsePlane(o.rate, o.a, o.theta0, o.startAngle, o.ellipse);
   std::mt19937_64 rng(o.seed);
   std::normal_distribution<double> reading(0.0, 1.0);
   Output out(o.perDay);
@@ -295,12 +362,14 @@ int PendulumMain(int argc, char** argv) {
   bool stretch = false;     // a stretch is going on
   double stretchStart = 0;  // its first line's true time and angle
   double stretchAngle = 0, lastAngle = 0, lastMs = 0;
+  double stretchAiry = 0, lastAiry = 0;  // the part the ellipse turned, at the same lines
   int64_t lastStamp = 0;
   double ellipse = 12;
   auto endStretch = [&] {
     if (stretch) {
       truth.turned += lastAngle - stretchAngle;
       truth.ms += lastMs - stretchStart;
+      truth.airy += lastAiry - stretchAiry;
     }
     stretch = false;
   };
@@ -320,7 +389,14 @@ int PendulumMain(int argc, char** argv) {
       if (!out.Write(stamp, stamp + "* drive\n")) return 1;
       continue;
     }
-    const double angle = plane.At(static_cast<double>(t));
+    const double angle =
+        withEllipse ? ellipsePlane.At(static_cast<double>(t)) : plane.At(static_cast<double>(t));
+    Written given;
+    if (withEllipse) {
+      if (o.ellipse.amplitude.given)
+        given.amplitude = ellipsePlane.Amplitude(static_cast<double>(t));
+      if (o.ellipse.shortAxis.given || o.ellipse.tied) given.shortAxis = ellipsePlane.ShortAxis();
+    }
     double written = std::floor(angle + o.noise * reading(rng) + 0.5);
     written = std::fmod(written, o.half ? 180.0 : 360.0);
     if (written < 0) written += o.half ? 180.0 : 360.0;
@@ -336,8 +412,10 @@ int PendulumMain(int argc, char** argv) {
       stretch = true;
       stretchStart = static_cast<double>(t);
       stretchAngle = angle;
+      stretchAiry = ellipsePlane.AiryTurned();
     }
     lastAngle = angle;
+    lastAiry = ellipsePlane.AiryTurned();
     lastMs = static_cast<double>(t);
     lastStamp = stampMs;
     ++truth.lines;
@@ -345,10 +423,11 @@ int PendulumMain(int argc, char** argv) {
     for (const auto& [at, length] : o.driveOff) {
       driveOff = driveOff || (t >= at * 3600000.0 && t < (at + length) * 3600000.0);
     }
-    if (!out.Write(stamp, DataLine(stamp, static_cast<int>(written), n, rng, ellipse, driveOff)))
+    if (!out.Write(stamp, DataLine(stamp, static_cast<int>(written), n, rng, ellipse, driveOff,
+                                   given)))
       return 1;
   }
   endStretch();
   if (std::fflush(stdout) != 0) return 1;
-  return o.truth.empty() || WriteTruth(o.truth, truth) ? 0 : 1;
+  return o.truth.empty() || WriteTruth(o.truth, truth, o.ellipse) ? 0 : 1;
 }

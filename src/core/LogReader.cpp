@@ -258,7 +258,7 @@ void ReadLineFields(std::string_view fields, LineValues& v) {
   v.APeakRim_1 = static_cast<uint8_t>(field());
   v.TPassRim_2 = static_cast<double>(static_cast<int64_t>(field()));
   v.APeakRim_2 = static_cast<uint8_t>(field());
-  field();  // AmplitudeFromRim_mm: read past, not used
+  v.AmplitudeFromRim_mm = static_cast<double>(static_cast<int64_t>(field()));
   v.EllipseShortAxis_mm = static_cast<double>(static_cast<int64_t>(field()));
   v.PrecessionAngle_Degrees = static_cast<double>(static_cast<int64_t>(field()));
 

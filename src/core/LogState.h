@@ -16,6 +16,8 @@ struct LineValues {
   uint8_t APeakRim_1 = 0;
   double TPassRim_2 = 0;
   uint8_t APeakRim_2 = 0;
+  // Read for the station report only; the window and the replay leave it aside.
+  double AmplitudeFromRim_mm = 0;
   double EllipseShortAxis_mm = 0;
   double PrecessionAngle_Degrees = 0;
   uint8_t DrivePulseWidth = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Answer.h"
+#include "EllipseChart.h"
 #include "ReportPage.h"
 
 namespace trevolo::report {
@@ -247,17 +248,8 @@ std::string ChartDataJson(const StationReport& report, std::size_t maxPoints) {
     const bool backwards = f.rate_deg_per_hour && *f.rate_deg_per_hour < 0;
     expected = backwards ? -*f.expected_deg_per_hour : *f.expected_deg_per_hour;
   }
-  std::optional<std::pair<Millis, double>> start;  // the law's line starts at the first point
-  for (const Bucket& b : buckets) {
-    if (auto s = MergeSpreads(rows, b, &IntervalRow::angle_deg)) {
-      start = std::make_pair(b.x, s->mean);
-      break;
-    }
-  }
-  auto law = [&](Millis x) -> std::optional<double> {
-    if (!expected || !start) return std::nullopt;
-    return start->second + *expected * static_cast<double>(x - start->first) / 3'600'000.0;
-  };
+  // The angle is drawn less the line it should follow: a deviation of a percent shows.
+  const std::optional<AngleLine> line = AngleLineOf(report);
 
   // The names of the logs go with the data, so that data taken out of the page says where
   // it came from.
@@ -271,10 +263,14 @@ std::string ChartDataJson(const StationReport& report, std::size_t maxPoints) {
       f.hours >= kLeastRateHours ? f.rate_deg_per_hour : std::nullopt;
   fmt::format_to(std::back_inserter(out), "\"expected\":{},\n\"meanRate\":{},\n\"hasFit\":{},\n",
                  JsonNumber(expected), JsonNumber(meanRate), f.azimuth ? "true" : "false");
+  fmt::format_to(std::back_inserter(out), "\"angleLine\":{},\n",
+                 !line      ? "null"
+                 : expected ? "\"law\""
+                            : "\"mean\"");
   AppendMarks(out, report, gaps);
-  AppendTimeSeries(out, "angle", buckets, gaps, [&](const Bucket* b, Millis x, std::string& c) {
-    AppendBar(c, b ? MergeSpreads(rows, *b, &IntervalRow::angle_deg) : std::nullopt);
-    if (expected) AppendLevel(c, law(x));
+  AppendTimeSeries(out, "angle", buckets, gaps, [&](const Bucket* b, Millis, std::string& c) {
+    AppendBar(c, b && line ? AngleLessLine(rows, b->begin, b->end, *line) : std::nullopt);
+    if (line) AppendLevel(c, 0.0);
   });
   AppendTimeSeries(out, "rate", buckets, gaps, [&](const Bucket* b, Millis, std::string& c) {
     AppendBar(c, b ? MergeRates(rows, *b) : std::nullopt);
@@ -289,6 +285,7 @@ std::string ChartDataJson(const StationReport& report, std::size_t maxPoints) {
   AppendTimeSeries(out, "drive", buckets, gaps, [&](const Bucket* b, Millis, std::string& c) {
     AppendBar(c, b ? MergeSpreads(rows, *b, &IntervalRow::drive_pulse_width) : std::nullopt);
   });
+  AppendEllipseSeries(out, report, maxPoints);
   AppendDirectionSeries(out, report, maxPoints);  // the last member
   out += "\n}";
   return out;

@@ -135,9 +135,14 @@ const std::string_view kPageScript = R"JS(
   }
 
   const law = data.expected !== null;
-  timeChart('chart-angle', data.angle,
-    law ? ['Time', 'Angle', "Foucault's law"] : ['Time', 'Angle'],
-    { ylabel: 'Unwrapped angle (°)', colors: law ? ['#1f5fbf', '#c03030'] : ['#1f5fbf'] });
+  // The angle less the line it should follow, so that a deviation of a percent shows.
+  const angleLabels = {
+    law: ['Time', "Angle less Foucault's line", "Foucault's law"],
+    mean: ['Time', "Angle less the mean rate's line", 'Mean rate']
+  };
+  timeChart('chart-angle', data.angleLine ? data.angle : [],
+    data.angleLine ? angleLabels[data.angleLine] : ['Time', 'Angle'],
+    { ylabel: 'Angle less the line (°)', colors: ['#1f5fbf', '#c03030'] });
   // The whole record's mean rate as a level beside the intervals' rates; a rate drawn as a
   // point too, so that an interval with a rate between two without one still shows.
   const mean = data.meanRate;
@@ -161,6 +166,20 @@ const std::string_view kPageScript = R"JS(
       plotter: [bandOf(0.08, false), Dygraph.Plotters.linePlotter] });
   timeChart('chart-drive', data.drive, ['Time', 'Drive pulse width'],
     { ylabel: 'Drive pulse width (0–70)', colors: ['#2e8b57'] });
+
+  // Each row: [P, rate less direction terms, fitted line?, theory's line?].
+  const ellipseLabels = ['Amplitude × short axis', 'Interval rate less direction terms'];
+  if (data.ellipseLines[0]) ellipseLabels.push('Fitted slope');
+  if (data.ellipseLines[1]) ellipseLabels.push("Airy's slope for the length");
+  chart('chart-airy', data.ellipse, ellipseLabels, {
+    xlabel: 'Amplitude × short axis (mm²)', ylabel: 'Rate less direction terms (°/h)',
+    colors: ['#1f5fbf', '#c03030', '#2e8b57'],
+    connectSeparatedPoints: true,
+    series: {
+      'Interval rate less direction terms': { strokeWidth: 0, drawPoints: true, pointSize: 2 },
+      "Airy's slope for the length": { strokePattern: [6, 4] }
+    }
+  });
 
   // Foucault's rate as a level across the directions.
   const direction = data.direction.map(function (r) {

@@ -10,9 +10,10 @@ namespace {
 constexpr char kIntroduction[] =
     R"(Tell from a station's pendulum logs how well its swing plane keeps Foucault's
 law: the mean precession rate and its 95 % interval, the rate the latitude
-expects and the deviation from it, the half turn, whether the rate depends on
-the swing's direction, where the station paused or its clock went back, and the
-drive's health, interval by interval.
+expects and the deviation from it, how much of the rate the swing's ellipse
+makes by itself (Airy) and the rate without it, the half turn, whether the rate
+depends on the swing's direction, where the station paused or its clock went
+back, and the drive's health, interval by interval.
 
 The logs are read in the order given, as the Trevolo_2212 window reads them
 (marker lines skipped, only the first 255 characters of a line counted), as one
@@ -35,17 +36,32 @@ minutes in which the plane turns by a whole number of degrees (so that the
 rounding to whole degrees does not lean them). A data line whose stamp cannot be
 read is counted and left out of every figure of time.
 
+The ellipse: the interval rates are fitted to the direction terms (twofold and
+fourfold) and to P, the amplitude (field 9) times the whole short axis (field
+10) in mm2, together; the slope k is fitted only where P varies independently
+of the direction (at least 10 % of its variance left after fitting it to the
+direction terms). Airy's slope for --length L takes A as the amplitude and B as
+half the short axis: 3/8 sqrt(g/L) / L^2 * 1e-3 * 0.5e-3 * (180/pi) * 3600
+deg/h per mm2. The corrected rate is the mean rate less k times P's mean over the
+stretches' time. A slope_ratio near -1 means the station signs its short axis
+the other way; near 2, that it logs the half axis.
+
 The CSV has the header start,end,lines,rate_deg_per_hour,direction_deg,
-ellipse_mm,a_center,a_rim_1,a_rim_2,t_pass_center,drive_pulse_width and one
-row per interval that holds data lines; the rate is empty where the interval
-holds less than 10 minutes of one stretch (less a line spacing at either side).
-After the clock went back, the lines that follow start rows of their own: rows
-stay in the order the station wrote them, so a start earlier than the row
-before marks the jump, and an hour lived twice has two rows. The JSON holds the summary's figures
+ellipse_mm,a_center,a_rim_1,a_rim_2,t_pass_center,drive_pulse_width,
+amplitude_mm,airy_deg_per_hour,corrected_rate_deg_per_hour and one row per
+interval that holds data lines; the rate is empty where the interval holds less
+than 10 minutes of one stretch (less a line spacing at either side), the last
+two without a slope. After the clock went back, the lines that follow start
+rows of their own: rows stay in the order the station wrote them, so a start
+earlier than the row before marks the jump, and an hour lived twice has two
+rows. The JSON holds the summary's figures
 under the keys lines, unreadable_stamps, first, last, hours, gaps, time_back,
 intervals, rate_deg_per_hour (value, ci95), expected_deg_per_hour,
-deviation_percent, half_period_hours and azimuth (relative_amplitude,
-phase_deg); a figure that cannot be had is null. Numbers always use "." as the
+deviation_percent, half_period_hours, azimuth (relative_amplitude, phase_deg,
+fourfold) and ellipse (slope_deg_per_hour_per_mm2,
+theory_slope_deg_per_hour_per_mm2, slope_ratio, mean_airy_deg_per_hour,
+corrected_rate_deg_per_hour, corrected_deviation_percent); a figure that cannot
+be had is null. Numbers always use "." as the
 decimal point.
 
 The page of --html opens offline and can be mailed as one file: the charting

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -14,16 +15,32 @@
 namespace trevolo {
 namespace {
 
-// "47.38", "-33.9", "0": decimal degrees with "." whatever the locale. Nothing else, so that
-// "47,38" or "47N" is not taken for some other latitude.
-bool IsLatitude(const std::string& text, double& degrees) {
-  if (text.empty() || text.find_first_not_of("0123456789.-") != std::string::npos) return false;
+// A plain decimal number of the `allowed` characters only, with "." whatever the locale: no
+// exponent, no "nan", so that "47,38" or "47N" is not taken for some other number.
+std::optional<double> PlainDecimal(const std::string& text, const char* allowed) {
+  if (text.empty() || text.find_first_not_of(allowed) != std::string::npos) return std::nullopt;
   double value = 0;
   const auto [end, error] =
       std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  if (error != std::errc() || end != text.data() + text.size()) return false;
-  if (!std::isfinite(value) || value < -90 || value > 90) return false;
-  degrees = value == 0 ? 0.0 : value;  // "-0" is the equator, not "-0.0000"
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// "47.38", "-33.9", "0": decimal degrees.
+bool IsLatitude(const std::string& text, double& degrees) {
+  const std::optional<double> value = PlainDecimal(text, "0123456789.-");
+  if (!value || *value < -90 || *value > 90) return false;
+  degrees = *value == 0 ? 0.0 : *value;  // "-0" is the equator, not "-0.0000"
+  return true;
+}
+
+// "10", "2.35": metres, above 0 and at most 1000, without a sign.
+bool IsLength(const std::string& text, double& metres) {
+  const std::optional<double> value = PlainDecimal(text, "0123456789.");
+  if (!value || !(*value > 0) || *value > 1000) return false;
+  metres = *value;
   return true;
 }
 
@@ -78,6 +95,21 @@ OptionTable ReportOptionTable(ReportOptions& options) {
        "to 90, north positive (such as 47.38 or -33.9): the\n"
        "rate Foucault's law expects there, and the deviation\n"
        "from it, are reported"},
+      {"length", 0, "METRES",
+       [&](std::string_view option, const std::string& value, std::string& error) {
+         double metres = 0;
+         if (IsLength(value, metres)) {
+           settings.lengthMetres = metres;
+           return true;
+         }
+         error = "invalid length '" + value + "' for --" + std::string(option) +
+                 " (metres above 0 and at most 1000, such as 11.5)";
+         return false;
+       },
+       "the pendulum's length in metres (above 0, at most\n"
+       "1000): the precession its ellipse causes by Airy's law\n"
+       "is reported beside the one fitted, and taken out of the\n"
+       "rate when none can be fitted"},
       {"interval", 0, "MINUTES",
        [&](std::string_view option, const std::string& value, std::string& error) {
          if (IsInterval(value, settings.intervalMinutes)) return true;

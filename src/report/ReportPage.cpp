@@ -111,6 +111,32 @@ std::string RateText(const Figures& f) {
   return text;
 }
 
+// The rate and deviation without the ellipse's share, beside the raw ones, and how they
+// were had.
+void EllipseRows(std::string& out, const Figures& f) {
+  const Ellipse& e = f.ellipse;
+  std::string corrected = "n/a";
+  if (e.corrected_rate) {
+    corrected = fmt::format("{:.4f} °/h (95 % interval {:.4f} to {:.4f})", e.corrected_rate->value,
+                            e.corrected_rate->low, e.corrected_rate->high);
+  }
+  Row(out, "Rate without the ellipse", corrected);
+  Row(out, "Deviation without the ellipse",
+      Known(e.corrected_deviation_percent)
+          ? fmt::format("{:+.2f} %", *e.corrected_deviation_percent)
+          : std::string("n/a"));
+  Row(out, "The ellipse's share", Fixed(e.mean_airy_deg_per_hour, 4, " °/h"));
+  std::string slope = "n/a";
+  if (e.slope) {
+    slope = fmt::format("{:.4g} (95 % interval {:.4g} to {:.4g})", e.slope->value, e.slope->low,
+                        e.slope->high);
+  }
+  Row(out, "Ellipse slope k (°/h per mm²)", slope);
+  Row(out, "Airy's slope for the length",
+      Known(e.theory_slope) ? fmt::format("{:.4g}", *e.theory_slope) : "n/a (no --length)");
+  Row(out, "Fitted / Airy's slope", Fixed(e.slope_ratio, 3));
+}
+
 std::string FiguresTable(const Figures& f) {
   std::string out = "<table class=\"figures\" id=\"figures\">\n";
   Row(out, "Data lines", fmt::format("{}", f.lines));
@@ -123,12 +149,16 @@ std::string FiguresTable(const Figures& f) {
   Row(out, "Latitude", Known(f.latitude_deg) ? Fixed(f.latitude_deg, 4, "°") : "n/a (none given)");
   Row(out, "Expected rate (Foucault)", Fixed(f.expected_deg_per_hour, 4, " °/h"));
   Row(out, "Deviation", DeviationText(f));
+  EllipseRows(out, f);
   Row(out, "Half period", Fixed(f.half_period_hours, 3, " h"));
   const std::optional<Azimuth>& az = f.azimuth;
   Row(out, "Azimuth: relative amplitude a",
       az ? Fixed(az->relative_amplitude, 4) : std::string("n/a"));
   Row(out, "Azimuth: phase θ0", az ? Fixed(az->phase_deg, 1, "°") : std::string("n/a"));
   Row(out, "Azimuth: r0", az ? Fixed(az->r0_deg_per_hour, 4, " °/h") : std::string("n/a"));
+  Row(out, "Fourfold: relative amplitude, phase",
+      az ? fmt::format("{:.4f}, {:.1f}°", az->fourfold.relative_amplitude, az->fourfold.phase_deg)
+         : std::string("n/a"));
   double pauseHours = 0;
   for (const Gap& g : f.gaps) pauseHours += static_cast<double>(g.to - g.from) / 3'600'000.0;
   Row(out, "Pauses", fmt::format("{} ({:.2f} h)", f.gaps.size(), pauseHours));
@@ -209,15 +239,33 @@ constexpr std::string_view kWhichRate =
     "more of its time in some directions than in others, and its whole-record rate leans "
     "towards the rates of the directions it spent most time in.";
 
+std::string AngleNote(bool law) {
+  return law ? "The unwrapped angle less the line Foucault's law draws from the first interval, "
+               "turned the way the plane turned (the red zero line): a plane that turns too "
+               "fast climbs, one too slow sinks."
+             : "No latitude given (--latitude): the unwrapped angle less the line of the mean "
+               "rate from the first interval (the red zero line).";
+}
+
+std::string AiryNote(const Ellipse& e) {
+  std::string note =
+      "Each point is one interval's rate less its fitted direction terms, against its mean "
+      "amplitude × short axis. ";
+  if (e.slope) note += "The red line is the fitted slope. ";
+  if (e.theory_slope) note += "The dashed green line is Airy's slope for the given length. ";
+  if (!e.slope && !e.theory_slope) {
+    note +=
+        "No slope: the ellipse did not vary independently of the direction, and no length "
+        "(--length) was given. ";
+  }
+  return note + "Drag to zoom.";
+}
+
 std::string Charts(const Figures& f) {
   const bool law = Known(f.expected_deg_per_hour);
-  const std::string lawNote =
-      law ? "The red line turns at the expected rate from the first point, the way the plane "
-            "turned."
-          : "No latitude given (--latitude): the line Foucault's law would draw is left out.";
   std::string out;
-  ChartSection(out, "chart-angle", "Unwrapped angle against time",
-               fmt::format("{} {}", lawNote, kTimeNote));
+  ChartSection(out, "chart-angle", "Angle less the line it should follow",
+               fmt::format("{} {}", AngleNote(law), kTimeNote));
   ChartSection(out, "chart-rate", "Interval rates against time",
                fmt::format("{} {} {}", kWhichRate,
                            law ? "The red line is the expected rate."
@@ -230,6 +278,7 @@ std::string Charts(const Figures& f) {
                               "cos 2(θ − θ0)). Drag to zoom."
                             : "The record covers less than one half turn: no curve is fitted.",
                   law ? " The red line is Foucault's rate." : ""));
+  ChartSection(out, "chart-airy", "What the ellipse explains", AiryNote(f.ellipse));
   ChartSection(out, "chart-ellipse", "Ellipse short axis", kTimeNote);
   ChartSection(out, "chart-amplitude", "Peak amplitudes at the sensors", kTimeNote);
   ChartSection(out, "chart-drive", "Drive pulse width", kTimeNote);

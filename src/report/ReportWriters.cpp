@@ -85,16 +85,59 @@ std::string DeviationText(const Figures& f) {
   return text;
 }
 
+// {"value": v, "ci95": [low, high]}, or null.
+std::string Json(const std::optional<Estimate>& e) {
+  return e ? fmt::format("{{\"value\": {}, \"ci95\": [{}, {}]}}", Json(e->value), Json(e->low),
+                         Json(e->high))
+           : "null";
+}
+
+std::string EllipseJson(const Ellipse& e) {
+  return fmt::format(
+      "{{\n    \"slope_deg_per_hour_per_mm2\": {},\n"
+      "    \"theory_slope_deg_per_hour_per_mm2\": {},\n    \"slope_ratio\": {},\n"
+      "    \"mean_airy_deg_per_hour\": {},\n    \"corrected_rate_deg_per_hour\": {},\n"
+      "    \"corrected_deviation_percent\": {}\n  }}",
+      Json(e.slope), Json(e.theory_slope), Json(e.slope_ratio), Json(e.mean_airy_deg_per_hour),
+      Json(e.corrected_rate), Json(e.corrected_deviation_percent));
+}
+
+// The ellipse's lines of the summary: the rate and deviation without it beside the raw ones.
+void EllipseSummary(std::ostream& out, const Figures& f) {
+  const Ellipse& e = f.ellipse;
+  std::string slope = "n/a";
+  if (e.slope) {
+    slope =
+        fmt::format("{:.4g} (95 %: {:.4g} to {:.4g})", e.slope->value, e.slope->low, e.slope->high);
+  }
+  if (e.theory_slope) slope += fmt::format("; theory {:.4g}", *e.theory_slope);
+  if (e.slope_ratio) slope += fmt::format(", ratio {:.3f}", *e.slope_ratio);
+  out << "Ellipse:      " << slope << " deg/h per mm2 of amplitude x short axis\n";
+  std::string corrected = Text(e.mean_airy_deg_per_hour, 4, " deg/h");
+  corrected = "ellipse's share " + corrected + ", without it ";
+  if (e.corrected_rate) {
+    corrected += fmt::format("{:.4f} deg/h (95 %: {:.4f} to {:.4f})", e.corrected_rate->value,
+                             e.corrected_rate->low, e.corrected_rate->high);
+  } else {
+    corrected += "n/a";
+  }
+  if (f.latitude_deg) corrected += "; deviation " + Text(e.corrected_deviation_percent, 2, " %");
+  out << "Corrected:    " << corrected << "\n";
+}
+
 }  // namespace
 
 void WriteIntervalCsv(std::ostream& out, const StationReport& report) {
   out << "start,end,lines,rate_deg_per_hour,direction_deg,ellipse_mm,a_center,a_rim_1,a_rim_2,"
-         "t_pass_center,drive_pulse_width\n";
+         "t_pass_center,drive_pulse_width,amplitude_mm,airy_deg_per_hour,"
+         "corrected_rate_deg_per_hour\n";
   for (const IntervalRow& r : report.rows) {
-    out << fmt::format("{},{},{},{},{},{},{},{},{},{},{}\n", IsoText(r.start), IsoText(r.end),
+    out << fmt::format("{},{},{},{},{},{},{},{},{},{},{}", IsoText(r.start), IsoText(r.end),
                        r.lines, Csv(r.rate_deg_per_hour, 4), Csv(r.direction_deg, 2),
                        Csv(r.ellipse_mm, 3), Csv(r.a_center, 3), Csv(r.a_rim_1, 3),
                        Csv(r.a_rim_2, 3), Csv(r.t_pass_center, 1), Csv(r.drive_pulse_width, 2));
+    out << fmt::format(",{},{},{}\n", Csv(r.amplitude_mm, 3), Csv(r.airy_deg_per_hour, 4),
+                       Csv(r.corrected_rate_deg_per_hour, 4));
   }
 }
 
@@ -123,13 +166,16 @@ void WriteReportJson(std::ostream& out, const StationReport& report) {
                      Json(f.expected_deg_per_hour), Json(f.deviation_percent));
   out << fmt::format("  \"half_period_hours\": {},\n", Json(f.half_period_hours));
   if (f.azimuth) {
+    const Fourfold& four = f.azimuth->fourfold;
     out << fmt::format(
-        "  \"azimuth\": {{\"r0_deg_per_hour\": {}, \"relative_amplitude\": {}, \"phase_deg\": {}}}\n",
+        "  \"azimuth\": {{\"r0_deg_per_hour\": {}, \"relative_amplitude\": {}, \"phase_deg\": {}, "
+        "\"fourfold\": {{\"relative_amplitude\": {}, \"phase_deg\": {}}}}},\n",
         Json(f.azimuth->r0_deg_per_hour), Json(f.azimuth->relative_amplitude),
-        Json(f.azimuth->phase_deg));
+        Json(f.azimuth->phase_deg), Json(four.relative_amplitude), Json(four.phase_deg));
   } else {
-    out << "  \"azimuth\": null\n";
+    out << "  \"azimuth\": null,\n";
   }
+  out << "  \"ellipse\": " << EllipseJson(f.ellipse) << "\n";
   out << "}\n";
 }
 
@@ -152,12 +198,17 @@ void WriteSummary(std::ostream& out, const StationReport& report) {
                        Text(f.expected_deg_per_hour, 4, " deg/h"), *f.latitude_deg,
                        DeviationText(f));
   }
+  EllipseSummary(out, f);
   out << "Half period:  " << Text(f.half_period_hours, 2, " h") << "\n";
   if (f.azimuth) {
     out << fmt::format("Direction:    a = {:.4f}, theta0 = {:.1f} deg\n",
                        f.azimuth->relative_amplitude, f.azimuth->phase_deg);
   } else {
     out << "Direction:    n/a\n";
+  }
+  if (f.azimuth) {
+    out << fmt::format("Fourfold:     a = {:.4f}, phase {:.1f} deg\n",
+                       f.azimuth->fourfold.relative_amplitude, f.azimuth->fourfold.phase_deg);
   }
   out << fmt::format("Intervals:    {}\n", f.intervals);
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Answer.h"
-#include "Azimuth.h"
+#include "EllipseFit.h"
 
 namespace trevolo::report {
 
@@ -211,6 +211,7 @@ void StationAnalysis::HandleLine(Millis t, const LineValues& v) {
   const double raw = v.PrecessionAngle_Degrees;
   const bool newStretch = !inStretch_ || t < lastT_ || t - lastT_ > pauseMs_;
   outages_.Take(t, v.DrivePulseWidth != 0, newStretch);
+  const double p = v.AmplitudeFromRim_mm * v.EllipseShortAxis_mm;
   if (!inStretch_) {
     StartStretch(t, raw);
   } else if (t < lastT_) {
@@ -230,28 +231,37 @@ void StationAnalysis::HandleLine(Millis t, const LineValues& v) {
       const double delta = raw - lastRaw_;
       u_ += delta - 180.0 * std::round(delta / 180.0);
       lastRaw_ = raw;
+      stretchPArea_ += (lastP_ + p) / 2 * static_cast<double>(t - lastT_) / 1000.0;
       const double s = static_cast<double>(t - stretchStart_) / 1000.0;
       if (s <= kLocalRateSeconds && head_.size() < kEndLines) head_.emplace_back(s, u_ - startU_);
       endRing_[static_cast<std::size_t>(endCount_++) % kEndLines] = {s, u_};
     }
   }
   lastT_ = t;
+  lastP_ = p;
 
   if (row_ < 0 || t < rowStart_ || t >= rowStart_ + intervalMs_) EnterRow(t);
-  if (!piece_.open) piece_ = {true, t, t, u_, {}};
+  if (!piece_.open) piece_ = {true, t, t, u_, {}, 0, 0, p, {}};
+  const double sinceStart = static_cast<double>(t - piece_.start) / 1000.0;
+  piece_.areaP += (piece_.lastP + p) / 2 * static_cast<double>(t - piece_.end) / 1000.0;
+  piece_.lastP = p;
+  piece_.sumP += p;
   piece_.end = t;
-  piece_.fit.Add(static_cast<double>(t - piece_.start) / 1000.0, u_ - piece_.u0);
+  piece_.fit.Add(sinceStart, u_ - piece_.u0);
+  piece_.fitP.Add(sinceStart, piece_.areaP);
 
   Row& row = CurrentRow();
   const bool first = row.lines++ == 0;
-  const double values[7] = {u_,
+  row.sumT += static_cast<double>(t - rowStart_);
+  const double values[8] = {u_,
                             v.EllipseShortAxis_mm,
                             double(v.APeakCenter),
                             double(v.APeakRim_1),
                             double(v.APeakRim_2),
                             v.TPassCenter,
-                            double(v.DrivePulseWidth)};
-  for (int k = 0; k < 7; ++k) row.spreads[static_cast<std::size_t>(k)].Add(values[k], first);
+                            double(v.DrivePulseWidth),
+                            v.AmplitudeFromRim_mm};
+  for (int k = 0; k < 8; ++k) row.spreads[static_cast<std::size_t>(k)].Add(values[k], first);
 }
 
 void StationAnalysis::StartStretch(Millis t, double raw) {
@@ -271,6 +281,7 @@ void StationAnalysis::StartStretch(Millis t, double raw) {
   anyStretch_ = true;
   head_.clear();
   head_.emplace_back(0.0, 0.0);
+  stretchPArea_ = 0;
   endCount_ = 0;
   endRing_[static_cast<std::size_t>(endCount_++)] = {0.0, u_};
 }
@@ -293,6 +304,7 @@ void StationAnalysis::EndStretch() {
     turned_ += turned;
     turnedAbs_ += std::fabs(turned);
     seconds_ += duration;
+    pArea_ += stretchPArea_;
     turnedVariance_ += end.variance + start.variance;
   }
   inStretch_ = false;
@@ -318,6 +330,7 @@ void StationAnalysis::EndPiece() {
     row.bestMs = length;
     row.bestSlope = piece_.fit.Slope();
     row.bestMeanU = piece_.u0 + piece_.fit.su / piece_.fit.n;
+    row.bestMeanP = piece_.fitP.Slope().value_or(piece_.sumP / piece_.fit.n);
   }
 }
 
@@ -344,10 +357,14 @@ StationReport StationAnalysis::Build() const {
       r.rate_deg_per_hour = Finite(*row.bestSlope * 3600);
     }
     if (row.bestMs >= 0) r.direction_deg = Direction(row.bestMeanU);
-    std::optional<Spread>* spreads[7] = {&r.angle_deg,        &r.ellipse_mm, &r.a_center,
-                                         &r.a_rim_1,          &r.a_rim_2,    &r.t_pass_center,
-                                         &r.drive_pulse_width};
-    for (std::size_t k = 0; k < 7; ++k) *spreads[k] = row.spreads[k].Of(row.lines);
+    if (row.bestMs >= 0) r.p_mm2 = Finite(row.bestMeanP);
+    if (row.lines > 0) {
+      r.mean_at = row.start + std::llround(row.sumT / static_cast<double>(row.lines));
+    }
+    std::optional<Spread>* spreads[8] = {&r.angle_deg,         &r.ellipse_mm,  &r.a_center,
+                                         &r.a_rim_1,           &r.a_rim_2,     &r.t_pass_center,
+                                         &r.drive_pulse_width, &r.amplitude_mm};
+    for (std::size_t k = 0; k < 8; ++k) *spreads[k] = row.spreads[k].Of(row.lines);
     report.rows.push_back(r);
   }
   f.intervals = static_cast<int64_t>(report.rows.size());
@@ -375,7 +392,8 @@ StationReport StationAnalysis::Build() const {
       !RateHoldsZero(f)) {
     f.half_period_hours = Finite(180.0 / std::fabs(*f.rate_deg_per_hour));
   }
-  if (turnedAbs_ >= 180.0) f.azimuth = FitAzimuth(report.rows);
+  const std::optional<double> meanP = seconds_ > 0 ? Finite(pArea_ / seconds_) : std::nullopt;
+  SettleDirectionAndEllipse(report, turnedAbs_ >= 180.0, meanP, settings_.lengthMetres);
   return report;
 }
 

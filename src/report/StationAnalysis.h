@@ -46,6 +46,7 @@ struct ReportSettings {
   std::optional<double> latitude;  // degrees, north positive
   int intervalMinutes = 60;
   std::optional<std::string> timeFormat;  // strptime-like (Stamp.h); the station's own if empty
+  std::optional<double> lengthMetres;     // the pendulum's, for the theory of its ellipse
 };
 
 // Least-squares sums of a line u(t), with t in seconds from a reference moment.
@@ -99,7 +100,10 @@ class StationAnalysis : public ReaderHost {
     Millis bestMs = -1;
     std::optional<double> bestSlope;  // degrees per second
     double bestMeanU = 0;
-    std::array<SpreadSum, 7> spreads;  // angle, ellipse, a_center, a_rim_1, a_rim_2, t, drive
+    double bestMeanP = 0;
+    double sumT = 0;                   // of the lines' stamps, in ms from the row's start
+    std::array<SpreadSum, 8> spreads;  // angle, ellipse, a_center, a_rim_1, a_rim_2, t, drive,
+                                       // amplitude
   };
 
   void Take(Millis t, const LineValues& v);
@@ -139,6 +143,9 @@ class StationAnalysis : public ReaderHost {
   bool anyStretch_ = false;
   // The stretches done.
   double turned_ = 0, seconds_ = 0, turnedVariance_ = 0, turnedAbs_ = 0;
+  // Amplitude × short axis integrated over the time of the stretch going on and of those
+  // done (mm² s), and of the last line.
+  double stretchPArea_ = 0, pArea_ = 0, lastP_ = 0;
   // The early lines waiting for the pause threshold, and the threshold.
   static constexpr std::size_t kSampleLines = 256;
   std::vector<std::pair<Millis, LineValues>> early_;
@@ -157,6 +164,11 @@ class StationAnalysis : public ReaderHost {
     Millis start = 0, end = 0;
     double u0 = 0;
     LineFit fit;
+    // P (amplitude × short axis) integrated over the piece, fitted as the angle is: the
+    // slope of that fit is P weighted over the piece as the rate weighs the moments of it,
+    // which a plain mean is not where the ellipse changes within the interval.
+    double sumP = 0, areaP = 0, lastP = 0;
+    LineFit fitP;
   } piece_;
 };
 

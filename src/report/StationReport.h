@@ -48,7 +48,8 @@ struct Spread {
 struct IntervalRow {
   Millis start = 0;  // [start, end)
   Millis end = 0;
-  int64_t lines = 0;  // data lines with a readable stamp in it
+  int64_t lines = 0;              // data lines with a readable stamp in it
+  std::optional<Millis> mean_at;  // the mean stamp of those lines (page only)
   // Empty where the interval holds less than 10 minutes of one stretch.
   std::optional<double> rate_deg_per_hour;
   // The mean direction of the plane over the interval, in [0, 180).
@@ -63,13 +64,52 @@ struct IntervalRow {
   std::optional<Spread> a_rim_2;
   std::optional<Spread> t_pass_center;
   std::optional<Spread> drive_pulse_width;
+  std::optional<Spread> amplitude_mm;
+  // The mean of amplitude × short axis (mm², signed as the short axis) over the part the
+  // rate is taken from; what the ellipse turned in the interval by the k used (k·P), and the
+  // rate without it; the rate less its fitted direction terms (page only).
+  std::optional<double> p_mm2;
+  std::optional<double> airy_deg_per_hour;
+  std::optional<double> corrected_rate_deg_per_hour;
+  std::optional<double> rate_less_direction;
 };
 
-// r(θ) = r0 (1 + a cos 2(θ − θ0)), fitted to the interval rates against their direction.
+// The 4θ wobble: a relative amplitude and its phase in [0, 90).
+struct Fourfold {
+  double relative_amplitude = 0;
+  double phase_deg = 0;
+};
+
+// r(θ) = r0 (1 + a cos 2(θ − θ0)), fitted to the interval rates against their direction
+// (with the fourfold term and the ellipse, EllipseFit.h).
 struct Azimuth {
   double r0_deg_per_hour = 0;
   double relative_amplitude = 0;  // a
   double phase_deg = 0;           // θ0, in [0, 180)
+  Fourfold fourfold;
+};
+
+// A figure with its 95 % interval.
+struct Estimate {
+  double value = 0;
+  double low = 0;
+  double high = 0;
+};
+
+// What the ellipse turns by itself (Airy's precession), in degrees per hour per mm² of
+// amplitude × whole short axis, and the rate without it. All empty when no slope, fitted or
+// from the length, could be had.
+struct Ellipse {
+  std::optional<Estimate> slope;  // fitted
+  std::optional<double> theory_slope;
+  std::optional<double> slope_ratio;
+  std::optional<double> mean_airy_deg_per_hour;  // k·P̄, P̄ over the time of the stretches
+  std::optional<Estimate> corrected_rate;
+  std::optional<double> corrected_deviation_percent;
+  // The page's lines of rate less direction terms against P: through `line_at` at P = 0 with
+  // the fitted slope; the theory's through the rows' mean.
+  std::optional<double> line_at;
+  std::optional<double> theory_line_at;
 };
 
 // The headline figures. An optional that is empty is null in the JSON and "n/a" in the
@@ -95,6 +135,7 @@ struct Figures {
 
   std::optional<double> half_period_hours;
   std::optional<Azimuth> azimuth;
+  Ellipse ellipse;
 };
 
 struct StationReport {

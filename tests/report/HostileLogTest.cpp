@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LogReader.h"
@@ -140,6 +143,60 @@ TEST(Hostile, TheEquatorExpectsNoTurnAndGivesNoDeviation) {
   const Figures f = AnalyseLogs({dir.Write("a.log", Lines(100, 1400, 42))}, settings).figures;
   EXPECT_EQ(f.expected_deg_per_hour, 0.0);
   EXPECT_FALSE(f.deviation_percent.has_value());
+}
+
+// Two days of a plane turning at 11.2°/h, a line every 10 s, with the amplitude and short
+// axis fields as given: `fields(n)` for line n.
+std::string TurningLines(const std::function<std::string(int)>& fields) {
+  std::string text;
+  for (int n = 0; n < 2 * 8640; ++n) {
+    const int64_t t = int64_t{n} * 10000;
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%02d.01.23 %02d:%02d:%02d.000", int(11 + t / 86400000),
+                  int(t / 3600000 % 24), int(t / 60000 % 60), int(t / 1000 % 60));
+    const int angle = static_cast<int>(std::lround(40 + 11.2 * t / 3600000.0)) % 360;
+    text += std::string(stamp) + "  257,1402000,0,180,350500,140,1051500,140," + fields(n) + "," +
+            std::to_string(angle) + "\n";
+  }
+  return text;
+}
+
+// Amplitudes and short axes of nothing, of the ends of the numbers a field can hold, or
+// missing: the ellipse's figures stay finite or null, with and without a length.
+TEST(Hostile, EllipseFieldsGiveNoNaN) {
+  const std::string big = "9223372036854775807", least = "-9223372036854775808";
+  const std::vector<std::pair<const char*, std::function<std::string(int)>>> cases = {
+      {"zero", [](int) { return std::string("0,0"); }},
+      {"largest", [&](int) { return big + "," + big; }},
+      {"least", [&](int) { return least + "," + big; }},
+      {"beyond", [](int) { return std::string("9223372036854775808,-9223372036854775809"); }},
+      {"missing", [](int) { return std::string(","); }},
+      {"alternating", [&](int n) { return n / 360 % 2 ? big + "," + least : std::string("95,3"); }},
+      {"growing", [&](int n) { return std::to_string(n) + "," + (n % 7 ? big : least); }},
+  };
+  for (const auto& [name, fields] : cases) {
+    for (const std::optional<double> length :
+         {std::optional<double>(), std::optional<double>(10)}) {
+      SCOPED_TRACE(std::string(name) + (length ? " with a length" : ""));
+      TempDir dir;
+      ReportSettings settings;
+      settings.latitude = 48.0;
+      settings.lengthMetres = length;
+      const StationReport report =
+          AnalyseLogs({dir.Write("e.log", TurningLines(fields))}, settings);
+      ASSERT_TRUE(report.figures.rate_deg_per_hour.has_value());
+      EXPECT_NEAR(*report.figures.rate_deg_per_hour, 11.2, 0.05);
+      EXPECT_EQ(report.figures.ellipse.theory_slope.has_value(), length.has_value());
+      std::ostringstream json, csv, summary;
+      WriteReportJson(json, report);
+      WriteIntervalCsv(csv, report);
+      WriteSummary(summary, report);
+      for (const std::string& text : {json.str(), csv.str(), summary.str()}) {
+        EXPECT_EQ(Lower(text).find("nan"), std::string::npos) << text.substr(0, 3000);
+        EXPECT_EQ(Lower(text).find("inf"), std::string::npos) << text.substr(0, 3000);
+      }
+    }
+  }
 }
 
 // A pause is longer than 60 s, or than 20 median line intervals when that is longer.

@@ -129,7 +129,8 @@ TEST_P(CommandAgainstTruth, JsonAndCsvHoldTheTruth) {
   std::getline(csv, header);
   EXPECT_EQ(header,
             "start,end,lines,rate_deg_per_hour,direction_deg,ellipse_mm,a_center,a_rim_1,"
-            "a_rim_2,t_pass_center,drive_pulse_width");
+            "a_rim_2,t_pass_center,drive_pulse_width,amplitude_mm,airy_deg_per_hour,"
+            "corrected_rate_deg_per_hour");
   int rows = 0;
   for (std::string row; std::getline(csv, row);) ++rows;
   EXPECT_GT(rows, 0);
@@ -151,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "--hours 72 --rate -9.67 --a 0.08 --theta0 120 --noise 1 --pause 30:10 "
                   "--back 50:3600",
                   -40, 0.08, 120},
-        TruthCase{"HalfCircleAngles", "--hours 40 --rate 11.18 --half --noise 1", 48.0, std::nullopt}),
+        TruthCase{"HalfCircleAngles", "--hours 40 --rate 11.18 --half --noise 1", 48.0,
+                  std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- wrong usage: status 2, the message, and nothing read or written ----
@@ -196,6 +198,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{
             "LatitudeWithComma", {"--latitude", "47,38", "a.log"}, "invalid latitude '47,38'"},
         UsageCase{"LatitudeNotANumber", {"--latitude=nan", "a.log"}, "invalid latitude 'nan'"},
+        UsageCase{"LengthZero",
+                  {"--length", "0", "a.log"},
+                  "invalid length '0' for --length (metres above 0 and at most 1000"},
+        UsageCase{"LengthNegative", {"--length=-3", "a.log"}, "invalid length '-3'"},
+        UsageCase{"LengthBeyond", {"--length", "1000.5", "a.log"}, "invalid length '1000.5'"},
+        UsageCase{"LengthWithExponent", {"--length", "1e1", "a.log"}, "invalid length '1e1'"},
+        UsageCase{"LengthWithUnit", {"--length", "10m", "a.log"}, "invalid length '10m'"},
+        UsageCase{"LengthNotANumber", {"--length", "inf", "a.log"}, "invalid length 'inf'"},
         UsageCase{"IntervalTooShort",
                   {"--interval", "5", "a.log"},
                   "invalid interval '5' for --interval (whole minutes from 10 to 1440)"},

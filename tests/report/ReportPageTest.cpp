@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ChartData.h"
+#include "EllipseChart.h"
 #include "IoError.h"
 #include "ReportPage.h"
 #include "SyntheticReport.h"
@@ -69,9 +70,9 @@ TEST(ReportPage, LoadsNothingFromElsewhere) {
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;
   }
   EXPECT_NE(page.find(kStandIn), std::string::npos);
-  // Six charts, each with a place for its values under the pointer.
-  EXPECT_EQ(Count(page, "class=\"chart\""), 6u);
-  EXPECT_EQ(Count(page, "class=\"legend\""), 6u);
+  // Seven charts, each with a place for its values under the pointer.
+  EXPECT_EQ(Count(page, "class=\"chart\""), 7u);
+  EXPECT_EQ(Count(page, "class=\"legend\""), 7u);
 }
 
 TEST(ReportPage, TakesInTheInstalledLibraryWithoutItsSourceMap) {
@@ -149,12 +150,18 @@ TEST(ReportPage, ThinningKeepsASingleSpike) {
   ASSERT_TRUE(spiked.drive_pulse_width);
   spiked.drive_pulse_width->max = 987.25;
   ASSERT_TRUE(spiked.angle_deg);
-  spiked.angle_deg->min = -4321.5;
+  spiked.angle_deg->mean -= 4321.5;
   spiked.rate_deg_per_hour = 555.5;
   const std::string data = DataBlock(Page(report));
   const std::string drive = Member(data, "drive");
   EXPECT_NE(drive.find(",987.25]"), std::string::npos);
-  EXPECT_NE(Member(data, "angle").find("[-4321.5,"), std::string::npos);
+  // The angle is drawn less its line: the spiked interval is the least of its bucket.
+  const auto line = AngleLineOf(report);
+  ASSERT_TRUE(line);
+  const auto spike = AngleLessLine(report.rows, 73'457, 73'458, *line);
+  ASSERT_TRUE(spike);
+  EXPECT_LT(spike->mean, -4000);
+  EXPECT_NE(Member(data, "angle").find("[" + JsonNumber(spike->mean) + ","), std::string::npos);
   EXPECT_NE(Member(data, "rate").find(",555.5]"), std::string::npos);
   // The rate against direction keeps its extremes too.
   EXPECT_NE(Member(data, "direction").find(",["), std::string::npos);
@@ -206,30 +213,68 @@ TEST(ReportPage, AnEmptyReportIsAPageToo) {
   EXPECT_NE(page.find("</html>"), std::string::npos);
 }
 
-TEST(ReportPage, FoucaultLineStartsAtTheFirstPointAndTurnsAsThePlaneTurned) {
+// The angle is drawn less Foucault's line, which starts on the first interval's mean angle
+// and turns the way the plane turned; without a latitude, less the mean rate's line.
+TEST(ReportPage, AngleIsDrawnLessFoucaultsLineTurningAsThePlaneTurned) {
+  for (const bool latitude : {true, false}) {
+    for (const double sign : {1.0, -1.0}) {
+      SCOPED_TRACE(fmt::format("latitude {}, sign {}", latitude, sign));
+      const StationReport report =
+          SyntheticReport({.rows = 24, .latitude = latitude, .sign = sign});
+      const std::string data = DataBlock(Page(report));
+      const std::string angle = Member(data, "angle");
+      const IntervalRow& first = report.rows[0];
+      const Millis x = first.start + (first.end - first.start) / 2;
+      // [time, [least, mean, greatest] less the line, [0, 0, 0]]: the line starts on the mean.
+      EXPECT_EQ(angle.find(fmt::format("[{},[0,0,0],[0,0,0]]", x)), 1u) << angle.substr(0, 200);
+      const double slope = latitude ? sign * 15.0411 * std::sin(48 * std::numbers::pi / 180)
+                                    : *report.figures.rate_deg_per_hour;
+      const double second =
+          report.rows[1].angle_deg->mean - (first.angle_deg->mean + slope);  // an hour later
+      const std::string less = JsonNumber(second);
+      EXPECT_NE(angle.find(fmt::format("[{},[{},{},{}],[0,0,0]]", x + 3'600'000, less, less, less)),
+                std::string::npos)
+          << angle.substr(0, 300);
+      EXPECT_NE(data.find(latitude ? "\"angleLine\":\"law\"" : "\"angleLine\":\"mean\""),
+                std::string::npos);
+    }
+  }
   for (const double sign : {1.0, -1.0}) {
     const StationReport report = SyntheticReport({.rows = 24, .sign = sign});
-    const std::string angle = Member(DataBlock(Page(report)), "angle");
-    const IntervalRow& first = report.rows[0];
-    const Millis x = first.start + (first.end - first.start) / 2;
-    const std::string mean = JsonNumber(first.angle_deg->mean);
-    // [time, [least, mean, greatest], [law, law, law]]: the law starts on the mean.
-    EXPECT_EQ(
-        angle.find(fmt::format("[{},[{},{},{}],[{},{},{}]]", x, JsonNumber(first.angle_deg->min),
-                               mean, JsonNumber(first.angle_deg->max), mean, mean, mean)),
-        1u)
-        << angle.substr(0, 200);
     const double expected = sign * 15.0411 * std::sin(48 * std::numbers::pi / 180);
-    const Millis x2 = x + 3'600'000;
-    const std::string law = JsonNumber(first.angle_deg->mean + expected);
-    EXPECT_NE(angle.find(fmt::format("[{},[{},{},{}],[{},{},{}]]", x2,
-                                     JsonNumber(report.rows[1].angle_deg->min),
-                                     JsonNumber(report.rows[1].angle_deg->mean),
-                                     JsonNumber(report.rows[1].angle_deg->max), law, law, law)),
-              std::string::npos)
-        << sign;
     EXPECT_NE(DataBlock(Page(report)).find(fmt::format("\"expected\":{}", JsonNumber(expected))),
               std::string::npos);
+  }
+}
+
+// What the ellipse explains: the rates less direction terms against P in P's order, the
+// fitted and the theory's line at the two ends, and a note that says which lines there are.
+TEST(ReportPage, EllipseChartDrawsTheRatesAgainstPWithItsLines) {
+  for (const bool length : {true, false}) {
+    SCOPED_TRACE(length ? "with a length" : "without");
+    const StationReport report = SyntheticReport({.rows = 24, .latitude = length});
+    const std::string page = Page(report);
+    const std::string data = DataBlock(page);
+    const std::string ellipse = Member(data, "ellipse");
+    const Ellipse& e = report.figures.ellipse;
+    double least = 1e300;
+    const IntervalRow* lowest = nullptr;
+    std::size_t withP = 0;
+    for (const IntervalRow& r : report.rows) {
+      if (!r.p_mm2 || !r.rate_less_direction) continue;
+      ++withP;
+      if (*r.p_mm2 < least) least = *r.p_mm2, lowest = &r;
+    }
+    ASSERT_TRUE(lowest);
+    std::string first =
+        fmt::format("[[{},{},{}", JsonNumber(least), JsonNumber(*lowest->rate_less_direction),
+                    JsonNumber(*e.line_at + e.slope->value * least));
+    if (length) first += "," + JsonNumber(*e.theory_line_at + *e.theory_slope * least);
+    EXPECT_EQ(ellipse.find(first + "]"), 0u) << ellipse.substr(0, 200);
+    EXPECT_EQ(Count(ellipse, "],[") + 1, withP);
+    EXPECT_NE(data.find(length ? "\"ellipseLines\":[true,true]" : "\"ellipseLines\":[true,false]"),
+              std::string::npos);
+    EXPECT_EQ(page.find("Airy's slope for the given length") != std::string::npos, length);
   }
 }
 

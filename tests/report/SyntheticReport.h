@@ -58,6 +58,11 @@ inline report::StationReport SyntheticReport(const SyntheticOptions& o) {
     row.a_rim_2 = Spread{78 + 2 * wobble(), 70, 86};
     row.t_pass_center = Spread{1450, 1440, 1460};
     row.drive_pulse_width = Spread{35 + 3 * wobble(), 30, 40};
+    row.mean_at = row.start + step / 2;
+    // An ellipse that opens on a period of its own, and the share it turns.
+    row.p_mm2 = 1200 * std::sin(static_cast<double>(i) * 0.7) + 300;
+    row.airy_deg_per_hour = 0.0004 * *row.p_mm2;
+    row.rate_less_direction = *row.rate_deg_per_hour - rate + o.sign * r0 + *row.airy_deg_per_hour;
     r.rows.push_back(row);
   }
   report::Figures& f = r.figures;
@@ -79,7 +84,17 @@ inline report::StationReport SyntheticReport(const SyntheticOptions& o) {
     f.deviation_percent = (11.18 - *f.expected_deg_per_hour) / *f.expected_deg_per_hour * 100;
   }
   f.half_period_hours = 180 / 11.18;
-  f.azimuth = report::Azimuth{o.sign * r0, 0.05, 30};
+  f.azimuth = report::Azimuth{o.sign * r0, 0.05, 30, {0.01, 20}};
+  f.ellipse.slope = report::Estimate{0.0004, 0.00037, 0.00043};
+  f.ellipse.line_at = o.sign * r0;
+  if (o.latitude) {  // the station's length is known where its latitude is
+    f.ellipse.theory_slope = 0.00038;
+    f.ellipse.theory_line_at = o.sign * r0 + 300 * (0.0004 - 0.00038);
+    f.ellipse.slope_ratio = 0.0004 / 0.00038;
+  }
+  f.ellipse.mean_airy_deg_per_hour = 0.12;
+  f.ellipse.corrected_rate =
+      report::Estimate{o.sign * 11.18 - 0.12, o.sign * 11.18 - 0.15, o.sign * 11.18 - 0.09};
   return r;
 }
 

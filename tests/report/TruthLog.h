@@ -19,6 +19,8 @@ namespace trevolo::testing {
 struct Truth {
   int64_t lines = 0;
   double turned = 0, hours = 0, rate = 0;
+  // With the ellipse's options: the rate without what the ellipse turned, and k.
+  double correctedRate = 0, k = 0;
   std::vector<std::pair<int64_t, int64_t>> gaps;
   std::vector<std::pair<int64_t, double>> backs;
 };
@@ -44,6 +46,8 @@ inline Truth WritePendulum(const TempDir& dir, const std::string& options,
     if (key == "turned_deg") in >> truth.turned;
     if (key == "hours") in >> truth.hours;
     if (key == "rate") in >> truth.rate;
+    if (key == "corrected_rate") in >> truth.correctedRate;
+    if (key == "k") in >> truth.k;
     if (key == "gap") in >> truth.gaps.emplace_back().first >> truth.gaps.back().second;
     if (key == "back") in >> truth.backs.emplace_back().first >> truth.backs.back().second;
   }

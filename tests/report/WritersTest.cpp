@@ -29,7 +29,12 @@ StationReport Sample() {
   f.rate_ci95_low = -11.5;
   f.rate_ci95_high = -11;
   f.half_period_hours = 16;
-  f.azimuth = Azimuth{-11.25, 0.125, 30};
+  f.azimuth = Azimuth{-11.25, 0.125, 30, {0.0625, 22.5}};
+  f.ellipse.slope = Estimate{0.0004, 0.00035, 0.00045};
+  f.ellipse.theory_slope = 0.0005;
+  f.ellipse.slope_ratio = 0.8;
+  f.ellipse.mean_airy_deg_per_hour = -0.25;
+  f.ellipse.corrected_rate = Estimate{-11, -11.25, -10.75};
   IntervalRow a;
   a.start = k0800;
   a.end = k0800 + kHour;
@@ -42,6 +47,9 @@ StationReport Sample() {
   a.a_rim_2 = Spread{139.5, 130, 150};
   a.t_pass_center = Spread{1402000.25, 1401900, 1402100};
   a.drive_pulse_width = Spread{15, 10, 30};
+  a.amplitude_mm = Spread{95.5, 90, 100};
+  a.airy_deg_per_hour = -0.5;
+  a.corrected_rate_deg_per_hour = -10.75;
   IntervalRow b;  // five minutes of a stretch: no rate
   b.start = k0800 + kHour;
   b.end = k0800 + 2 * kHour;
@@ -75,7 +83,15 @@ TEST(Writers, JsonHoldsTheIssuesKeys) {
   "expected_deg_per_hour": null,
   "deviation_percent": null,
   "half_period_hours": 16,
-  "azimuth": {"r0_deg_per_hour": -11.25, "relative_amplitude": 0.125, "phase_deg": 30}
+  "azimuth": {"r0_deg_per_hour": -11.25, "relative_amplitude": 0.125, "phase_deg": 30, "fourfold": {"relative_amplitude": 0.0625, "phase_deg": 22.5}},
+  "ellipse": {
+    "slope_deg_per_hour_per_mm2": {"value": 0.0004, "ci95": [0.00035, 0.00045]},
+    "theory_slope_deg_per_hour_per_mm2": 0.0005,
+    "slope_ratio": 0.8,
+    "mean_airy_deg_per_hour": -0.25,
+    "corrected_rate_deg_per_hour": {"value": -11, "ci95": [-11.25, -10.75]},
+    "corrected_deviation_percent": null
+  }
 }
 )");
 }
@@ -97,7 +113,15 @@ TEST(Writers, JsonOfNothingIsNull) {
   "expected_deg_per_hour": null,
   "deviation_percent": null,
   "half_period_hours": null,
-  "azimuth": null
+  "azimuth": null,
+  "ellipse": {
+    "slope_deg_per_hour_per_mm2": null,
+    "theory_slope_deg_per_hour_per_mm2": null,
+    "slope_ratio": null,
+    "mean_airy_deg_per_hour": null,
+    "corrected_rate_deg_per_hour": null,
+    "corrected_deviation_percent": null
+  }
 }
 )");
 }
@@ -107,10 +131,11 @@ TEST(Writers, CsvRowPerIntervalWithEmptyRate) {
   WriteIntervalCsv(out, Sample());
   EXPECT_EQ(out.str(),
             "start,end,lines,rate_deg_per_hour,direction_deg,ellipse_mm,a_center,a_rim_1,a_rim_2,"
-            "t_pass_center,drive_pulse_width\n"
+            "t_pass_center,drive_pulse_width,amplitude_mm,airy_deg_per_hour,"
+            "corrected_rate_deg_per_hour\n"
             "2023-01-11T08:00:00.000,2023-01-11T09:00:00.000,2571,-11.2500,42.50,12.250,180.000,"
-            "140.500,139.500,1402000.2,15.00\n"
-            "2023-01-11T09:00:00.000,2023-01-11T10:00:00.000,214,,31.00,12.000,,,,,\n");
+            "140.500,139.500,1402000.2,15.00,95.500,-0.5000,-10.7500\n"
+            "2023-01-11T09:00:00.000,2023-01-11T10:00:00.000,214,,31.00,12.000,,,,,,,,\n");
 }
 
 TEST(Writers, SummarySaysNotAvailable) {
@@ -127,6 +152,20 @@ TEST(Writers, SummarySaysNotAvailable) {
             std::string::npos)
       << full.str();
   EXPECT_NE(full.str().find("deviation 0.00 %"), std::string::npos) << full.str();
+  withLatitude.figures.ellipse.corrected_deviation_percent = -2.2222;
+  std::ostringstream corrected;
+  WriteSummary(corrected, withLatitude);
+  EXPECT_NE(corrected.str().find("Ellipse:      0.0004 (95 %: 0.00035 to 0.00045); theory 0.0005, "
+                                 "ratio 0.800 deg/h per mm2"),
+            std::string::npos)
+      << corrected.str();
+  EXPECT_NE(corrected.str().find("Corrected:    ellipse's share -0.2500 deg/h, without it "
+                                 "-11.0000 deg/h (95 %: -11.2500 to -10.7500); deviation -2.22 %"),
+            std::string::npos)
+      << corrected.str();
+  EXPECT_NE(empty.str().find("Corrected:    ellipse's share n/a, without it n/a"),
+            std::string::npos)
+      << empty.str();
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// The interval rates against the swing's direction and the ellipse together:
+//
+//   r = c0 + c1 cos 2θ + c2 sin 2θ + c3 cos 4θ + c4 sin 4θ + k·P
+//
+// θ the interval's direction, P its mean of amplitude × short axis (mm², signed as the
+// short axis). The ellipse turns the plane by itself (Airy), and only where P varies
+// independently of the direction can k be told apart from the direction terms.
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "StationReport.h"
+
+namespace trevolo::report {
+
+// Below this share of P's variance left after fitting P to the direction terms, k is not
+// fitted: its variance would then be more than ten times that of an unrelated P (the usual
+// variance inflation limit), and what it took from the direction terms would be noise.
+inline constexpr double kLeastIndependentShare = 0.1;
+
+struct JointFit {
+  bool direction = false;     // c1..c4 fitted
+  std::array<double, 5> c{};  // c0 at P = 0
+  std::optional<double> k;    // degrees per hour per mm²
+  double kHalf95 = 0;         // half its 95 % interval
+  double meanP = 0;           // of the rows fitted (the theory's line passes here)
+  double meanRate = 0;        // ... and their mean rate
+  // The direction terms' part of the rate at θ (degrees); 0 without them.
+  double DirectionPart(double theta) const;
+};
+
+// `direction`: whether the plane turned far enough for the direction terms. Nothing when
+// fewer rows have a rate than the terms to fit.
+std::optional<JointFit> FitJoint(const std::vector<IntervalRow>& rows, bool direction);
+
+// r0, a, θ0 and the fourfold term of a fit with direction terms; nothing without them or
+// when r0 is 0.
+std::optional<Azimuth> AzimuthOf(const JointFit& fit);
+
+// Airy's slope for a pendulum of `metres`: 3/8 √(g/L) / L² rad/s per m² of the semi-axes,
+// with A the amplitude and B half the whole short axis the station logs, in degrees per hour
+// per mm² of amplitude × whole short axis.
+double TheorySlope(double metres);
+
+// Fits the report's interval rates (FitJoint) and settles what follows from it: the
+// azimuth, the ellipse's figures and each row's share of the ellipse. `meanP` is P's mean
+// over the time the stretches cover; `metres` the length when given. Without a fitted k the
+// theory's is used, when there is one.
+void SettleDirectionAndEllipse(StationReport& report, bool direction, std::optional<double> meanP,
+                               std::optional<double> metres);
+
+}  // namespace trevolo::report
