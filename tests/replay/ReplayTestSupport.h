@@ -110,12 +110,14 @@ inline std::size_t RowsIn(const std::string& csvPath) {
   return lines == 0 ? 0 : lines - 1;
 }
 
-// The command, started and left running until it is told to stop.
+// The command, started and left running until it is told to stop; its standard input is
+// `inputFile` when one is named.
 class RunningCommand {
  public:
   RunningCommand(
       const std::vector<std::string>& args, const std::string& folder,
-      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+      const std::string& inputFile = {}) {
     QStringList arguments;
     for (const std::string& a : args) arguments << QString::fromStdString(a);
     process_.setWorkingDirectory(QString::fromStdString(folder));
@@ -123,6 +125,7 @@ class RunningCommand {
     // Into files, which can be looked at while the command runs without an event loop.
     process_.setStandardOutputFile(QString::fromStdString(streams_ / "out"));
     process_.setStandardErrorFile(QString::fromStdString(streams_ / "err"));
+    if (!inputFile.empty()) process_.setStandardInputFile(QString::fromStdString(inputFile));
     process_.start(QStringLiteral(REPLAY_COMMAND), arguments);
     EXPECT_TRUE(process_.waitForStarted());
   }
