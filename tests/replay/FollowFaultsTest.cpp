@@ -394,11 +394,8 @@ TEST_P(FollowPipeWaitTest, RowsAndPictureAreUpToDateWhileTheWriterWaits) {
   TempDir dir;
   const std::string log = GeneratedLog(100, 7, 8);
   const std::string fifo = dir / "pipe.log";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  // Opened for both ends: the test is the writer, and the command finds one at once.
-  const int fd = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  const int fd = testing::PipeWithWriter(fifo, log);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(::write(fd, log.data(), log.size()), static_cast<ssize_t>(log.size()));
   const std::string name = c.standardInput ? "-" : "pipe.log";
   const Rows expected = PlainRows(dir, {{name, log}}, {"-c", "10"});
   ASSERT_EQ(expected.size(), 10u);

@@ -496,10 +496,8 @@ TEST(FollowWindow, APipeThatWaitsWaitsThroughTheWindow) {
   TempDir dir;
   const std::string log = GeneratedLog(60, 3, 8);
   const std::string fifo = dir / "pipe.log";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const int fd = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  const int fd = testing::PipeWithWriter(fifo, log);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(::write(fd, log.data(), log.size()), static_cast<ssize_t>(log.size()));
   // Where the window is never asked, the writer gives up after a while and ends the pipe.
   std::promise<void> closed;
   std::thread writer([&fd, done = closed.get_future()] {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QImage>
@@ -101,6 +102,18 @@ inline void Append(const std::string& path, const std::string& bytes) {
   ASSERT_GE(fd, 0) << path;
   ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   ::close(fd);
+}
+
+// A named pipe made at `path` and opened for both ends, holding `bytes`: the test is its
+// writer, and a reader finds one at once. The descriptor, or -1 when that failed.
+inline int PipeWithWriter(const std::string& path, const std::string& bytes) {
+  if (::mkfifo(path.c_str(), 0600) != 0) return -1;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd >= 0 && ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 // The rows of a CSV file so far, its header left out.
