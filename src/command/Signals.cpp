@@ -4,8 +4,10 @@
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/random.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -20,11 +22,17 @@ namespace {
 // A signal handler may touch nothing but plain memory and a few system calls, so the names
 // of the fresh files wait for it in fixed buffers: program-wide, as the handler is. A run
 // has two outputs at most; the spare entries cost nothing.
+//
+// A process-directed signal goes to any thread that does not hold it back, and --show has
+// threads of its own. So no thread may meet a fresh file missing from the list: a name is
+// listed before its file is made, and taken off only once the file is gone or renamed. A
+// handler may then remove a file that is not there yet, or no longer, which is no harm.
 
 struct FreshFileEntry {
-  volatile sig_atomic_t inUse = 0;
+  std::atomic<int> inUse{0};  // seen by a handler on any thread
   char name[PATH_MAX] = {};
 };
+static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
 
 FreshFileEntry g_freshFiles[4];
 
@@ -42,12 +50,26 @@ void ForEachEndingSignal(Each&& each) {
 
 extern "C" void RemoveFreshFilesAndEnd(int sig) {
   for (FreshFileEntry& entry : g_freshFiles) {
-    if (entry.inUse) ::unlink(entry.name);
+    if (entry.inUse.load(std::memory_order_acquire)) ::unlink(entry.name);
   }
   // SA_RESETHAND has put the default action back: once this handler returns, the signal
   // raised again ends the process as it would have ended without the handler, with the
   // same wait status.
   ::raise(sig);
+}
+
+// The "XXXXXX" at the end of `name` in letters and digits drawn at random. mkostemp would
+// name the file only once it is made, which is too late for the list.
+void DrawSuffix(char* name, std::size_t length) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[6];
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    throw IoErrorFromErrno(errno);
+  }
+  for (std::size_t i = 0; i < sizeof bytes; ++i) {
+    name[length - sizeof bytes + i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
+  }
 }
 
 sigset_t EndingSignalSet() {
@@ -56,22 +78,6 @@ sigset_t EndingSignalSet() {
   ForEachEndingSignal([&](int sig) { sigaddset(&set, sig); });
   return set;
 }
-
-// Holds the ending signals back while the list of fresh files and the files on the disk
-// disagree: between creating a file and listing it, between renaming it and taking it off.
-class SignalsHeldBack {
- public:
-  SignalsHeldBack() {
-    const sigset_t set = EndingSignalSet();
-    ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~SignalsHeldBack() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalsHeldBack(const SignalsHeldBack&) = delete;
-  SignalsHeldBack& operator=(const SignalsHeldBack&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 // ---- (2) SIGINT, SIGTERM and SIGHUP: a stop, not an end ----
 //
@@ -100,6 +106,8 @@ bool LeftAtItsDefault(int sig) {
 
 }  // namespace
 
+void (*g_freshFileMade)() = nullptr;
+
 void InstallEndingSignalHandlers() {
   static bool installed = false;
   if (installed) return;
@@ -120,16 +128,26 @@ int CreateFreshFile(const std::string& finalName, int& slot) {
   InstallEndingSignalHandlers();
   const std::string pattern = finalName + ".tmp-XXXXXX";
   if (pattern.size() >= PATH_MAX) throw IoErrorFromErrno(ENAMETOOLONG);
-  SignalsHeldBack held;
   for (int i = 0; i < static_cast<int>(std::size(g_freshFiles)); ++i) {
     FreshFileEntry& entry = g_freshFiles[i];
-    if (entry.inUse) continue;
-    std::memcpy(entry.name, pattern.c_str(), pattern.size() + 1);
-    const int fd = ::mkostemp(entry.name, O_CLOEXEC);
-    if (fd < 0) throw IoErrorFromErrno(errno);
-    entry.inUse = 1;
-    slot = i;
-    return fd;
+    if (entry.inUse.load(std::memory_order_relaxed)) continue;
+    // As mkostemp tries: a name taken already is drawn again. Such a name (another run's
+    // fresh file, one in 62^6) is listed for the moment of the failing open.
+    for (int tries = 0; tries < 100; ++tries) {
+      std::memcpy(entry.name, pattern.c_str(), pattern.size() + 1);
+      DrawSuffix(entry.name, pattern.size());
+      entry.inUse.store(1, std::memory_order_release);
+      const int fd = ::open(entry.name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        if (g_freshFileMade) g_freshFileMade();
+        slot = i;
+        return fd;
+      }
+      const int error = errno;
+      entry.inUse.store(0, std::memory_order_release);
+      if (error != EEXIST) throw IoErrorFromErrno(error);
+    }
+    throw IoErrorFromErrno(EEXIST);
   }
   throw IoErrorFromErrno(EMFILE);
 }
@@ -137,14 +155,13 @@ int CreateFreshFile(const std::string& finalName, int& slot) {
 void RemoveFreshFile(int slot) {
   FreshFileEntry& entry = g_freshFiles[slot];
   ::unlink(entry.name);
-  entry.inUse = 0;
+  entry.inUse.store(0, std::memory_order_release);
 }
 
 void CommitFreshFile(int slot, const std::string& finalName) {
-  SignalsHeldBack held;
   FreshFileEntry& entry = g_freshFiles[slot];
   if (::rename(entry.name, finalName.c_str()) != 0) throw IoErrorFromErrno(errno);
-  entry.inUse = 0;
+  entry.inUse.store(0, std::memory_order_release);
 }
 
 StopRequest::StopRequest() {

@@ -27,6 +27,8 @@ int CreateFreshFile(const std::string& finalName, int& slot);
 void RemoveFreshFile(int slot);
 // Renames the fresh file of `slot` to `finalName` and takes it off the list. Throws IoError.
 void CommitFreshFile(int slot, const std::string& finalName);
+// For tests: called by CreateFreshFile once the fresh file is on the disk, before it returns.
+extern void (*g_freshFileMade)();
 
 // ---- (2): SIGINT, SIGTERM and SIGHUP as a request to stop ----
 

@@ -127,8 +127,19 @@ class LineSource {
     return !givenUp_;
   }
 
-  // Waits until there is input to read, asking between waits whether it is still wanted.
+  // Waits until there is input to read, asking between waits whether it is still wanted,
+  // unless the host waits itself.
   bool AwaitInput() {
+    switch (host_.InputAwaited(file_.get())) {
+      case InputWait::ReadOn:
+        busySince_ = Clock::now();  // the wait was no work on a line
+        return true;
+      case InputWait::End:
+        givenUp_ = true;
+        return false;
+      case InputWait::ByReader:
+        break;
+    }
     pollfd p{file_.get(), POLLIN, 0};
     for (;;) {
       const int ready = ::poll(&p, 1, static_cast<int>(kEventInterval.count()));
@@ -142,7 +153,7 @@ class LineSource {
   bool Fill() {
     if (pos_ < end_) return true;
     pos_ = end_ = 0;
-    if (givenUp_) return false;
+    if (givenUp_ || ended_) return false;
     for (;;) {
       const ssize_t n = file_.ReadSome(buffer_.data(), buffer_.size());
       if (n > 0) {
@@ -154,6 +165,9 @@ class LineSource {
         if (!regular_) return false;
         switch (host_.FileEndReached(file_.get(), offset_)) {
           case AtFileEnd::End:
+            // For good: a line held back is finished as the last one, and no read after it
+            // asks the host again (a follower that let a newer log take over would wait).
+            ended_ = true;
             return false;
           case AtFileEnd::ReadOn:
             // The wait was no work on a line: the time a line may take starts again.
@@ -191,6 +205,7 @@ class LineSource {
   FileDescriptor file_;
   bool regular_ = false;  // only a regular file has an end that may move on
   bool givenUp_ = false;
+  bool ended_ = false;  // the host ended the file at its end
   bool lfOfCr_ = false;        // the last line ended with a CR that was the last byte read
   bool startedAgain_ = false;  // the file is being read again from its start
   bool countAgain_ = false;    // ... and its lines are counted from 1 at the next line

@@ -18,9 +18,18 @@ inline constexpr std::size_t kMaxLogLine = 255;
 
 // What a reading does at the end of a regular file (ReaderHost::FileEndReached).
 enum class AtFileEnd {
-  End,         // the file ends here, as it always did: a last line without line end counts
+  End,         // the file ends here, as it always did: a last line without line end counts,
+               // and nothing after it is read
   ReadOn,      // more has been written: read on, a line without its end simply continues
   StartAgain,  // the file was rewritten: forget the partial line and read it from offset 0
+};
+
+// What a reading does when a read of a file that is not regular would wait for input
+// (ReaderHost::InputAwaited).
+enum class InputWait {
+  ByReader,  // the reader waits itself, asking ProcessEvents and CloseRequested every 50 ms
+  ReadOn,    // the host waited until the file could be read: read again
+  End,       // the file ends here; a line not yet finished is no data line
 };
 
 // What the reader needs from the window. Tests implement it to watch and steer a reading;
@@ -52,6 +61,9 @@ class ReaderHost {
   // Asked only there, never per line, so a host that follows a growing file waits here
   // and says how to go on; the window and a plain replay end the file.
   virtual AtFileEnd FileEndReached(int /*fd*/, int64_t /*offset*/) { return AtFileEnd::End; }
+  // A read of `fd`, which is no regular file (a pipe), would wait for input. A host with a
+  // wait of its own waits here until `fd` can be read; the window leaves it to the reader.
+  virtual InputWait InputAwaited(int /*fd*/) { return InputWait::ByReader; }
   // The eleven numeral texts of a closed block, in trace order (hour first); only called
   // while ShowNumerals is set.
   virtual void ShowNumerals(const std::array<std::string, 11>& /*texts*/) {}

@@ -67,6 +67,18 @@ std::optional<FileIdentity> IdentityOf(int dirfd, const char* path, int flags) {
   return id;
 }
 
+std::set<FileIdentity> LogsIn(const std::string& log) {
+  const std::size_t slash = log.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : log.substr(0, slash + 1);
+  std::set<FileIdentity> logs;
+  ForEachLogName(folder, [&](const std::string& name) {
+    if (const auto id = IdentityOf(AT_FDCWD, (folder + name).c_str(), AT_SYMLINK_NOFOLLOW)) {
+      logs.insert(*id);
+    }
+  });
+  return logs;
+}
+
 bool IsNamedPipe(const std::string& log) {
   struct stat info {};
   return ::stat(log.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
@@ -120,27 +132,13 @@ void Follow::WatchFolder(const std::string& lastLog) {
     onMessage(lastLog,
               "newer logs cannot be watched for (" + std::string(::strerrordesc_np(errno)) + ")");
   }
-  TakeNamesMadeSinceStart();
+  TakeNamesNotThereAtStart();
 }
 
-void Follow::TakeNamesMadeSinceStart() {
-  const timespec& start = settings_.startedAt;
+void Follow::TakeNamesNotThereAtStart() {
   ForEachLogName(folder_, [&](const std::string& name) {
     if (!inotify_.IsOpen()) namesSeen_.insert(name);
-    // The name's own time: a link made since start is a name made since start.
-    struct statx x {};
-    if (::statx(AT_FDCWD, (folder_ + name).c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_CTIME,
-                &x) != 0) {
-      return;
-    }
-    const statx_timestamp made = (x.stx_mask & STATX_BTIME) ? x.stx_btime : x.stx_ctime;
-    // At or after: both clocks tick coarsely (some ms), so a log made a moment after the
-    // start often carries the start's very time; one made in the same tick just before it
-    // is taken too, which is the lesser harm than skipping the station's next log.
-    if (made.tv_sec > start.tv_sec ||
-        (made.tv_sec == start.tv_sec && made.tv_nsec >= start.tv_nsec)) {
-      TakeNewName(name);
-    }
+    TakeNewName(name);
   });
 }
 
@@ -228,21 +226,40 @@ AtFileEnd Follow::AtEnd(int fd, int64_t offset) {
       return AtFileEnd::StartAgain;
     }
     if (info.st_size > offset) return AtFileEnd::ReadOn;
-    if (NextLogReady()) return AtFileEnd::End;
+    if (!next_.empty() || NextLogReady()) {
+      // A station may make the next log before its last line reaches the old one: what
+      // came meanwhile is read first, as tail does.
+      if (onTakeover) onTakeover();
+      if (::fstat(fd, &info) != 0) throw IoErrorFromErrno(errno);
+      return info.st_size > offset ? AtFileEnd::ReadOn : AtFileEnd::End;
+    }
     if (info.st_nlink == 0 && !removed_) {
       removed_ = true;
       if (onMessage) onMessage(followed_, "the log was removed; waiting for a newer log");
     }
-    if (onCaughtUp) onCaughtUp();
-    PictureIfDue();
-    if (onStatus) {
-      onStatus(followed_, replay_.DataLines() - linesBefore_, replay_.BlocksClosed(), true);
-    }
+    CaughtUp();
     Wait();
   }
 }
 
-void Follow::Wait() {
+InputWait Follow::AwaitInput(int fd) {
+  // A wait for a pipe is a wait like any other.
+  if (!StopRequested()) {
+    CaughtUp();
+    Wait(fd);
+  }
+  return StopRequested() ? InputWait::End : InputWait::ReadOn;
+}
+
+void Follow::CaughtUp() {
+  if (onCaughtUp) onCaughtUp();
+  PictureIfDue();
+  if (onStatus) {
+    onStatus(followed_, replay_.DataLines() - linesBefore_, replay_.BlocksClosed(), true);
+  }
+}
+
+void Follow::Wait(int readable) {
   int timeoutMs = -1;  // nothing to do until something happens: no wake-ups at all
   if (pictureDue_) {
     const auto every = std::chrono::duration<double>(settings_.everySeconds);
@@ -250,12 +267,12 @@ void Follow::Wait() {
         std::chrono::duration<double, std::milli>(lastPicture_ + every - Clock::now()).count();
     timeoutMs = left <= 0 ? 0 : static_cast<int>(std::min(std::ceil(left), 1e9));
   }
-  constexpr int kLookEveryMs = 1000;  // without inotify
-  if (!inotify_.IsOpen()) {
-    timeoutMs = timeoutMs < 0 ? kLookEveryMs : std::min(timeoutMs, kLookEveryMs);
-  }
+  constexpr int kLookEveryMs = 1000;  // without inotify, at a followed log
+  const bool look = !inotify_.IsOpen() && following_;
+  if (look) timeoutMs = timeoutMs < 0 ? kLookEveryMs : std::min(timeoutMs, kLookEveryMs);
   std::vector<int> fds{stop_.WakeDescriptor()};
   if (inotify_.IsOpen()) fds.push_back(inotify_.get());
+  if (readable >= 0) fds.push_back(readable);
   if (view_) {
     view_->WaitReadable(fds, timeoutMs);
   } else {
@@ -265,7 +282,7 @@ void Follow::Wait() {
   }
   if (inotify_.IsOpen()) {
     ReadEvents();
-  } else {
+  } else if (look) {
     LookAtFolder();
   }
   stop_.Drain();
@@ -281,7 +298,7 @@ void Follow::ReadEvents() {
       if (event->wd == folderWatch_ && event->len > 0 && !(event->mask & IN_ISDIR)) {
         TakeNewName(event->name);
       } else if (event->mask & IN_Q_OVERFLOW) {
-        TakeNamesMadeSinceStart();  // names may have gone unreported
+        TakeNamesNotThereAtStart();  // names may have gone unreported
       }
       p += sizeof(inotify_event) + event->len;
     }
@@ -294,6 +311,11 @@ void Follow::TakeNewName(const std::string& name) {
   if (name <= newest_) return;
   const std::string path = folder_ + name;
   if (IsOwnOutput(path)) return;
+  // A log that was there at the start is none, whatever name it took since.
+  if (const auto id = IdentityOf(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW);
+      !id || settings_.logsAtStart.count(*id)) {
+    return;
+  }
   // The followed log moved or linked to a later name is not a newer log.
   if (const auto id = IdentityOf(AT_FDCWD, path.c_str()); id && readFiles_.count(*id)) return;
   newerLogs_.insert(path);

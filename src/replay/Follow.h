@@ -17,8 +17,6 @@
 // an inotify descriptor and the stop request's pipe; it only wakes with a timeout when a
 // picture is due. Without an inotify instance to be had, it looks at the log and its
 // folder once a second instead, as tail does. Nothing here knows Qt.
-#include <time.h>
-
 #include <chrono>
 #include <compare>
 #include <cstdint>
@@ -35,17 +33,6 @@
 
 namespace trevolo {
 
-struct FollowSettings {
-  // The shortest time between two pictures (--every).
-  double everySeconds = 2;
-  TraceVisibility visible{};
-  // Files the command writes: never followed, even when they are named *.log.
-  std::vector<std::string> ownOutputs;
-  // When the command started (CLOCK_REALTIME_COARSE, the clock of the files' times): a log
-  // made since is a newer log, even one made before the folder was watched.
-  timespec startedAt{};
-};
-
 // A file as the system knows it, whatever its names: device and inode, and the time it was
 // made where the file system keeps that (a removed log's inode number may go to a new one).
 struct FileIdentity {
@@ -58,6 +45,23 @@ struct FileIdentity {
 
 // The file `path` leads to (links followed), or with AT_EMPTY_PATH the open file `dirfd`.
 std::optional<FileIdentity> IdentityOf(int dirfd, const char* path, int flags = 0);
+
+struct FollowSettings {
+  // The shortest time between two pictures (--every).
+  double everySeconds = 2;
+  TraceVisibility visible{};
+  // Files the command writes: never followed, even when they are named *.log.
+  std::vector<std::string> ownOutputs;
+  // The logs in the followed log's folder when the command started (LogsIn): none of them
+  // is a newer log. Any other is, even one that appeared before the folder was watched.
+  std::set<FileIdentity> logsAtStart;
+};
+
+// The *.log names in the folder of `log`, each as the file it is itself (a link as the link):
+// taken when the command starts, before any log is read, they tell the logs that were there
+// from the ones that came. The files' times could not: they come from a clock of another
+// grain (another machine's, on a network folder), and a log moved in keeps its own.
+std::set<FileIdentity> LogsIn(const std::string& log);
 
 // Whether `log` is a named pipe: it is read to its writer's end, not followed.
 bool IsNamedPipe(const std::string& log);
@@ -76,9 +80,12 @@ class Follow {
   // From the replay at the end of a file: how to go on. A log that is not followed ends
   // there.
   AtFileEnd AtEnd(int fd, int64_t offset);
+  // From the replay when a read of the pipe `fd` would wait: waits as at the end of a
+  // followed log, with everything brought up to date, until the pipe can be read or a stop.
+  InputWait AwaitInput(int fd);
 
   // Before the first log is read: watches the folder of `lastLog`, the one to follow, and
-  // takes the logs made in it since the command started.
+  // takes the logs in it that were not there when the command started.
   void WatchFolder(const std::string& lastLog);
   // `log` is about to be read: the progress line and the window's title name it.
   void BeforeLog(const std::string& log);
@@ -105,17 +112,22 @@ class Follow {
   // For the progress line: the followed log, its data lines, the blocks of the run so far,
   // and whether the command is waiting for the writer.
   std::function<void(const std::string& log, int64_t lines, int64_t blocks, bool waiting)> onStatus;
+  // A newer log is to take over; the followed log is about to be looked at once more. Tests
+  // write there what a station writes in that moment.
+  std::function<void()> onTakeover;
 
  private:
   using Clock = std::chrono::steady_clock;
 
-  void TakeNamesMadeSinceStart();
+  void TakeNamesNotThereAtStart();
   // Without inotify: takes the names that were not in the folder at the last look.
   void LookAtFolder();
   void Watch(const std::string& log);
-  // Sleeps until the file or the folder changes, a signal comes, the window closes or a
-  // due picture's time has come; then takes in the folder's news.
-  void Wait();
+  // Before a wait: the rows written, a due picture drawn, the progress line told.
+  void CaughtUp();
+  // Sleeps until the file or the folder changes, `readable` can be read (-1: none), a signal
+  // comes, the window closes or a due picture's time has come; then takes in the folder's news.
+  void Wait(int readable = -1);
   void ReadEvents();
   void TakeNewName(const std::string& name);
   // Whether a newer log is ready to take over (next_ names it).

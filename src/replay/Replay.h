@@ -76,7 +76,11 @@ class Replay : public ReaderHost {
   // Asked at the end of a regular log how to go on (ReaderHost::FileEndReached); without
   // it the log ends there.
   std::function<AtFileEnd(int fd, int64_t offset)> onFileEnd;
-  // Asked while a line goes on for long or a read of a pipe waits: true ends the log there.
+  // Asked when a read of a pipe would wait (ReaderHost::InputAwaited); without it the reader
+  // waits, asking stopRequested every 50 ms.
+  std::function<InputWait(int fd)> onInputAwaited;
+  // Asked while a line goes on for long or the reader waits for a pipe: true ends the log
+  // there.
   std::function<bool()> stopRequested;
 
   // Ends the log being read before its next data line (the reader's ForceEnd).
@@ -91,6 +95,9 @@ class Replay : public ReaderHost {
   bool CloseRequested() override { return stopRequested && stopRequested(); }
   AtFileEnd FileEndReached(int fd, int64_t offset) override {
     return onFileEnd ? onFileEnd(fd, offset) : AtFileEnd::End;
+  }
+  InputWait InputAwaited(int fd) override {
+    return onInputAwaited ? onInputAwaited(fd) : InputWait::ByReader;
   }
 
  private:

@@ -1,11 +1,11 @@
 #include "ReplayCommand.h"
 
 #include <fmt/format.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,10 +40,10 @@ std::string SameFileRefusal(const ReplayOptions& options) {
 // One run of the command, from the first log to the outputs in place.
 class ReplayRun {
  public:
-  // `startedAt`: when the command started (CLOCK_REALTIME_COARSE); a log made since is one
-  // the station made while the command caught up.
+  // `logsAtStart`: the logs beside the last one when the command started (LogsIn); any
+  // other is one the station made while the command caught up.
   ReplayRun(const ReplayOptions& options, const ReplaySettings& settings, GraphSide& graphs,
-            std::unique_ptr<GraphView> view, timespec startedAt);
+            std::unique_ptr<GraphView> view, std::set<FileIdentity> logsAtStart);
   int Run();
 
  private:
@@ -62,7 +62,7 @@ class ReplayRun {
   int TooManyBlocks();
 
   const ReplayOptions& options_;
-  timespec startedAt_;
+  std::set<FileIdentity> logsAtStart_;
   Replay replay_;
   ReplayOutputs outputs_;
   std::unique_ptr<GraphView> view_;
@@ -78,9 +78,10 @@ class ReplayRun {
 };
 
 ReplayRun::ReplayRun(const ReplayOptions& options, const ReplaySettings& settings,
-                     GraphSide& graphs, std::unique_ptr<GraphView> view, timespec startedAt)
+                     GraphSide& graphs, std::unique_ptr<GraphView> view,
+                     std::set<FileIdentity> logsAtStart)
     : options_(options),
-      startedAt_(startedAt),
+      logsAtStart_(std::move(logsAtStart)),
       replay_(settings),
       outputs_(options, settings, graphs),
       view_(std::move(view)),
@@ -95,6 +96,9 @@ ReplayRun::ReplayRun(const ReplayOptions& options, const ReplaySettings& setting
   };
   replay_.onFileEnd = [this](int fd, int64_t offset) {
     return follower_ ? follower_->AtEnd(fd, offset) : AtFileEnd::End;
+  };
+  replay_.onInputAwaited = [this](int fd) {
+    return follower_ ? follower_->AwaitInput(fd) : InputWait::ByReader;
   };
   replay_.stopRequested = [this] { return follower_ && follower_->StopRequested(); };
 }
@@ -134,7 +138,7 @@ bool ReplayRun::StartFollowing() {
   FollowSettings settings;
   settings.everySeconds = options_.everySeconds;
   settings.visible = options_.visible;
-  settings.startedAt = startedAt_;
+  settings.logsAtStart = std::move(logsAtStart_);
   for (const FileUse& file : ReplayOutputs::Files(options_)) {
     if (file.name != "-") settings.ownOutputs.push_back(file.name);
   }
@@ -238,9 +242,6 @@ int ReplayRun::TooManyBlocks() {
 }  // namespace
 
 int ReplayCommandMain(int argc, char** argv, GraphSide& graphs) {
-  // Before anything else: a log made from now on is one the station made while we followed.
-  timespec startedAt{};
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &startedAt);
   const std::vector<std::string> args(argv + 1, argv + argc);
   const ParsedOptions parsed = ParseReplayOptions(args);
   if (!parsed.error.empty()) {
@@ -251,6 +252,12 @@ int ReplayCommandMain(int argc, char** argv, GraphSide& graphs) {
   const ReplayOptions& options = parsed.options;
   if (options.help) return PrintText(kCommand, HelpText());
   if (options.version) return PrintText(kCommand, std::string(VersionString) + "\n");
+  // Before anything is read (the parameter file may be a pipe that keeps us): a log not
+  // there now is one the station made while we followed. Standard input has no folder.
+  std::set<FileIdentity> logsAtStart;
+  if (options.follow && !options.logs.empty() && options.logs.back() != "-") {
+    logsAtStart = LogsIn(options.logs.back());
+  }
   std::unique_ptr<GraphView> view = options.show ? graphs.MakeView() : nullptr;
   if (options.show && !view) {
     Report(kCommand, "--show is not available in this build");
@@ -267,7 +274,7 @@ int ReplayCommandMain(int argc, char** argv, GraphSide& graphs) {
     Report(kCommand, options.parameterFile.value_or(kParameterFileName), MessageOf(e));
     return 1;
   }
-  ReplayRun run(options, settings, graphs, std::move(view), startedAt);
+  ReplayRun run(options, settings, graphs, std::move(view), std::move(logsAtStart));
   return run.Run();
 }
 

@@ -228,6 +228,45 @@ TEST(LogReader, AFileReadOnAtItsEndGivesTheLinesOfTheWholeFile) {
   }
 }
 
+// The host ends the file at its end, then more is written (a station that finished its
+// last line after the follower let a newer log take over): the line held back is the last
+// one, nothing written after it is read, and the host is asked once.
+TEST(LogReader, AFileEndedByTheHostStaysEnded) {
+  const std::string a = DataLine(1, "1"), b = DataLine(2, "2"), c = DataLine(3, "3");
+  class EndingOnce : public RecordingHost {
+   public:
+    using RecordingHost::RecordingHost;
+    AtFileEnd FileEndReached(int, int64_t) override {
+      if (++calls == 1) std::ofstream(path, std::ios::binary | std::ios::app) << later;
+      return AtFileEnd::End;
+    }
+    std::string path, later;
+    int calls = 0;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes, later;
+    std::vector<std::string> statuses;
+  };
+  const Case cases[] = {
+      {"HeldLine", a + "\n" + b.substr(0, 12), b.substr(12) + "\n" + c + "\n",
+       {StatusText(1), StatusText(0)}},
+      {"WholeLines", a + "\n" + b + "\n", c + "\n", {StatusText(1), StatusText(2)}},
+      {"CrAtTheEnd", a + "\r", "\n" + c + "\n", {StatusText(1)}},
+  };
+  for (const Case& c : cases) {
+    LogState state;
+    state.block.Compression = 1;
+    TempDir dir;
+    EndingOnce host(state);
+    host.path = dir.Write("a.log", c.bytes);
+    host.later = c.later;
+    ReadLogFile(host.path, state, host);
+    EXPECT_EQ(host.calls, 1) << c.name;
+    EXPECT_EQ(host.statuses, c.statuses) << c.name;
+  }
+}
+
 // A file rewritten from its start: the line without its end is finished as the end of a
 // file finishes a last line (a takeover or a stop would count it too), then the lines are
 // counted from 1 again, while the blocks go on.

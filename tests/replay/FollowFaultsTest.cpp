@@ -19,10 +19,7 @@
 #include <optional>
 #include <thread>
 
-#include "CsvRows.h"
-#include "Follow.h"
-#include "Replay.h"
-#include "ReplayTestSupport.h"
+#include "FollowTestSupport.h"
 #include "SettingsTestSupport.h"
 
 namespace trevolo {
@@ -30,64 +27,19 @@ namespace {
 
 using testing::Append;
 using testing::CommandResult;
-using testing::CsvCells;
+using testing::CsvRowsOf;
+using testing::ExpectRows;
 using testing::FileText;
 using testing::GeneratedLog;
+using testing::PlainRows;
+using testing::Rows;
 using testing::RowsIn;
+using testing::RowsNaming;
 using testing::RunningCommand;
 using testing::RunReplayCommand;
 using testing::TempDir;
 using testing::WaitFor;
-
-using Words = std::vector<std::string>;
-using Rows = std::vector<std::vector<std::string>>;
-
-// The rows (header left out) of a plain replay of `logs` (name, bytes) in that order, each
-// log in a folder of its own so that two may share a name.
-Rows PlainRows(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& logs,
-               const Words& options) {
-  const std::string folder = dir / "plain";
-  std::filesystem::remove_all(folder);
-  Words args = options;
-  args.insert(args.end(), {"--csv", "rows.csv"});
-  for (std::size_t i = 0; i < logs.size(); ++i) {
-    const std::string name = std::to_string(i) + "/" + logs[i].first;
-    std::filesystem::create_directories(folder + "/" + std::to_string(i));
-    testing::WriteBytes(folder + "/" + name, logs[i].second);
-    args.push_back(name);
-  }
-  const CommandResult r = RunReplayCommand(args, folder);
-  EXPECT_EQ(r.status, 0) << r.err;
-  Rows rows = CsvCells(FileText(folder + "/rows.csv"));
-  if (!rows.empty()) rows.erase(rows.begin());
-  // The folder the plain replay needed is no part of the log's name.
-  for (auto& row : rows) row[0] = row[0].substr(row[0].find('/') + 1);
-  return rows;
-}
-
-Rows CsvRowsOf(const std::string& path) {
-  Rows rows = CsvCells(FileText(path));
-  if (!rows.empty()) rows.erase(rows.begin());
-  return rows;
-}
-
-// Each row's log and line, for a failure message that can be read.
-std::string Outline(const Rows& rows) {
-  std::string outline;
-  for (const auto& row : rows) outline += row[0] + ":" + (row.size() > 1 ? row[1] : "") + " ";
-  return outline;
-}
-
-void ExpectRows(const Rows& actual, const Rows& expected) {
-  EXPECT_EQ(Outline(actual), Outline(expected));
-  EXPECT_TRUE(actual == expected) << "the values differ";
-}
-
-std::size_t RowsNaming(const std::string& csvPath, const std::string& log) {
-  std::size_t n = 0;
-  for (const auto& row : CsvRowsOf(csvPath)) n += row[0] == log;
-  return n;
-}
+using testing::Words;
 
 // ---- a start that fails touches no earlier output ----
 
@@ -208,98 +160,6 @@ TEST(FollowFaults, ALogThatComesAndGoesIsNoTakeover) {
   ExpectRows(CsvRowsOf(dir / "rows.csv"), expected);
 }
 
-// The follow loop in-process, with a stand-in window whose waits take the test's steps in
-// order, each before it really waits: so every step comes while the loop waits at the end of
-// the followed log.
-class SteppedView : public GraphView {
- public:
-  explicit SteppedView(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {}
-  bool Open(const std::string&, const TraceStore&, const TraceVisibility&, std::string&) override {
-    return true;
-  }
-  void SetTitle(const std::string&) override {}
-  void StoreChanged(const TraceStore&, const TraceVisibility&) override {}
-  void ProcessEvents() override {}
-  bool WaitReadable(const std::vector<int>& fds, int timeoutMs) override {
-    if (next_ == steps_.size()) {
-      closed_ = true;  // the user closes the window: the end
-      return false;
-    }
-    steps_[next_++]();
-    std::vector<pollfd> p;
-    for (int fd : fds) p.push_back({fd, POLLIN, 0});
-    return ::poll(p.data(), p.size(), timeoutMs < 0 ? 2000 : timeoutMs) > 0;
-  }
-  void RunUntilClosed() override {}
-  bool Closed() const override { return closed_; }
-
- private:
-  std::vector<std::function<void()>> steps_;
-  std::size_t next_ = 0;
-  bool closed_ = false;
-};
-
-// Rows as the command writes them, from a replay in-process.
-std::vector<std::string> FollowedRows(const std::string& firstLog, int32_t compression,
-                                      std::vector<std::function<void()>> steps) {
-  ReplaySettings settings;
-  settings.Compression = compression;
-  // As the command without a parameter file: the boxes' layout values.
-  settings.Scale.fill(1);
-  settings.Offset.fill(0);
-  Replay replay(settings);
-  std::vector<std::string> rows;
-  std::string log = firstLog;
-  SteppedView view(std::move(steps));
-  StopRequest stop;
-  Follow follow(replay, FollowSettings{}, stop, &view);
-  // Hooked up as the command hooks it up.
-  replay.onBlock = [&](const Replay& r) {
-    std::string row;
-    AppendCsvRow(row, log.substr(log.rfind('/') + 1), r);
-    rows.push_back(row);
-    follow.BlockClosed(r);
-  };
-  replay.onProgress = [&](const Replay& r) { follow.Between(r); };
-  replay.onFileEnd = [&](int fd, int64_t offset) { return follow.AtEnd(fd, offset); };
-  replay.stopRequested = [&] { return follow.StopRequested(); };
-  follow.WatchFolder(firstLog);
-  for (;;) {
-    follow.BeforeFollowedLog(log);
-    replay.ReadLog(log);
-    const std::optional<std::string> next = follow.NextLog();
-    if (!next) break;
-    log = *next;
-  }
-  return rows;
-}
-
-std::vector<std::string> RowTexts(const Rows& rows) {
-  std::vector<std::string> texts;
-  for (const auto& row : rows) {
-    std::string text;
-    for (const auto& cell : row) text += (text.empty() ? "" : ",") + cell;
-    texts.push_back(text + "\n");
-  }
-  return texts;
-}
-
-// A newer log that is still empty, then holds less than a line, while the station still
-// writes the followed log: the followed log is read on until the newer one has a line.
-TEST(FollowFaults, AnEmptyNewerLogTakesOverWithItsFirstWholeLine) {
-  TempDir dir;
-  const std::string log = GeneratedLog(90, 3, 8);
-  const std::string next = GeneratedLog(40, 4, 9);
-  const std::size_t half = log.find('\n', log.size() / 2) + 1;
-  const std::string a = dir.Write("a.log", log.substr(0, half));
-  const std::string b = dir / "b.log";
-  const std::vector<std::string> rows =
-      FollowedRows(a, 5,
-                   {[&] { testing::WriteBytes(b, ""); }, [&] { Append(b, next.substr(0, 30)); },
-                    [&] { Append(a, log.substr(half)); }, [&] { Append(b, next.substr(30)); }});
-  EXPECT_EQ(rows, RowTexts(PlainRows(dir, {{"a.log", log}, {"b.log", next}}, {"-c", "5"})));
-}
-
 // ---- cut short ----
 
 // copytruncate: the log ends within a line, is emptied and written again from its start.
@@ -389,42 +249,6 @@ TEST_P(FollowReplacedTest, TheNewFileIsFollowedFromItsStart) {
 INSTANTIATE_TEST_SUITE_P(FollowFaults, FollowReplacedTest, ::testing::ValuesIn(kReplacements),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---- a log made while the command starts ----
-
-// The parameter file is a named pipe that the test fills only after it has made b.log, so
-// b.log is made while the command is starting, before it reads any log. c.log was there
-// before the command started: it is no newer log, although its name sorts after.
-TEST(FollowFaults, ALogMadeDuringTheStartIsANewerLog) {
-  TempDir dir;
-  const std::string first = GeneratedLog(50, 1, 8);
-  const std::string second = GeneratedLog(30, 2, 9);
-  dir.Write("a.log", first);
-  dir.Write("c.log", GeneratedLog(20, 3, 9));
-  const std::string fifo = dir / "P.fifo";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::string parameters = "1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n";
-  dir.Write("P.txt", parameters);
-  RunningCommand command({"-c", "5", "-p", "P.fifo", "--follow", "--csv", "rows.csv", "a.log"},
-                         dir.path());
-  // The pipe takes a writer once the command opens it for reading.
-  int fd = -1;
-  ASSERT_TRUE(WaitFor([&] {
-    fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    return fd >= 0;
-  }));
-  dir.Write("b.log", second);
-  ASSERT_EQ(::write(fd, parameters.data(), parameters.size()),
-            static_cast<ssize_t>(parameters.size()));
-  ::close(fd);
-  const Words options{"-c", "5", "-p", dir / "P.txt"};
-  const Rows expected = PlainRows(dir, {{"a.log", first}, {"b.log", second}}, options);
-  EXPECT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") >= expected.size(); }, 10))
-      << RowsIn(dir / "rows.csv") << " of " << expected.size() << " rows; " << command.Errors();
-  const CommandResult r = command.Stop(SIGTERM);
-  EXPECT_EQ(r.status, 0) << r.err;
-  ExpectRows(CsvRowsOf(dir / "rows.csv"), expected);
-}
-
 // ---- a closed terminal ----
 
 // A hang-up stops a followed run as SIGTERM does: the outputs are made whole.
@@ -448,10 +272,11 @@ TEST(FollowFaults, AHangUpIsAStop) {
 
 // ---- no inotify instance left ----
 
-// The command started with fork and exec (a forked test has no use for QProcess), its
-// standard error into `errFile`.
-pid_t StartPlainly(const Words& args, const std::string& folder, const std::string& errFile) {
-  std::vector<char*> argv{const_cast<char*>(REPLAY_COMMAND)};
+// The command `program` started with fork and exec (a forked test has no use for QProcess),
+// its standard error into `errFile`.
+pid_t StartPlainly(const std::string& program, const Words& args, const std::string& folder,
+                   const std::string& errFile) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   const pid_t pid = ::fork();
@@ -462,7 +287,7 @@ pid_t StartPlainly(const Words& args, const std::string& folder, const std::stri
         ::chdir(folder.c_str()) != 0) {
       ::_exit(127);
     }
-    ::execv(REPLAY_COMMAND, argv.data());
+    ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   return pid;
@@ -485,12 +310,19 @@ TEST(FollowFaults, WithoutInotifyTheLogIsPolled) {
   const std::size_t firstRows = PlainRows(dir, {{"a.log", log.substr(0, half)}}, options).size();
   TempDir streams;
   fs::permissions(streams.path(), fs::perms::all);
+  // A copy of the command where "nobody" can reach it, wherever the build lies.
+  TempDir bin;
+  fs::permissions(bin.path(), fs::perms::owner_all | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read |
+                                  fs::perms::others_exec);
+  const std::string command = bin / "trevolo2212-replay";
+  fs::copy_file(REPLAY_COMMAND, command);
   const testing::ChildOutcome outcome = testing::RunInChild([&] {
     testing::BecomeUnprivileged();
     std::vector<int> instances;
     for (int fd; (fd = ::inotify_init1(IN_CLOEXEC)) >= 0;) instances.push_back(fd);
     if (errno != EMFILE) throw testing::CannotStage("inotify_init1 failed otherwise");
-    const pid_t pid = StartPlainly({"-c", "5", "--follow", "--csv", "rows.csv", "a.log"},
+    const pid_t pid = StartPlainly(command, {"-c", "5", "--follow", "--csv", "rows.csv", "a.log"},
                                    dir.path(), streams / "err");
     auto rowsAre = [&](std::size_t n) {
       return WaitFor([&] { return RowsIn(dir / "rows.csv") == n; }, 10);
@@ -541,6 +373,54 @@ TEST(FollowFaults, ANamedPipeIsReadToItsWritersEnd) {
   EXPECT_EQ(r.err, "");
   ExpectRows(CsvRowsOf(dir / "rows.csv"), PlainRows(dir, {{"pipe.log", log}}, {"-c", "5"}));
 }
+
+// A pipe whose writer wrote and then waits (`(cat day.log; sleep 3) | ... -`): what came is
+// read, its rows written and its picture drawn while the command waits for more.
+struct PipeCase {
+  const char* name;
+  bool standardInput;  // the pipe is standard input ("-"), else a named pipe
+};
+
+const PipeCase kPipes[] = {{"NamedPipe", false}, {"StandardInput", true}};
+
+void PrintTo(const PipeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FollowPipeWaitTest : public ::testing::TestWithParam<PipeCase> {};
+
+TEST_P(FollowPipeWaitTest, RowsAndPictureAreUpToDateWhileTheWriterWaits) {
+  const PipeCase& c = GetParam();
+  TempDir dir;
+  const std::string log = GeneratedLog(100, 7, 8);
+  const std::string fifo = dir / "pipe.log";
+  const int fd = testing::PipeWithWriter(fifo, log);
+  ASSERT_GE(fd, 0);
+  const std::string name = c.standardInput ? "-" : "pipe.log";
+  const Rows expected = PlainRows(dir, {{name, log}}, {"-c", "10"});
+  ASSERT_EQ(expected.size(), 10u);
+  const CommandResult plain =
+      RunReplayCommand({"-c", "10", "--png", "plain.png", "0/" + name}, dir / "plain");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  RunningCommand command({"-c", "10", "--follow", "--every", "1", "--csv", "rows.csv", "--png",
+                          "graph.png", name},
+                         dir.path(), QProcessEnvironment::systemEnvironment(),
+                         c.standardInput ? fifo : "");
+  const bool rowsCame = WaitFor([&] { return RowsIn(dir / "rows.csv") == expected.size(); }, 10);
+  const std::size_t rowsInTheWait = RowsIn(dir / "rows.csv");
+  const bool pictureCame = WaitFor(
+      [&] { return FileText(dir / "graph.png") == FileText(dir / "plain/plain.png"); }, 10);
+  ::close(fd);
+  const CommandResult r = command.Finish();
+  EXPECT_TRUE(rowsCame) << "rows during the wait: " << rowsInTheWait;
+  EXPECT_TRUE(pictureCame) << "no picture, or another, during the wait";
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  ExpectRows(CsvRowsOf(dir / "rows.csv"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(FollowFaults, FollowPipeWaitTest, ::testing::ValuesIn(kPipes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- what the user is told ----
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "CsvRows.h"
@@ -487,6 +488,35 @@ TEST(FollowWindow, SeveralNewerLogsAreFollowedInByteOrder) {
   EXPECT_EQ(started, (Words{a, dir / "2024-05-02.log", dir / "2024-05-03.log"}));
   EXPECT_EQ(view.titles.back(), std::string(VersionString) + " " + dir / "2024-05-03.log");
   EXPECT_EQ(view.storeChanges, BlocksOf({a, dir / "2024-05-02.log", dir / "2024-05-03.log"}, 4));
+}
+
+// A named pipe whose writer wrote and waits: the window waits with the command, with the
+// store up to date, and can be closed although the writer says nothing more.
+TEST(FollowWindow, APipeThatWaitsWaitsThroughTheWindow) {
+  TempDir dir;
+  const std::string log = GeneratedLog(60, 3, 8);
+  const std::string fifo = dir / "pipe.log";
+  const int fd = testing::PipeWithWriter(fifo, log);
+  ASSERT_GE(fd, 0);
+  // Where the window is never asked, the writer gives up after a while and ends the pipe.
+  std::promise<void> closed;
+  std::thread writer([&fd, done = closed.get_future()] {
+    done.wait_for(std::chrono::seconds(20));
+    ::close(fd);
+  });
+  FakeView view;
+  std::vector<int> storeChangesAtWaits;
+  view.onWait = [&] {
+    storeChangesAtWaits.push_back(view.storeChanges);
+    return storeChangesAtWaits.size() < 2;  // closed at the second wait
+  };
+  const int status = FollowAndShow({"-c", "6", fifo}, view);
+  closed.set_value();
+  writer.join();
+  EXPECT_EQ(status, 0);
+  // The first wait is for the writer, the second for more of the pipe once all is read.
+  EXPECT_EQ(storeChangesAtWaits, (std::vector<int>{0, 10}));
+  EXPECT_EQ(BlocksOf({dir.Write("a.log", log)}, 6), 10);
 }
 
 TEST(FollowWindow, ClosingTheWindowDuringABurstStopsTheReading) {

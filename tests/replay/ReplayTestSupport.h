@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QImage>
@@ -103,6 +104,18 @@ inline void Append(const std::string& path, const std::string& bytes) {
   ::close(fd);
 }
 
+// A named pipe made at `path` and opened for both ends, holding `bytes`: the test is its
+// writer, and a reader finds one at once. The descriptor, or -1 when that failed.
+inline int PipeWithWriter(const std::string& path, const std::string& bytes) {
+  if (::mkfifo(path.c_str(), 0600) != 0) return -1;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd >= 0 && ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // The rows of a CSV file so far, its header left out.
 inline std::size_t RowsIn(const std::string& csvPath) {
   const std::string text = FileText(csvPath);
@@ -110,12 +123,14 @@ inline std::size_t RowsIn(const std::string& csvPath) {
   return lines == 0 ? 0 : lines - 1;
 }
 
-// The command, started and left running until it is told to stop.
+// The command, started and left running until it is told to stop; its standard input is
+// `inputFile` when one is named.
 class RunningCommand {
  public:
   RunningCommand(
       const std::vector<std::string>& args, const std::string& folder,
-      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+      const std::string& inputFile = {}) {
     QStringList arguments;
     for (const std::string& a : args) arguments << QString::fromStdString(a);
     process_.setWorkingDirectory(QString::fromStdString(folder));
@@ -123,6 +138,7 @@ class RunningCommand {
     // Into files, which can be looked at while the command runs without an event loop.
     process_.setStandardOutputFile(QString::fromStdString(streams_ / "out"));
     process_.setStandardErrorFile(QString::fromStdString(streams_ / "err"));
+    if (!inputFile.empty()) process_.setStandardInputFile(QString::fromStdString(inputFile));
     process_.start(QStringLiteral(REPLAY_COMMAND), arguments);
     EXPECT_TRUE(process_.waitForStarted());
   }

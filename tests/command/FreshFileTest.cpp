@@ -1,0 +1,59 @@
+// The fresh files of a run and the signals that end the process: whatever thread a signal
+// comes to, a fresh file that is on the disk is removed before the process ends.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "Signals.h"
+#include "TestFiles.h"
+
+namespace trevolo {
+namespace {
+
+pthread_t g_otherThread;
+
+// The signal goes to a thread that holds no signal back (as the window's threads do), at
+// the moment the fresh file has just been made.
+void SignalTheOtherThread() {
+  ::pthread_kill(g_otherThread, SIGTERM);
+  // The process ends from the other thread; if it does not, it says so after a while.
+  for (int i = 0; i < 2000; ++i) ::usleep(10000);
+  ::_exit(4);
+}
+
+TEST(FreshFiles, ASignalOnAnotherThreadRightAfterTheFileIsMadeRemovesIt) {
+  testing::TempDir dir;
+  const std::string output = dir / "rows.csv";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::thread other([] {
+      for (;;) ::pause();
+    });
+    g_otherThread = other.native_handle();
+    g_freshFileMade = SignalTheOtherThread;
+    int slot = -1;
+    try {
+      CreateFreshFile(output, slot);
+    } catch (...) {
+    }
+    ::_exit(3);  // not reached when the signal ended the process
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
+  std::string left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    left += entry.path().filename().string() + " ";
+  }
+  EXPECT_EQ(left, "");
+}
+
+}  // namespace
+}  // namespace trevolo
