@@ -64,6 +64,17 @@ corrected_rate_deg_per_hour, corrected_deviation_percent); a figure that cannot
 be had is null. Numbers always use "." as the
 decimal point.
 
+The file of --metrics is in Prometheus' text format (node_exporter's textfile
+collector reads it): the counters trevolo_data_lines_total,
+trevolo_pauses_total and trevolo_clock_jumps_back_total; the mean rate, its 95 %
+bounds, the expected and the corrected rate (trevolo_*_degrees_per_hour), the
+deviation as trevolo_rate_deviation_ratio (percent / 100); the last closed
+interval's end, rate, direction, amplitude and ellipse short axis (metres),
+ellipse share and drive pulse width (trevolo_last_interval_*); and
+trevolo_last_line_timestamp_seconds, the station's clock as written. A figure
+that cannot be had is left out. The file holds no time of writing: the same
+logs give the same bytes.
+
 The page of --html opens offline and can be mailed as one file: the charting
 library (dygraphs, from the package libjs-dygraphs) is put into it when it is
 written, and nothing is loaded from elsewhere.

@@ -148,6 +148,10 @@ OptionTable ReportOptionTable(ReportOptions& options) {
        StoreFileName(options.htmlFile),
        "write the report as one self-contained page with its\n"
        "charts to FILE"},
+      {"metrics", 0, "FILE",
+       StoreFileName(options.metricsFile),
+       "write the figures to FILE in Prometheus' text\n"
+       "format, for node_exporter's textfile collector"},
       {"help", 'h', "",
        SetFlag(options.help),
        "show this help and exit"},

@@ -24,6 +24,7 @@ struct ReportOptions {
   std::optional<std::string> csvFile;
   std::optional<std::string> jsonFile;
   std::optional<std::string> htmlFile;
+  std::optional<std::string> metricsFile;
   std::vector<std::string> logs;  // in order; "-" is standard input
   bool help = false;
   bool version = false;

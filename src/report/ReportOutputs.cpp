@@ -6,6 +6,7 @@
 
 #include "CommandMessages.h"
 #include "PrettyName.h"
+#include "ReportMetrics.h"
 #include "ReportWriters.h"
 
 namespace trevolo {
@@ -31,6 +32,10 @@ const std::vector<OutputKind>& Kinds() {
       {"--html", &ReportOptions::htmlFile,
        [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary& c) {
          report::WriteReportPage(out, r, c.script, c.style);
+       }},
+      {"--metrics", &ReportOptions::metricsFile,
+       [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary&) {
+         out << report::MetricsText(r);
        }},
   };
   return kinds;

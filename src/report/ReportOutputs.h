@@ -1,8 +1,8 @@
 #pragma once
 // The command's outputs, in one place: which were asked for (the intervals as CSV, the
-// figures as JSON, the page), their files (each written beside its final name and put in
-// place at the end: OutputFile.h), the summary on standard output, and the end of a run:
-// every output whole, then all of them committed.
+// figures as JSON, the page, the figures for Prometheus), their files (each written beside
+// its final name and put in place at the end: OutputFile.h), the summary on standard
+// output, and the end of a run: every output whole, then all of them committed.
 //
 //   Open (before the first log) --> Finish (after the last)
 //

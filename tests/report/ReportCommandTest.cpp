@@ -221,6 +221,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"CsvOnStandardOutput",
                   {"--csv", "-", "a.log"},
                   "--csv cannot write to standard output: the summary goes there"},
+        UsageCase{"MetricsOnStandardOutput",
+                  {"--metrics", "-", "a.log"},
+                  "--metrics cannot write to standard output: the summary goes there"},
         UsageCase{"EmptyJsonName", {"--json=", "a.log"}, "empty file name for --json"},
         UsageCase{"EmptyLogName", {"a.log", ""}, "empty log file name"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -293,7 +296,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 "--csv './a.log' is the same file as the log 'a.log'"},
                       ClashCase{"TwoOutputsOneFile",
                                 {"--csv", "r.csv", "--html", "r.csv", "a.log"},
-                                "--html 'r.csv' is the same file as --csv 'r.csv'"}),
+                                "--html 'r.csv' is the same file as --csv 'r.csv'"},
+                      ClashCase{"MetricsIsALog",
+                                {"--metrics", "b.log", "a.log", "b.log"},
+                                "--metrics 'b.log' is the same file as the log 'b.log'"},
+                      ClashCase{"MetricsIsTheCsv",
+                                {"--csv", "r.csv", "--metrics", "./r.csv", "a.log"},
+                                "--metrics './r.csv' is the same file as --csv 'r.csv'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReportFiles, AnOutputThatCannotBeWrittenLeavesTheEarlierFiles) {

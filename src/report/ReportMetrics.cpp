@@ -1,0 +1,128 @@
+#include "ReportMetrics.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace trevolo::report {
+namespace {
+
+// Prometheus' base units where it names one (seconds, metres, a ratio for a percentage);
+// degrees for angles, which it does not name, as the station writes them; rates per hour,
+// the scale of Foucault's law and of every other output of the report.
+constexpr double kMetresPerMm = 1e-3;
+
+class Exposition {
+ public:
+  void Counter(const char* name, const char* help, int64_t value) {
+    Head(name, help, "counter");
+    text_ += fmt::format("{} {}\n", name, value);
+  }
+  void Gauge(const char* name, const char* help, const std::optional<double>& value) {
+    if (!value || !std::isfinite(*value)) return;
+    Head(name, help, "gauge");
+    // The shortest text that reads back as the same double, as Go's ParseFloat reads it.
+    text_ += fmt::format("{} {}\n", name, *value);
+  }
+  std::string Take() { return std::move(text_); }
+
+ private:
+  void Head(const char* name, const char* help, const char* type) {
+    text_ += fmt::format("# HELP {} {}\n# TYPE {} {}\n", name, help, name, type);
+  }
+  std::string text_;
+};
+
+std::optional<double> Scaled(const std::optional<double>& v, double factor) {
+  return v ? std::optional<double>(*v * factor) : std::nullopt;
+}
+
+std::optional<double> Mean(const std::optional<Spread>& s) {
+  return s ? std::optional<double>(s->mean) : std::nullopt;
+}
+
+std::optional<double> Seconds(const std::optional<Millis>& t) {
+  return t ? std::optional<double>(static_cast<double>(*t) / 1000.0) : std::nullopt;
+}
+
+void LastIntervalMetrics(Exposition& out, const IntervalRow& row) {
+  out.Gauge("trevolo_last_interval_end_timestamp_seconds",
+            "End of the last closed interval, station clock, seconds since 1970-01-01.",
+            Seconds(row.end));
+  out.Gauge("trevolo_last_interval_rate_degrees_per_hour",
+            "Precession rate over the last closed interval, degrees per hour.",
+            row.rate_deg_per_hour);
+  out.Gauge("trevolo_last_interval_direction_degrees",
+            "Mean direction of the swing plane over the last closed interval, 0 to 180 degrees.",
+            row.direction_deg);
+  out.Gauge("trevolo_last_interval_amplitude_metres",
+            "Mean amplitude (field 9) over the last closed interval, metres.",
+            Scaled(Mean(row.amplitude_mm), kMetresPerMm));
+  out.Gauge("trevolo_last_interval_ellipse_short_axis_metres",
+            "Mean whole short axis of the ellipse (field 10, signed) over the last closed "
+            "interval, metres.",
+            Scaled(Mean(row.ellipse_mm), kMetresPerMm));
+  out.Gauge("trevolo_last_interval_ellipse_share_degrees_per_hour",
+            "Precession the ellipse made by itself (Airy) in the last closed interval, degrees "
+            "per hour.",
+            row.airy_deg_per_hour);
+  out.Gauge("trevolo_last_interval_drive_pulse_width",
+            "Mean drive pulse width over the last closed interval, as the status bits give it "
+            "(0 to 70).",
+            Mean(row.drive_pulse_width));
+}
+
+}  // namespace
+
+const IntervalRow* LastClosedInterval(const StationReport& report) {
+  const std::optional<Millis>& last = report.figures.last;
+  if (!last) return nullptr;
+  const IntervalRow* found = nullptr;
+  for (const IntervalRow& row : report.rows) {
+    if (row.lines > 0 && row.end <= *last) found = &row;
+  }
+  return found;
+}
+
+std::string MetricsText(const StationReport& report) {
+  const Figures& f = report.figures;
+  Exposition out;
+  out.Counter("trevolo_data_lines_total", "Data lines read from the logs.", f.lines);
+  out.Counter("trevolo_pauses_total",
+              "Pauses in the recording (more than 60 s without a line, "
+              "or 20 median line intervals).",
+              static_cast<int64_t>(f.gaps.size()));
+  out.Counter("trevolo_clock_jumps_back_total",
+              "Times a data line's stamp was earlier than the one before.",
+              static_cast<int64_t>(f.time_back.size()));
+  out.Gauge("trevolo_rate_degrees_per_hour",
+            "Mean precession rate over the stretches, signed as the logged angle runs, degrees "
+            "per hour.",
+            f.rate_deg_per_hour);
+  out.Gauge("trevolo_rate_low95_degrees_per_hour",
+            "Lower bound of the mean rate's 95 % interval, degrees per hour.", f.rate_ci95_low);
+  out.Gauge("trevolo_rate_high95_degrees_per_hour",
+            "Upper bound of the mean rate's 95 % interval, degrees per hour.", f.rate_ci95_high);
+  out.Gauge("trevolo_expected_rate_degrees_per_hour",
+            "Rate Foucault's law expects at the given latitude, degrees per hour.",
+            f.expected_deg_per_hour);
+  out.Gauge("trevolo_rate_deviation_ratio",
+            "Deviation of the mean rate's size from the expected rate, as a ratio (0.01 is 1 %).",
+            Scaled(f.deviation_percent, 0.01));
+  out.Gauge("trevolo_corrected_rate_degrees_per_hour",
+            "Mean rate without the ellipse's share (Airy), degrees per hour.",
+            f.ellipse.corrected_rate ? std::optional<double>(f.ellipse.corrected_rate->value)
+                                     : std::nullopt);
+  if (const IntervalRow* row = LastClosedInterval(report)) LastIntervalMetrics(out, *row);
+  out.Gauge("trevolo_last_line_timestamp_seconds",
+            "Stamp of the last data line read, station clock as written (no zone), seconds "
+            "since 1970-01-01.",
+            Seconds(f.last));
+  return out.Take();
+}
+
+}  // namespace trevolo::report

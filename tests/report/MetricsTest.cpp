@@ -1,0 +1,209 @@
+// The figures for Prometheus: every sample under its own HELP and TYPE, values that read back
+// as the report's figures, unknown figures left out, and which interval is the last closed one.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ReportMetrics.h"
+#include "SyntheticReport.h"
+
+namespace trevolo::report {
+namespace {
+
+struct Sample {
+  std::string help, type;
+  double value = 0;
+};
+
+// The samples by name. Fails the test on any line that is not the HELP, TYPE, sample
+// sequence this writer promises, so a value is only ever read from a well-formed block.
+std::map<std::string, Sample> Samples(const std::string& text) {
+  std::map<std::string, Sample> samples;
+  static const std::regex help(R"(# HELP (trevolo_[a-z0-9_]+) (\S.*))");
+  static const std::regex type(R"(# TYPE (trevolo_[a-z0-9_]+) (counter|gauge))");
+  static const std::regex sample(R"((trevolo_[a-z0-9_]+) (-?[0-9][0-9.e+-]*))");
+  std::istringstream in(text);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_EQ(lines.size() % 3, 0u) << text;
+  for (std::size_t k = 0; k + 2 < lines.size(); k += 3) {
+    std::smatch h, t, s;
+    const bool ok = std::regex_match(lines[k], h, help) &&
+                    std::regex_match(lines[k + 1], t, type) &&
+                    std::regex_match(lines[k + 2], s, sample);
+    EXPECT_TRUE(ok) << lines[k] << "\n" << lines[k + 1] << "\n" << lines[k + 2];
+    if (!ok) continue;
+    EXPECT_EQ(h[1], t[1]);
+    EXPECT_EQ(h[1], s[1]);
+    EXPECT_TRUE(samples.find(s[1]) == samples.end()) << "twice: " << s[1];
+    EXPECT_EQ(t[2] == "counter", std::string(s[1]).ends_with("_total")) << s[1];
+    samples[s[1]] = {h[2], t[2], std::stod(s[2])};
+  }
+  return samples;
+}
+
+TEST(Metrics, EveryFigureOfAFullReportReadsBack) {
+  const StationReport r = testing::SyntheticReport({});
+  const std::string text = MetricsText(r);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  const auto samples = Samples(text);
+  const Figures& f = r.figures;
+  const IntervalRow* last = LastClosedInterval(r);
+  ASSERT_NE(last, nullptr);
+  const std::map<std::string, double> expected{
+      {"trevolo_data_lines_total", static_cast<double>(f.lines)},
+      {"trevolo_pauses_total", static_cast<double>(f.gaps.size())},
+      {"trevolo_clock_jumps_back_total", static_cast<double>(f.time_back.size())},
+      {"trevolo_rate_degrees_per_hour", *f.rate_deg_per_hour},
+      {"trevolo_rate_low95_degrees_per_hour", *f.rate_ci95_low},
+      {"trevolo_rate_high95_degrees_per_hour", *f.rate_ci95_high},
+      {"trevolo_expected_rate_degrees_per_hour", *f.expected_deg_per_hour},
+      {"trevolo_rate_deviation_ratio", *f.deviation_percent * 0.01},
+      {"trevolo_corrected_rate_degrees_per_hour", f.ellipse.corrected_rate->value},
+      {"trevolo_last_interval_end_timestamp_seconds", static_cast<double>(last->end) / 1000},
+      {"trevolo_last_interval_rate_degrees_per_hour", *last->rate_deg_per_hour},
+      {"trevolo_last_interval_direction_degrees", *last->direction_deg},
+      {"trevolo_last_interval_ellipse_short_axis_metres", last->ellipse_mm->mean * 1e-3},
+      {"trevolo_last_interval_ellipse_share_degrees_per_hour", *last->airy_deg_per_hour},
+      {"trevolo_last_interval_drive_pulse_width", last->drive_pulse_width->mean},
+      {"trevolo_last_line_timestamp_seconds", static_cast<double>(*f.last) / 1000},
+  };
+  for (const auto& [name, value] : expected) {
+    const auto found = samples.find(name);
+    ASSERT_NE(found, samples.end()) << name << " missing from\n" << text;
+    EXPECT_EQ(found->second.value, value) << name;  // the shortest text reads back exactly
+  }
+  // The synthetic report has no amplitude in mm; every other sample is one of the above.
+  EXPECT_EQ(samples.size(), expected.size()) << text;
+}
+
+// Figures that cannot be had go, HELP and TYPE with them; the counts always stay.
+struct UnknownCase {
+  const char* name;
+  void (*change)(StationReport&);
+  std::vector<const char*> absent;
+  std::size_t samples;
+};
+
+void PrintTo(const UnknownCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class UnknownFigures : public ::testing::TestWithParam<UnknownCase> {};
+
+TEST_P(UnknownFigures, AreLeftOutWhole) {
+  const UnknownCase& c = GetParam();
+  StationReport r = testing::SyntheticReport({});
+  c.change(r);
+  const std::string text = MetricsText(r);
+  for (const char* name : c.absent) {
+    EXPECT_EQ(text.find(std::string(name) + " "), std::string::npos) << name << "\n" << text;
+  }
+  EXPECT_EQ(text.find("NaN"), std::string::npos);
+  EXPECT_EQ(text.find("Inf"), std::string::npos);
+  EXPECT_EQ(Samples(text).size(), c.samples) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, UnknownFigures,
+    ::testing::Values(
+        UnknownCase{"NoLatitude",
+                    [](StationReport& r) {
+                      r.figures.expected_deg_per_hour.reset();
+                      r.figures.deviation_percent.reset();
+                    },
+                    {"trevolo_expected_rate_degrees_per_hour", "trevolo_rate_deviation_ratio"},
+                    14},
+        UnknownCase{"NoRateAnywhere",
+                    [](StationReport& r) {
+                      Figures& f = r.figures;
+                      f.rate_deg_per_hour.reset();
+                      f.rate_ci95_low.reset();
+                      f.rate_ci95_high.reset();
+                      f.deviation_percent.reset();
+                      f.ellipse.corrected_rate.reset();
+                      for (IntervalRow& row : r.rows) row.rate_deg_per_hour.reset();
+                    },
+                    {"trevolo_rate_degrees_per_hour", "trevolo_rate_low95_degrees_per_hour",
+                     "trevolo_rate_deviation_ratio", "trevolo_corrected_rate_degrees_per_hour",
+                     "trevolo_last_interval_rate_degrees_per_hour"},
+                    10},
+        UnknownCase{"ANonFiniteFigure",
+                    [](StationReport& r) {
+                      r.figures.rate_ci95_high = std::numeric_limits<double>::infinity();
+                    },
+                    {"trevolo_rate_high95_degrees_per_hour"},
+                    15},
+        UnknownCase{"NothingRead",
+                    [](StationReport& r) { r = StationReport{}; },
+                    {"trevolo_rate_degrees_per_hour", "trevolo_last_line_timestamp_seconds",
+                     "trevolo_last_interval_end_timestamp_seconds"},
+                    3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Metrics, NothingReadGivesTheCountsAtZero) {
+  EXPECT_EQ(Samples(MetricsText(StationReport{})).at("trevolo_data_lines_total").value, 0);
+}
+
+// ---- the last closed interval ----
+
+IntervalRow Row(Millis start, int64_t lines) {
+  IntervalRow row;
+  row.start = start;
+  row.end = start + 3'600'000;
+  row.lines = lines;
+  return row;
+}
+
+struct LastCase {
+  const char* name;
+  std::vector<IntervalRow> rows;
+  std::optional<Millis> last;
+  std::optional<Millis> closedStart;  // of the row expected, or none
+};
+
+void PrintTo(const LastCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class LastClosed : public ::testing::TestWithParam<LastCase> {};
+
+TEST_P(LastClosed, IsTheLatestRowWithLinesEndedBeforeTheLastLine) {
+  const LastCase& c = GetParam();
+  StationReport r;
+  r.rows = c.rows;
+  r.figures.last = c.last;
+  const IntervalRow* row = LastClosedInterval(r);
+  if (!c.closedStart) {
+    EXPECT_EQ(row, nullptr);
+    return;
+  }
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->start, *c.closedStart);
+}
+
+constexpr Millis kHour = 3'600'000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, LastClosed,
+    ::testing::Values(
+        LastCase{"TheRowOfTheLastLineIsOpen", {Row(0, 5), Row(kHour, 5)}, kHour + 10, 0},
+        LastCase{"ALineAtTheEndClosesIt", {Row(0, 5), Row(kHour, 5)}, 2 * kHour, kHour},
+        LastCase{"OnlyTheOpenRow", {Row(0, 5)}, kHour - 1, std::nullopt},
+        LastCase{"ARowWithoutLinesIsPassed",
+                 {Row(0, 5), Row(kHour, 0), Row(3 * kHour, 5)},
+                 3 * kHour + 1,
+                 0},
+        // The clock went back into an earlier hour: the rows after it are not closed.
+        LastCase{"ClockBack", {Row(0, 5), Row(kHour, 5), Row(2 * kHour, 5)}, kHour + 5, 0},
+        LastCase{"NoStamp", {Row(0, 5)}, std::nullopt, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace trevolo::report

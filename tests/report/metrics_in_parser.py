@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""The metrics file of trevolo2212-report as Prometheus' own client library reads it.
+
+  metrics_in_parser.py --loggen LOGGEN --report REPORT
+      writes a day and a half of generated logs (a pause, a clock set back, an ellipse),
+      runs the report with --metrics and --json, and checks the file: it parses; every
+      family is named trevolo_..., has a HELP text, is a counter or a gauge with one sample,
+      no labels and no timestamp; the figures asked for are all there and agree with the JSON.
+  metrics_in_parser.py --file FILE --expect-problem REGEX
+      the same checks on FILE, which must fail them with a problem matching REGEX.
+
+Exits 77 (a skip to CTest) when python3-prometheus-client is not installed.
+"""
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+try:
+    from prometheus_client.parser import text_string_to_metric_families
+except ImportError:
+    print("skipped: python3-prometheus-client is not installed (apt-get install "
+          "python3-prometheus-client)")
+    sys.exit(77)
+
+EXPECTED = {
+    "trevolo_data_lines": "counter",
+    "trevolo_pauses": "counter",
+    "trevolo_clock_jumps_back": "counter",
+    "trevolo_rate_degrees_per_hour": "gauge",
+    "trevolo_rate_low95_degrees_per_hour": "gauge",
+    "trevolo_rate_high95_degrees_per_hour": "gauge",
+    "trevolo_expected_rate_degrees_per_hour": "gauge",
+    "trevolo_rate_deviation_ratio": "gauge",
+    "trevolo_corrected_rate_degrees_per_hour": "gauge",
+    "trevolo_last_interval_end_timestamp_seconds": "gauge",
+    "trevolo_last_interval_rate_degrees_per_hour": "gauge",
+    "trevolo_last_interval_direction_degrees": "gauge",
+    "trevolo_last_interval_amplitude_metres": "gauge",
+    "trevolo_last_interval_ellipse_short_axis_metres": "gauge",
+    "trevolo_last_interval_ellipse_share_degrees_per_hour": "gauge",
+    "trevolo_last_interval_drive_pulse_width": "gauge",
+    "trevolo_last_line_timestamp_seconds": "gauge",
+}
+
+
+def problems_of(text):
+    """Everything wrong with the file, as lines; the parser's own refusal among them."""
+    try:
+        families = list(text_string_to_metric_families(text))
+    except Exception as error:  # the parser says what it could not read
+        return [f"parser: {type(error).__name__}: {error}"], {}
+    problems = []
+    values = {}
+    for family in families:
+        name = family.name
+        if not name.startswith("trevolo_"):
+            problems.append(f"{name}: not a trevolo_ name")
+        if not family.documentation:
+            problems.append(f"{name}: no HELP line")
+        if family.type not in ("counter", "gauge"):
+            problems.append(f"{name}: type {family.type} (no TYPE line before its sample?)")
+        if len(family.samples) != 1:
+            problems.append(f"{name}: {len(family.samples)} samples")
+        for sample in family.samples:
+            if sample.labels:
+                problems.append(f"{name}: labels {sample.labels}")
+            if sample.timestamp is not None:
+                problems.append(f"{name}: a timestamp")
+            if family.type == "counter" and not sample.name.endswith("_total"):
+                problems.append(f"{name}: a counter without _total")
+            values[name] = (family.type, sample.value)
+    return problems, values
+
+
+def check_command(loggen, report):
+    with tempfile.TemporaryDirectory() as folder:
+        logs = os.path.join(folder, "logs")
+        os.mkdir(logs)
+        subprocess.run([loggen, "--hours", "36", "--rate", "11.18", "--noise", "1",
+                        "--pause", "10:2", "--back", "20:600", "--airy", "0.000383",
+                        "--amplitude", "100:20:5.3", "--short-axis", "4:10:3.1",
+                        "--per-day", logs], check=True)
+        names = sorted(os.path.join(logs, n) for n in os.listdir(logs) if n.endswith(".log"))
+        metrics, report_json = (os.path.join(folder, n) for n in ("m.prom", "r.json"))
+        subprocess.run([report, "--latitude", "48", "--length", "10", "--metrics", metrics,
+                        "--json", report_json, *names], check=True, stdout=subprocess.DEVNULL)
+        with open(metrics, encoding="utf-8") as f:
+            text = f.read()
+        with open(report_json, encoding="utf-8") as f:
+            figures = json.load(f)
+    problems, values = problems_of(text)
+    for name, kind in EXPECTED.items():
+        if name not in values:
+            problems.append(f"{name}: missing")
+        elif values[name][0] != kind:
+            problems.append(f"{name}: a {values[name][0]}, not a {kind}")
+    for name in values.keys() - EXPECTED.keys():
+        problems.append(f"{name}: not expected")
+    agree = {
+        "trevolo_data_lines": figures["lines"],
+        "trevolo_pauses": len(figures["gaps"]),
+        "trevolo_clock_jumps_back": len(figures["time_back"]),
+        "trevolo_rate_degrees_per_hour": figures["rate_deg_per_hour"]["value"],
+        "trevolo_rate_low95_degrees_per_hour": figures["rate_deg_per_hour"]["ci95"][0],
+        "trevolo_expected_rate_degrees_per_hour": figures["expected_deg_per_hour"],
+        "trevolo_rate_deviation_ratio": figures["deviation_percent"] * 0.01,
+        "trevolo_corrected_rate_degrees_per_hour":
+            figures["ellipse"]["corrected_rate_deg_per_hour"]["value"],
+    }
+    for name, value in agree.items():
+        if name in values and values[name][1] != value:
+            problems.append(f"{name}: {values[name][1]}, the JSON says {value}")
+    if figures["gaps"] == [] or figures["time_back"] == []:
+        problems.append("the logs hold no pause or no clock set back: the test shows nothing")
+    return problems, text
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--loggen")
+    parser.add_argument("--report")
+    parser.add_argument("--file")
+    parser.add_argument("--expect-problem")
+    args = parser.parse_args()
+    if args.file:
+        with open(args.file, encoding="utf-8") as f:
+            problems, _ = problems_of(f.read())
+        print("\n".join(problems) or "no problem")
+        wanted = re.compile(args.expect_problem)
+        return 0 if any(wanted.search(p) for p in problems) else 1
+    problems, text = check_command(args.loggen, args.report)
+    print(text, end="")
+    for problem in problems:
+        print("problem:", problem, file=sys.stderr)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
