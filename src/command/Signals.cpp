@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 
 #include "IoError.h"
 
@@ -20,8 +21,10 @@ namespace {
 // ---- (1) fresh files and the signals that end the process ----
 //
 // A signal handler may touch nothing but plain memory and a few system calls, so the names
-// of the fresh files wait for it in fixed buffers: program-wide, as the handler is. A run
-// has two outputs at most; the spare entries cost nothing.
+// of the fresh files wait for it in fixed buffers, program-wide as the handler is: blocks of
+// entries in a list that only grows. A run with more fresh files at once than the entries
+// so far adds a block (outside any handler); a handler walks the blocks through atomic
+// links, so it never meets one half made. Entries are used again, blocks never freed.
 //
 // A process-directed signal goes to any thread that does not hold it back, and --show has
 // threads of its own. So no thread may meet a fresh file missing from the list: a name is
@@ -34,7 +37,41 @@ struct FreshFileEntry {
 };
 static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
 
-FreshFileEntry g_freshFiles[4];
+struct FreshFileBlock {
+  static constexpr int kEntries = 8;
+  FreshFileEntry entries[kEntries];
+  std::atomic<FreshFileBlock*> next{nullptr};
+};
+static_assert(std::atomic<FreshFileBlock*>::is_always_lock_free, "used in a signal handler");
+
+FreshFileBlock g_freshFiles;
+
+// The entry of `slot`: block slot / kEntries along the list.
+FreshFileEntry& EntryOf(int slot) {
+  FreshFileBlock* block = &g_freshFiles;
+  for (int k = slot / FreshFileBlock::kEntries; k > 0; --k) {
+    block = block->next.load(std::memory_order_acquire);
+  }
+  return block->entries[slot % FreshFileBlock::kEntries];
+}
+
+// A free entry (its slot in `slot`), adding a block where every entry holds a fresh file.
+FreshFileEntry& FreeEntry(int& slot) {
+  FreshFileBlock* block = &g_freshFiles;
+  for (int first = 0;; first += FreshFileBlock::kEntries) {
+    for (int i = 0; i < FreshFileBlock::kEntries; ++i) {
+      if (block->entries[i].inUse.load(std::memory_order_relaxed)) continue;
+      slot = first + i;
+      return block->entries[i];
+    }
+    FreshFileBlock* next = block->next.load(std::memory_order_acquire);
+    if (!next) {
+      next = new FreshFileBlock;
+      block->next.store(next, std::memory_order_release);
+    }
+    block = next;
+  }
+}
 
 // Every signal whose default action ends the process (signal(7)), the real-time ones too.
 constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
@@ -49,8 +86,11 @@ void ForEachEndingSignal(Each&& each) {
 }
 
 extern "C" void RemoveFreshFilesAndEnd(int sig) {
-  for (FreshFileEntry& entry : g_freshFiles) {
-    if (entry.inUse.load(std::memory_order_acquire)) ::unlink(entry.name);
+  for (FreshFileBlock* block = &g_freshFiles; block;
+       block = block->next.load(std::memory_order_acquire)) {
+    for (FreshFileEntry& entry : block->entries) {
+      if (entry.inUse.load(std::memory_order_acquire)) ::unlink(entry.name);
+    }
   }
   // SA_RESETHAND has put the default action back: once this handler returns, the signal
   // raised again ends the process as it would have ended without the handler, with the
@@ -128,38 +168,39 @@ int CreateFreshFile(const std::string& finalName, int& slot) {
   InstallEndingSignalHandlers();
   const std::string pattern = finalName + ".tmp-XXXXXX";
   if (pattern.size() >= PATH_MAX) throw IoErrorFromErrno(ENAMETOOLONG);
-  for (int i = 0; i < static_cast<int>(std::size(g_freshFiles)); ++i) {
-    FreshFileEntry& entry = g_freshFiles[i];
-    if (entry.inUse.load(std::memory_order_relaxed)) continue;
-    // As mkostemp tries: a name taken already is drawn again. Such a name (another run's
-    // fresh file, one in 62^6) is listed for the moment of the failing open.
-    for (int tries = 0; tries < 100; ++tries) {
-      std::memcpy(entry.name, pattern.c_str(), pattern.size() + 1);
-      DrawSuffix(entry.name, pattern.size());
-      entry.inUse.store(1, std::memory_order_release);
-      const int fd = ::open(entry.name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        if (g_freshFileMade) g_freshFileMade();
-        slot = i;
-        return fd;
-      }
-      const int error = errno;
-      entry.inUse.store(0, std::memory_order_release);
-      if (error != EEXIST) throw IoErrorFromErrno(error);
+  // One maker at a time, so that two never take the same free entry; the handler needs no
+  // lock, it reads only the atomics.
+  static std::mutex makers;
+  const std::lock_guard<std::mutex> lock(makers);
+  int found = -1;
+  FreshFileEntry& entry = FreeEntry(found);
+  // As mkostemp tries: a name taken already is drawn again. Such a name (another run's
+  // fresh file, one in 62^6) is listed for the moment of the failing open.
+  for (int tries = 0; tries < 100; ++tries) {
+    std::memcpy(entry.name, pattern.c_str(), pattern.size() + 1);
+    DrawSuffix(entry.name, pattern.size());
+    entry.inUse.store(1, std::memory_order_release);
+    const int fd = ::open(entry.name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      if (g_freshFileMade) g_freshFileMade();
+      slot = found;
+      return fd;
     }
-    throw IoErrorFromErrno(EEXIST);
+    const int error = errno;
+    entry.inUse.store(0, std::memory_order_release);
+    if (error != EEXIST) throw IoErrorFromErrno(error);
   }
-  throw IoErrorFromErrno(EMFILE);
+  throw IoErrorFromErrno(EEXIST);
 }
 
 void RemoveFreshFile(int slot) {
-  FreshFileEntry& entry = g_freshFiles[slot];
+  FreshFileEntry& entry = EntryOf(slot);
   ::unlink(entry.name);
   entry.inUse.store(0, std::memory_order_release);
 }
 
 void CommitFreshFile(int slot, const std::string& finalName) {
-  FreshFileEntry& entry = g_freshFiles[slot];
+  FreshFileEntry& entry = EntryOf(slot);
   if (::rename(entry.name, finalName.c_str()) != 0) throw IoErrorFromErrno(errno);
   entry.inUse.store(0, std::memory_order_release);
 }

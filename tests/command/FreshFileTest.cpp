@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Signals.h"
 #include "TestFiles.h"
@@ -53,6 +54,46 @@ TEST(FreshFiles, ASignalOnAnotherThreadRightAfterTheFileIsMadeRemovesIt) {
     left += entry.path().filename().string() + " ";
   }
   EXPECT_EQ(left, "");
+}
+
+
+// A run may have any number of outputs (the report with metrics has four, a followed run
+// more as they are rewritten): fresh files beyond the first block of entries are listed as
+// well, entries given back are used again, and an ending signal removes every one of them.
+TEST(FreshFiles, ManyAtOnceAreAllListedAndAllRemovedByAnEndingSignal) {
+  testing::TempDir dir;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::vector<int> slots;
+    try {
+      for (int i = 0; i < 20; ++i) {
+        int slot = -1;
+        ::close(CreateFreshFile(dir / ("out" + std::to_string(i)), slot));
+        slots.push_back(slot);
+      }
+      // Given back and made again: the entries are used again, not grown without end.
+      for (int i = 0; i < 20; i += 2) RemoveFreshFile(slots[static_cast<std::size_t>(i)]);
+      for (int i = 0; i < 20; i += 2) {
+        int slot = -1;
+        ::close(CreateFreshFile(dir / ("again" + std::to_string(i)), slot));
+        if (slot >= 20) ::_exit(5);
+      }
+      CommitFreshFile(slots[1], dir / "kept");
+    } catch (...) {
+      ::_exit(3);
+    }
+    ::raise(SIGTERM);
+    ::_exit(4);  // not reached when the signal ended the process
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
+  std::string left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    left += entry.path().filename().string() + " ";
+  }
+  EXPECT_EQ(left, "kept ");
 }
 
 }  // namespace
