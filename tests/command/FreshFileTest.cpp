@@ -19,6 +19,19 @@ namespace {
 
 pthread_t g_otherThread;
 
+// The child `pid` ended by SIGTERM, and `dir` then holds exactly the files of `left`.
+void ExpectEndedBySigtermLeaving(pid_t pid, const testing::TempDir& dir, const std::string& left) {
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
+  std::string names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names += entry.path().filename().string() + " ";
+  }
+  EXPECT_EQ(names, left);
+}
+
 // The signal goes to a thread that holds no signal back (as the window's threads do), at
 // the moment the fresh file has just been made.
 void SignalTheOtherThread() {
@@ -45,17 +58,8 @@ TEST(FreshFiles, ASignalOnAnotherThreadRightAfterTheFileIsMadeRemovesIt) {
     }
     ::_exit(3);  // not reached when the signal ended the process
   }
-  ASSERT_GT(pid, 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
-  std::string left;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    left += entry.path().filename().string() + " ";
-  }
-  EXPECT_EQ(left, "");
+  ExpectEndedBySigtermLeaving(pid, dir, "");
 }
-
 
 // A run may have any number of outputs (the report with metrics has four, a followed run
 // more as they are rewritten): fresh files beyond the first block of entries are listed as
@@ -85,15 +89,7 @@ TEST(FreshFiles, ManyAtOnceAreAllListedAndAllRemovedByAnEndingSignal) {
     ::raise(SIGTERM);
     ::_exit(4);  // not reached when the signal ended the process
   }
-  ASSERT_GT(pid, 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
-  std::string left;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    left += entry.path().filename().string() + " ";
-  }
-  EXPECT_EQ(left, "kept ");
+  ExpectEndedBySigtermLeaving(pid, dir, "kept ");
 }
 
 }  // namespace
