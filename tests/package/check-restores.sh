@@ -18,7 +18,11 @@ check="${2:-scripts/check-package}"
 package="$(dpkg-deb --field "$deb" Package)"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+# Without the package's recommendations (qt6-wayland): what the check installs beside the
+# package is its dependencies only, which the build has installed already, so removing the
+# package leaves the machine's packages as they were.
+apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600
+  -o APT::Install-Recommends=false)
 fail() {
   echo "check-restores: $*" >&2
   exit 1
