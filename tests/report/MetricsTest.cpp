@@ -2,9 +2,12 @@
 // as the report's figures, unknown figures left out, and which interval is the last closed one.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <limits>
 #include <map>
-#include <regex>
+#include <optional>
+#include <string_view>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,29 +23,57 @@ struct Sample {
   double value = 0;
 };
 
+// A metric's name: "trevolo_" and then lower-case letters, digits and underscores.
+bool IsName(std::string_view name) {
+  return name.starts_with("trevolo_") && name.size() > 8 &&
+         name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") == std::string_view::npos;
+}
+
+// `line` as `prefix` NAME REST with a name and a rest that is not empty and starts with no
+// blank; nothing where it is not.
+std::optional<std::pair<std::string, std::string>> Split(std::string_view line,
+                                                         std::string_view prefix) {
+  if (!line.starts_with(prefix)) return std::nullopt;
+  line.remove_prefix(prefix.size());
+  const std::size_t blank = line.find(' ');
+  if (blank == std::string_view::npos || blank + 1 >= line.size() || line[blank + 1] == ' ') {
+    return std::nullopt;
+  }
+  const std::string_view name = line.substr(0, blank);
+  if (!IsName(name)) return std::nullopt;
+  return std::pair{std::string(name), std::string(line.substr(blank + 1))};
+}
+
+// A sample's value as the writer writes it: a plain decimal number, perhaps with an exponent.
+bool IsValue(const std::string& text) {
+  return !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) ||
+                           (text[0] == '-' && text.size() > 1 &&
+                            std::isdigit(static_cast<unsigned char>(text[1])))) &&
+         text.find_first_not_of("0123456789.e+-") == std::string::npos;
+}
+
 // The samples by name. Fails the test on any line that is not the HELP, TYPE, sample
 // sequence this writer promises, so a value is only ever read from a well-formed block.
 std::map<std::string, Sample> Samples(const std::string& text) {
   std::map<std::string, Sample> samples;
-  static const std::regex help(R"(# HELP (trevolo_[a-z0-9_]+) (\S.*))");
-  static const std::regex type(R"(# TYPE (trevolo_[a-z0-9_]+) (counter|gauge))");
-  static const std::regex sample(R"((trevolo_[a-z0-9_]+) (-?[0-9][0-9.e+-]*))");
   std::istringstream in(text);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   EXPECT_EQ(lines.size() % 3, 0u) << text;
   for (std::size_t k = 0; k + 2 < lines.size(); k += 3) {
-    std::smatch h, t, s;
-    const bool ok = std::regex_match(lines[k], h, help) &&
-                    std::regex_match(lines[k + 1], t, type) &&
-                    std::regex_match(lines[k + 2], s, sample);
+    const auto h = Split(lines[k], "# HELP ");
+    const auto t = Split(lines[k + 1], "# TYPE ");
+    const auto s = Split(lines[k + 2], "");
+    const bool ok = h && t && s && (t->second == "counter" || t->second == "gauge") &&
+                    IsValue(s->second);
     EXPECT_TRUE(ok) << lines[k] << "\n" << lines[k + 1] << "\n" << lines[k + 2];
     if (!ok) continue;
-    EXPECT_EQ(h[1], t[1]);
-    EXPECT_EQ(h[1], s[1]);
-    EXPECT_TRUE(samples.find(s[1]) == samples.end()) << "twice: " << s[1];
-    EXPECT_EQ(t[2] == "counter", std::string(s[1]).ends_with("_total")) << s[1];
-    samples[s[1]] = {h[2], t[2], std::stod(s[2])};
+    const std::string& name = s->first;
+    EXPECT_EQ(h->first, t->first);
+    EXPECT_EQ(h->first, name);
+    EXPECT_TRUE(samples.find(name) == samples.end()) << "twice: " << name;
+    EXPECT_EQ(t->second == "counter", name.ends_with("_total")) << name;
+    samples[name] = {h->second, t->second, std::stod(s->second)};
   }
   return samples;
 }
