@@ -175,6 +175,7 @@ class TFrmMain : public QWidget, public ReaderHost {
 
  private:
   void BuildControls();  // the layout table (MainWindowLayout.cpp)
+  void FindControls();
   void ConnectHandlers();
   // Runs a handler; an escaping error is reported, and the user may end the program.
   void Guard(const std::function<void()>& handler);

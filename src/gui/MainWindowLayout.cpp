@@ -147,6 +147,61 @@ T* Find(const QWidget* window, const char* name) {
   return w;
 }
 
+// One control of the layout table, of its kind, with its font, text and colour.
+QWidget* MakeControl(const ControlRow& row, QWidget* window) {
+  const QString text = QString::fromLatin1(row.text);
+  QWidget* w = nullptr;
+  switch (row.kind) {
+    case Kind::Paint: {
+      auto* box = new PaintBox(window);
+      box->setFont(PixelFont("Sans", 8));
+      w = box;
+      break;
+    }
+    case Kind::Button: {
+      auto* button = new QPushButton(text, window);
+      button->setFont(PixelFont("Sans", 11));
+      SetTextColor(button, QPalette::ButtonText, row.color);
+      w = button;
+      break;
+    }
+    case Kind::Edit: {
+      auto* edit = new QLineEdit(text, window);
+      edit->setFont(PixelFont("Sans", 11));
+      SetTextColor(edit, QPalette::Text, row.color);
+      edit->setCursorPosition(0);
+      w = edit;
+      break;
+    }
+    case Kind::Check: {
+      auto* check = new QCheckBox(text, window);
+      check->setFont(PixelFont("Arial", 11));
+      check->setLayoutDirection(Qt::RightToLeft);  // the caption left of the box
+      check->setChecked(row.checked);
+      SetTextColor(check, QPalette::WindowText, row.color);
+      w = check;
+      break;
+    }
+    case Kind::Label: {
+      auto* label = new QLabel(text, window);
+      label->setFont(PixelFont("Arial", 11));
+      SetTextColor(label, QPalette::WindowText, row.color);
+      w = label;
+      break;
+    }
+    case Kind::Memo: {
+      auto* memo = new MemoBox(window);
+      memo->setFont(PixelFont("Arial", 11));
+      memo->setPlainText(text);
+      memo->setMaxTypedLength(5000);
+      SetTextColor(memo, QPalette::Text, row.color);
+      w = memo;
+      break;
+    }
+  }
+  return w;
+}
+
 }  // namespace
 
 void TFrmMain::BuildControls() {
@@ -162,55 +217,7 @@ void TFrmMain::BuildControls() {
   std::vector<std::pair<int, QWidget*>> tabOrder;
   for (const ControlRow& row : kLayout) {
     const QString text = QString::fromLatin1(row.text);
-    QWidget* w = nullptr;
-    switch (row.kind) {
-      case Kind::Paint: {
-        auto* box = new PaintBox(this);
-        box->setFont(PixelFont("Sans", 8));
-        w = box;
-        break;
-      }
-      case Kind::Button: {
-        auto* button = new QPushButton(text, this);
-        button->setFont(PixelFont("Sans", 11));
-        SetTextColor(button, QPalette::ButtonText, row.color);
-        w = button;
-        break;
-      }
-      case Kind::Edit: {
-        auto* edit = new QLineEdit(text, this);
-        edit->setFont(PixelFont("Sans", 11));
-        SetTextColor(edit, QPalette::Text, row.color);
-        edit->setCursorPosition(0);
-        w = edit;
-        break;
-      }
-      case Kind::Check: {
-        auto* check = new QCheckBox(text, this);
-        check->setFont(PixelFont("Arial", 11));
-        check->setLayoutDirection(Qt::RightToLeft);  // the caption left of the box
-        check->setChecked(row.checked);
-        SetTextColor(check, QPalette::WindowText, row.color);
-        w = check;
-        break;
-      }
-      case Kind::Label: {
-        auto* label = new QLabel(text, this);
-        label->setFont(PixelFont("Arial", 11));
-        SetTextColor(label, QPalette::WindowText, row.color);
-        w = label;
-        break;
-      }
-      case Kind::Memo: {
-        auto* memo = new MemoBox(this);
-        memo->setFont(PixelFont("Arial", 11));
-        memo->setPlainText(text);
-        memo->setMaxTypedLength(5000);
-        SetTextColor(memo, QPalette::Text, row.color);
-        w = memo;
-        break;
-      }
-    }
+    QWidget* w = MakeControl(row, this);
     w->setObjectName(QString::fromLatin1(row.name));
     const int width =
         row.width == kFit ? QFontMetrics(w->font()).horizontalAdvance(text) : row.width;
@@ -224,6 +231,15 @@ void TFrmMain::BuildControls() {
     setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
   }
 
+  FindControls();
+
+  Timer = new QTimer(this);
+  Timer->setObjectName(QStringLiteral("Timer"));
+  Timer->setInterval(200);
+}
+
+// The members that name the controls, found by their object names.
+void TFrmMain::FindControls() {
   LinGraph = Find<PaintBox>(this, "LinGraph");
   ButtWriteParameters = Find<QPushButton>(this, "ButtWriteParameters");
   ButtReadParameters = Find<QPushButton>(this, "ButtReadParameters");
@@ -279,10 +295,6 @@ void TFrmMain::BuildControls() {
   QPalette hourPalette = CbxTrace[1]->palette();
   hourPalette.setColor(QPalette::Window, QColor::fromRgb(kWindowColor));
   CbxTrace[1]->setPalette(hourPalette);
-
-  Timer = new QTimer(this);
-  Timer->setObjectName(QStringLiteral("Timer"));
-  Timer->setInterval(200);
 }
 
 }  // namespace trevolo
