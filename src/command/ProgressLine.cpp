@@ -34,8 +34,8 @@ void ProgressLine::Following(const std::string& log, int64_t lines, int64_t bloc
   last_ = Clock::now();
   shownWaiting_ = waiting;
   shownLines_ = lines;
-  WriteToTerminal(fmt::format("\rfollowing {}: {} lines, {} blocks{}\x1b[K", MessageName(log),
-                              lines, blocks,
+  WriteToTerminal(fmt::format("\rfollowing {}: {} lines{}{}\x1b[K", MessageName(log), lines,
+                              blocks < 0 ? "" : fmt::format(", {} blocks", blocks),
                               waiting ? ", waiting" : ""));
   shown_ = true;
 }

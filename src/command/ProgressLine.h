@@ -18,9 +18,9 @@ class ProgressLine {
   void Show(std::size_t logsDone, int64_t lines);
   // Within a log: at most five times a second.
   void Tick(std::size_t logsDone, int64_t lines);
-  // While following: the followed log, data lines and blocks so far, and "waiting" while
-  // the writer is silent. A wait shows at once what it waits after; reading, at most five
-  // times a second.
+  // While following: the followed log, data lines and blocks so far (none shown when
+  // negative: a command without blocks), and "waiting" while the writer is silent. A wait
+  // shows at once what it waits after; reading, at most five times a second.
   void Following(const std::string& log, int64_t lines, int64_t blocks, bool waiting);
   // Takes the line away, before an error message and at the end.
   void Clear();

@@ -302,7 +302,7 @@ void ReadLogFile(const std::string& InFileName, LogState& state, ReaderHost& hos
     LineSource source(
         InFileName,
         [&] {
-          host.ProcessEvents();
+          host.ProcessEventsWhileWaiting();
           return !r.ForceEnd && !host.CloseRequested();
         },
         host, r.LineCount);

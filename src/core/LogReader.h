@@ -27,7 +27,8 @@ enum class AtFileEnd {
 // What a reading does when a read of a file that is not regular would wait for input
 // (ReaderHost::InputAwaited).
 enum class InputWait {
-  ByReader,  // the reader waits itself, asking ProcessEvents and CloseRequested every 50 ms
+  ByReader,  // the reader waits itself, asking ProcessEventsWhileWaiting and CloseRequested
+             // every 50 ms
   ReadOn,    // the host waited until the file could be read: read again
   End,       // the file ends here; a line not yet finished is no data line
 };
@@ -49,9 +50,12 @@ class ReaderHost {
   virtual void ShowTotalLines(const std::string& /*text*/) {}
   // Uncheck the Force end box; its change handler clears ForceEnd when it was checked.
   virtual void UncheckForceEnd() {}
-  // Let the window handle pending events between two data lines, and while one line goes
-  // on for long or a read waits for input.
+  // Let the window handle pending events between two data lines: a tick per line.
   virtual void ProcessEvents() {}
+  // The tick while one line goes on for long or a read waits for input, at least every
+  // 50 ms: unlike the tick per line, no line passed, so a host that thins out its ticks
+  // by the lines must not thin out these. The window handles its events either way.
+  virtual void ProcessEventsWhileWaiting() { ProcessEvents(); }
   // Whether the window waits to close: asked only while a line goes on for long or a read
   // waits, when the file then ends there instead of at an end that may never come.
   virtual bool CloseRequested() { return false; }
@@ -62,7 +66,8 @@ class ReaderHost {
   // and says how to go on; the window and a plain replay end the file.
   virtual AtFileEnd FileEndReached(int /*fd*/, int64_t /*offset*/) { return AtFileEnd::End; }
   // A read of `fd`, which is no regular file (a pipe), would wait for input. A host with a
-  // wait of its own waits here until `fd` can be read; the window leaves it to the reader.
+  // wait of its own waits here until `fd` can be read; the window leaves it to the reader,
+  // which then waits in steps of 50 ms, with ProcessEventsWhileWaiting between them.
   virtual InputWait InputAwaited(int /*fd*/) { return InputWait::ByReader; }
   // The eleven numeral texts of a closed block, in trace order (hour first); only called
   // while ShowNumerals is set.

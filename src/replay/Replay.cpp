@@ -41,8 +41,7 @@ void Replay::ReadLog(const std::string& InFileName) {
 
 void Replay::ProcessEvents() {
   // Looking at the clock every line would cost more than the line itself: only every 4096th
-  // data line passes on. A wait for a pipe is no line; a followed run waits through the
-  // follower (onInputAwaited), where rows, picture and window are brought up to date.
+  // data line passes on. The ticks of a wait pass on each (ProcessEventsWhileWaiting).
   if ((dataLines_ & 0xFFF) == 0 && onProgress) onProgress(*this);
 }
 

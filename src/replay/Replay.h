@@ -71,7 +71,8 @@ class Replay : public ReaderHost {
   // Called once per closed block, after its samples went into the store and before the
   // sums start again: log().block holds the averages and store() the new samples.
   std::function<void(const Replay&)> onBlock;
-  // Called every few thousand data lines, for a progress display.
+  // Called every few thousand data lines, for a progress display, and at every tick while
+  // a line goes on for long or a read waits (where no line passes to count).
   std::function<void(const Replay&)> onProgress;
   // Asked at the end of a regular log how to go on (ReaderHost::FileEndReached); without
   // it the log ends there.
@@ -89,6 +90,9 @@ class Replay : public ReaderHost {
   // ---- ReaderHost: nothing to show; the rest does nothing by default ----
   void UncheckForceEnd() override { log_.reader.ForceEnd = false; }
   void ProcessEvents() override;
+  void ProcessEventsWhileWaiting() override {
+    if (onProgress) onProgress(*this);
+  }
   void BlockClosed() override;
   // Called once for every data line, before its block step: the count of DataLines.
   void ShowStatus(uint16_t /*Status*/) override { ++dataLines_; }

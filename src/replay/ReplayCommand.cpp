@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <set>
@@ -51,12 +52,13 @@ class ReplayRun {
   bool OpenView(const std::string& log);
   // The follower and its stop request; false (said) when there is nothing to follow with.
   bool StartFollowing();
-  // The one loop over the logs. With --follow the last one is handed to FollowLogs.
-  void ReadLogs();
+  // The follower's side of this command: the window, the rows, the pictures, the progress.
+  FollowHooks Hooks();
+  // Following, before a wait (`waiting`) or between lines: the rows out, a due picture
+  // drawn, the progress line told; the time the next picture is due, if one is.
+  IdleWait Idle(bool waiting);
   // Reads one log; a log that cannot be read is reported and skipped, as in the window.
   bool ReadLog(const std::string& log);
-  // Follows `log`, then each newer log that appears beside it, until a stop.
-  void FollowLogs(std::string log);
   void BlockClosed(const Replay& replay);
   // Ends a plain run with --width all that met more blocks than the widest graph holds.
   int TooManyBlocks();
@@ -72,6 +74,11 @@ class ReplayRun {
   std::unique_ptr<StopRequest> stop_;
   std::unique_ptr<Follow> follower_;
   std::string currentLog_;
+  // Following: the data lines of the logs before the one read now, for the progress line,
+  // and the pictures' pace (--every): a block closed since the last one, and when that was.
+  int64_t linesBefore_ = 0;
+  bool pictureDue_ = false;
+  std::chrono::steady_clock::time_point lastPicture_;
   std::size_t logsDone_ = 0;
   bool toldPastWidest_ = false;
   int status_ = 0;
@@ -89,7 +96,8 @@ ReplayRun::ReplayRun(const ReplayOptions& options, const ReplaySettings& setting
   replay_.onBlock = [this](const Replay& r) { BlockClosed(r); };
   replay_.onProgress = [this](const Replay& r) {
     if (follower_) {
-      follower_->Between(r);
+      if (view_) view_->ProcessEvents();
+      follower_->Tick();
     } else {
       progress_.Tick(logsDone_, r.DataLines());
     }
@@ -109,7 +117,9 @@ int ReplayRun::Run() {
   if (view_ && options_.follow && !OpenView(options_.logs.front())) return 1;
   try {
     outputs_.Open();
-    if (!options_.follow || StartFollowing()) ReadLogs();
+    if (!options_.follow || StartFollowing()) {
+      ReadLogs(options_.logs, follower_.get(), [this](const std::string& log) { return ReadLog(log); });
+    }
     progress_.Clear();
     if (replay_.PastWidestGraph() && !options_.follow) return TooManyBlocks();
     outputs_.Finish(replay_);
@@ -136,69 +146,66 @@ bool ReplayRun::OpenView(const std::string& log) {
 
 bool ReplayRun::StartFollowing() {
   FollowSettings settings;
-  settings.everySeconds = options_.everySeconds;
-  settings.visible = options_.visible;
   settings.logsAtStart = std::move(logsAtStart_);
   for (const FileUse& file : ReplayOutputs::Files(options_)) {
     if (file.name != "-") settings.ownOutputs.push_back(file.name);
   }
   try {
     stop_ = std::make_unique<StopRequest>();
-    follower_ = std::make_unique<Follow>(replay_, settings, *stop_, view_.get());
+    follower_ = std::make_unique<Follow>(settings, *stop_, Hooks());
   } catch (const IoError& e) {
     // No pipe to be had (too many open files): nothing can be followed.
     Report(kCommand, options_.logs.back(), MessageOf(e));
     status_ = 1;
     return false;
   }
-  follower_->onMessage = [this](const std::string& log, const std::string& message) {
-    progress_.Clear();
-    Report(kCommand, log, message);
-  };
-  follower_->onCaughtUp = [this] { outputs_.CaughtUp(); };
-  follower_->onPicture = [this] { outputs_.PictureDue(replay_); };
-  follower_->onStatus = [this](const std::string& log, int64_t lines, int64_t blocks,
-                               bool waiting) { progress_.Following(log, lines, blocks, waiting); };
+  // The first picture is due with the first block.
+  lastPicture_ = std::chrono::steady_clock::now() - std::chrono::hours(24);
   // Before the first log is read: a log made while the command catches up is a newer log.
   // Standard input has no folder.
   if (options_.logs.back() != "-") follower_->WatchFolder(options_.logs.back());
   return true;
 }
 
-void ReplayRun::ReadLogs() {
-  for (std::size_t i = 0; i < options_.logs.size(); ++i) {
-    const std::string& log = options_.logs[i];
-    if (!follower_) {
-      ReadLog(log);
-      continue;
-    }
-    if (follower_->StopRequested()) return;
-    // Standard input is read to its end like any pipe; only a named log has a folder
-    // that newer logs can appear in.
-    if (i + 1 == options_.logs.size() && log != "-") return FollowLogs(log);
-    follower_->BeforeLog(log);
-    ReadLog(log);
+FollowHooks ReplayRun::Hooks() {
+  FollowHooks hooks;
+  hooks.stopRequested = [this] { return view_ && view_->Closed(); };
+  hooks.endReading = [this] { replay_.EndBeforeNextLine(); };
+  hooks.idle = [this](bool waiting) { return Idle(waiting); };
+  if (view_) {
+    hooks.wait = [this](const std::vector<int>& fds, int timeoutMs) {
+      view_->WaitReadable(fds, timeoutMs);
+    };
   }
+  hooks.message = [this](const std::string& log, const std::string& message) {
+    progress_.Clear();
+    Report(kCommand, log, message);
+  };
+  hooks.beforeLog = [this](const std::string& log) {
+    linesBefore_ = replay_.DataLines();
+    if (view_) view_->SetTitle(ViewTitle(log));
+  };
+  return hooks;
 }
 
-void ReplayRun::FollowLogs(std::string log) {
-  if (IsNamedPipe(log)) {
-    // Read to its writer's end, as standard input is; until a writer comes it would read
-    // as empty.
-    const FileDescriptor pipe = follower_->AwaitWriter(log);
-    if (follower_->StopRequested()) return;
-    follower_->BeforeLog(log);
-    ReadLog(log);
-    return;
+IdleWait ReplayRun::Idle(bool waiting) {
+  if (waiting) outputs_.CaughtUp();
+  IdleWait idle;
+  if (pictureDue_) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto due = lastPicture_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                        std::chrono::duration<double>(options_.everySeconds));
+    if (now >= due) {
+      pictureDue_ = false;
+      lastPicture_ = now;
+      outputs_.PictureDue(replay_);
+    } else {
+      idle.deadline = due;
+    }
   }
-  for (;;) {
-    follower_->BeforeFollowedLog(log);
-    // One that cannot be read leaves nothing to follow.
-    if (!ReadLog(log)) return;
-    const std::optional<std::string> next = follower_->NextLog();
-    if (!next) return;
-    log = *next;
-  }
+  progress_.Following(follower_->CurrentLog(), replay_.DataLines() - linesBefore_,
+                      replay_.BlocksClosed(), waiting);
+  return idle;
 }
 
 bool ReplayRun::ReadLog(const std::string& log) {
@@ -225,7 +232,10 @@ void ReplayRun::BlockClosed(const Replay& replay) {
                        kMaxPoints, kMaxPoints));
   }
   outputs_.BlockClosed(currentLog_, replay);
-  if (follower_) follower_->BlockClosed(replay);
+  if (follower_) {
+    pictureDue_ = true;
+    if (view_) view_->StoreChanged(replay.store(), options_.visible);
+  }
 }
 
 int ReplayRun::TooManyBlocks() {

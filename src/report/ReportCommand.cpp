@@ -5,18 +5,24 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CommandMessages.h"
 #include "FileDescriptor.h"
+#include "Follow.h"
 #include "OptionTable.h"
 #include "PrettyName.h"
 #include "ProgressLine.h"
 #include "ReportOptions.h"
 #include "ReportOutputs.h"
+#include "ReportWriters.h"
 #include "SameFile.h"
+#include "Signals.h"
 #include "StationAnalysis.h"
 #include "Version.h"
 
@@ -52,32 +58,60 @@ std::string NoStampMessage(const ReportOptions& options) {
          options.settings.timeFormat.value_or(report::kStationsStampFormat) + "\"";
 }
 
-// One run: the outputs opened, the logs read, the outputs written and put in place.
+// One run: the outputs opened, the logs read, the outputs written and put in place. With
+// --follow the last log is followed (Follow.h) until a stop, the outputs are rewritten as
+// intervals close, and each closed interval is told on standard output.
 class ReportRun {
  public:
-  explicit ReportRun(const ReportOptions& options)
+  ReportRun(const ReportOptions& options, std::set<FileIdentity> logsAtStart)
       : options_(options),
+        logsAtStart_(std::move(logsAtStart)),
         analysis_(options.settings),
         outputs_(options),
         progress_(::isatty(STDERR_FILENO) == 1, options.logs.size()) {}
   int Run();
 
  private:
-  void ReadLogs();
-  // The report with the logs as the user named them.
+  // Reads one log; a log that cannot be read is reported and skipped.
+  bool ReadLog(const std::string& log);
+  // The follower and its stop request; false (said) when there is nothing to follow with.
+  bool StartFollowing();
+  FollowHooks Hooks();
+  // Following: after a line that closed an interval, and before each wait (`waiting`) or
+  // between lines: the outputs rewritten when due; the time they are due next, if any.
+  void IntervalClosed();
+  IdleWait Idle(bool waiting);
+  void Rewrite(const report::StationReport& report);
+  // The report with the logs as the user named them (and the newer ones followed).
   report::StationReport Result() const;
 
+  using Clock = std::chrono::steady_clock;
+
   const ReportOptions& options_;
+  std::set<FileIdentity> logsAtStart_;
   report::StationAnalysis analysis_;
   ReportOutputs outputs_;
   ProgressLine progress_;
+  std::size_t logsDone_ = 0;
+  std::vector<std::string> logsRead_;
+  // Following. Kept to the end: a second signal while the outputs are finished only asks
+  // again for the stop that is being carried out.
+  std::unique_ptr<StopRequest> stop_;
+  std::unique_ptr<Follow> follower_;
+  bool caughtUp_ = false;      // the follower waited once: the lines come as written
+  int64_t linesAtWrite_ = 0;  // the data lines the outputs were last written with
+  int64_t linesBefore_ = 0;   // of the logs before the one read now, for the progress line
+  Clock::time_point lastWrite_;
+  std::size_t rowsTold_ = 0;  // closed intervals told on standard output
   int status_ = 0;
 };
 
 int ReportRun::Run() {
   try {
     outputs_.Open();
-    ReadLogs();
+    if (!options_.follow || StartFollowing()) {
+      ReadLogs(options_.logs, follower_.get(), [this](const std::string& log) { return ReadLog(log); });
+    }
     progress_.Clear();
     const report::StationReport report = Result();
     outputs_.Finish(report);
@@ -93,31 +127,107 @@ int ReportRun::Run() {
   return status_;
 }
 
-void ReportRun::ReadLogs() {
-  for (std::size_t i = 0; i < options_.logs.size(); ++i) {
-    const std::string& log = options_.logs[i];
-    try {
-      if (log == "-") {
-        analysis_.ReadLog("/dev/stdin");
-      } else {
-        const FileDescriptor heldOpen = AwaitWriterOfPipe(log);
-        analysis_.ReadLog(log);
-      }
-    } catch (const IoError& e) {
-      progress_.Clear();
-      // The window says "Access denied" of a folder; the report's user named it as a log
-      // and is told what it is.
-      Report(kCommand, PrettyInputName(log), e.code() == EISDIR ? "Is a folder" : MessageOf(e));
-      status_ = 1;
+bool ReportRun::ReadLog(const std::string& log) {
+  logsRead_.push_back(log);
+  bool read = true;
+  try {
+    if (log == "-") {
+      analysis_.ReadLog("/dev/stdin");
+    } else {
+      const FileDescriptor heldOpen = AwaitWriterOfPipe(log);
+      analysis_.ReadLog(log);
     }
-    progress_.Show(i + 1, analysis_.Lines());
+  } catch (const IoError& e) {
+    progress_.Clear();
+    // The window says "Access denied" of a folder; the report's user named it as a log
+    // and is told what it is.
+    Report(kCommand, PrettyInputName(log), e.code() == EISDIR ? "Is a folder" : MessageOf(e));
+    status_ = 1;
+    read = false;
   }
+  if (!follower_) progress_.Show(++logsDone_, analysis_.Lines());
+  return read;
+}
+
+bool ReportRun::StartFollowing() {
+  FollowSettings settings;
+  settings.logsAtStart = std::move(logsAtStart_);
+  for (const FileUse& file : ReportOutputs::Files(options_)) settings.ownOutputs.push_back(file.name);
+  try {
+    stop_ = std::make_unique<StopRequest>();
+    follower_ = std::make_unique<Follow>(settings, *stop_, Hooks());
+  } catch (const IoError& e) {
+    // No pipe to be had (too many open files): nothing can be followed.
+    Report(kCommand, options_.logs.back(), MessageOf(e));
+    status_ = 1;
+    return false;
+  }
+  analysis_.onFileEnd = [this](int fd, int64_t offset) { return follower_->AtEnd(fd, offset); };
+  analysis_.onInputAwaited = [this](int fd) { return follower_->AwaitInput(fd); };
+  analysis_.stopRequested = [this] { return follower_->StopRequested(); };
+  analysis_.onTick = [this] { follower_->Tick(); };
+  analysis_.onIntervalClosed = [this] { IntervalClosed(); };
+  lastWrite_ = Clock::now();
+  // Before the first log is read: a log made while the command catches up is a newer log.
+  if (options_.logs.back() != "-") follower_->WatchFolder(options_.logs.back());
+  return true;
+}
+
+FollowHooks ReportRun::Hooks() {
+  FollowHooks hooks;
+  hooks.endReading = [this] { analysis_.EndBeforeNextLine(); };
+  hooks.idle = [this](bool waiting) { return Idle(waiting); };
+  hooks.message = [this](const std::string& log, const std::string& message) {
+    progress_.Clear();
+    Report(kCommand, log, message);
+  };
+  hooks.beforeLog = [this](const std::string&) { linesBefore_ = analysis_.Lines(); };
+  return hooks;
+}
+
+void ReportRun::IntervalClosed() {
+  const report::StationReport report = Result();
+  // The rows before the one being filled are closed; in the order the station wrote them.
+  const std::size_t closed = report.rows.empty() ? 0 : report.rows.size() - 1;
+  if (rowsTold_ < closed) {
+    std::ostringstream lines;
+    for (; rowsTold_ < closed; ++rowsTold_) report::WriteIntervalLine(lines, report.rows[rowsTold_]);
+    progress_.Clear();
+    outputs_.Tell(lines.str());
+  }
+  // While catching up, an interval closes every few thousand lines: the outputs keep the
+  // pace of --every then, and are written whole once the reading has caught up.
+  if (caughtUp_) Rewrite(report);
+}
+
+IdleWait ReportRun::Idle(bool waiting) {
+  IdleWait idle;
+  if (waiting && !caughtUp_) {
+    // What was there when the command started is read: the outputs show it at once.
+    caughtUp_ = true;
+    Rewrite(Result());
+  } else if (analysis_.Lines() != linesAtWrite_) {
+    const Clock::time_point due = lastWrite_ + std::chrono::seconds(options_.everySeconds);
+    if (Clock::now() >= due) {
+      Rewrite(Result());
+    } else if (waiting) {
+      idle.deadline = due;
+    }
+  }
+  progress_.Following(follower_->CurrentLog(), analysis_.Lines() - linesBefore_, -1, waiting);
+  return idle;
+}
+
+void ReportRun::Rewrite(const report::StationReport& report) {
+  outputs_.Rewrite(report);
+  linesAtWrite_ = analysis_.Lines();
+  lastWrite_ = Clock::now();
 }
 
 report::StationReport ReportRun::Result() const {
   report::StationReport report = analysis_.Result();
   report.logs.clear();
-  for (const std::string& log : options_.logs) report.logs.push_back(PrettyInputName(log));
+  for (const std::string& log : logsRead_) report.logs.push_back(PrettyInputName(log));
   return report;
 }
 
@@ -138,7 +248,10 @@ int ReportCommandMain(int argc, char** argv) {
     Report(kCommand, clash);
     return 2;
   }
-  ReportRun run(options);
+  // Before anything is read: a log not there now is one the station made while we followed.
+  std::set<FileIdentity> logsAtStart;
+  if (options.follow && options.logs.back() != "-") logsAtStart = LogsIn(options.logs.back());
+  ReportRun run(options, std::move(logsAtStart));
   return run.Run();
 }
 

@@ -44,16 +44,16 @@ bool IsLength(const std::string& text, double& metres) {
   return true;
 }
 
-// "60": whole minutes in plain decimal digits, within the bounds.
-bool IsInterval(std::string_view text, int& minutes) {
+// "60": a whole number in plain decimal digits, from `least` to `most`.
+bool IsWholeNumber(std::string_view text, int least, int most, int& number) {
   if (text.empty() || text.size() > 5) return false;
   int value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
     value = value * 10 + (c - '0');
   }
-  if (value < kShortestInterval || value > kLongestInterval) return false;
-  minutes = value;
+  if (value < least || value > most) return false;
+  number = value;
   return true;
 }
 
@@ -69,6 +69,8 @@ std::string CrossCheck(const ReportOptions& options) {
       return file.role + " cannot write to standard output: the summary goes there";
     }
   }
+  // Only a followed run rewrites its outputs as it goes.
+  if (options.everyGiven && !options.follow) return "--every needs --follow";
   return {};
 }
 
@@ -112,7 +114,9 @@ OptionTable ReportOptionTable(ReportOptions& options) {
        "rate when none can be fitted"},
       {"interval", 0, "MINUTES",
        [&](std::string_view option, const std::string& value, std::string& error) {
-         if (IsInterval(value, settings.intervalMinutes)) return true;
+         if (IsWholeNumber(value, kShortestInterval, kLongestInterval, settings.intervalMinutes)) {
+           return true;
+         }
          error = "invalid interval '" + value + "' for --" + std::string(option) +
                  " (whole minutes from " + std::to_string(kShortestInterval) + " to " +
                  std::to_string(kLongestInterval) + ")";
@@ -152,6 +156,27 @@ OptionTable ReportOptionTable(ReportOptions& options) {
        StoreFileName(options.metricsFile),
        "write the figures to FILE in Prometheus' text\n"
        "format, for node_exporter's textfile collector"},
+      {"follow", 0, "",
+       SetFlag(options.follow),
+       "after the logs, keep reading the last one as it is\n"
+       "written, and each newer log that appears beside it,\n"
+       "until interrupted; the outputs are rewritten whole as\n"
+       "intervals close, and each closed interval is told on\n"
+       "standard output"},
+      {"every", 0, "SECONDS",
+       [&](std::string_view option, const std::string& value, std::string& error) {
+         if (IsWholeNumber(value, kShortestEvery, kLongestEvery, options.everySeconds)) {
+           options.everyGiven = true;
+           return true;
+         }
+         error = "invalid time '" + value + "' for --" + std::string(option) +
+                 " (whole seconds from " + std::to_string(kShortestEvery) + " to " +
+                 std::to_string(kLongestEvery) + ")";
+         return false;
+       },
+       "with --follow: rewrite the outputs at most once every\n"
+       "SECONDS while lines arrive (whole seconds from 1 to\n"
+       "3600, default 60); the page reloads itself as often"},
       {"help", 'h', "",
        SetFlag(options.help),
        "show this help and exit"},

@@ -18,6 +18,10 @@ class OptionTable;
 // leaves a week of logs enough rows for the direction fit.
 inline constexpr int kShortestInterval = 10;
 inline constexpr int kLongestInterval = 1440;
+// The bounds of --every, in seconds: how often a followed run rewrites its outputs while
+// lines arrive (and the page reloads itself).
+inline constexpr int kShortestEvery = 1;
+inline constexpr int kLongestEvery = 3600;
 
 struct ReportOptions {
   report::ReportSettings settings;
@@ -26,6 +30,9 @@ struct ReportOptions {
   std::optional<std::string> htmlFile;
   std::optional<std::string> metricsFile;
   std::vector<std::string> logs;  // in order; "-" is standard input
+  bool follow = false;
+  int everySeconds = 60;
+  bool everyGiven = false;
   bool help = false;
   bool version = false;
 };

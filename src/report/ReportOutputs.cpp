@@ -81,7 +81,7 @@ void ReportOutputs::Open() {
   }
 }
 
-void ReportOutputs::Finish(const report::StationReport& report) {
+void ReportOutputs::WriteFiles(const report::StationReport& report) {
   for (Opened& opened : files_) {
     for (const OutputKind& kind : Kinds()) {
       if (opened.role != kind.role) continue;
@@ -90,11 +90,32 @@ void ReportOutputs::Finish(const report::StationReport& report) {
       WriteWhole(*opened.file, text.str());
     }
   }
+}
+
+void ReportOutputs::CommitFiles() {
+  for (Opened& opened : files_) WriteOrFail(*opened.file, [](OutputFile& o) { o.Commit(); });
+}
+
+void ReportOutputs::Tell(std::string_view text) {
+  WriteOrFail(*summary_, [&](OutputFile& o) {
+    o.Write(text);
+    o.Flush();
+  });
+}
+
+void ReportOutputs::Rewrite(const report::StationReport& report) {
+  WriteFiles(report);
+  CommitFiles();
+  for (Opened& opened : files_) opened.file = OpenOutput(opened.file->name());
+}
+
+void ReportOutputs::Finish(const report::StationReport& report) {
+  WriteFiles(report);
   std::ostringstream summary;
   report::WriteSummary(summary, report);
   WriteWhole(*summary_, summary.str());
   // Only now, with every output whole, do they take the place of the earlier ones.
-  for (Opened& opened : files_) WriteOrFail(*opened.file, [](OutputFile& o) { o.Commit(); });
+  CommitFiles();
 }
 
 }  // namespace trevolo

@@ -4,12 +4,13 @@
 // its final name and put in place at the end: OutputFile.h), the summary on standard
 // output, and the end of a run: every output whole, then all of them committed.
 //
-//   Open (before the first log) --> Finish (after the last)
+//   Open (before the first log) --> [following: Rewrite, as intervals close] --> Finish
 //
 // Adding an output touches its option (ReportOptions.cpp), the list in ReportOutputs.cpp
 // and its writer, and nothing else: the same-file refusal comes from Files().
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "OutputFile.h"
@@ -31,11 +32,22 @@ class ReportOutputs {
   // Opens every output before the first log, so a wrong name costs no reading, and reads
   // the charting library if the page is asked for. Throws OutputFailure.
   void Open();
+  // Following: `text` goes out on standard output at once, before the summary.
+  void Tell(std::string_view text);
+  // Following: every file output is written whole from `report` and put in place at once,
+  // so a reader never sees a half file, and a fresh one is made for the next time. The
+  // summary waits for Finish. Throws OutputFailure.
+  void Rewrite(const report::StationReport& report);
   // Writes every output and the summary, then puts the files in place. Throws
-  // OutputFailure; the earlier files are then as they were.
+  // OutputFailure; the earlier files are then as they were (or as the last Rewrite left
+  // them).
   void Finish(const report::StationReport& report);
 
  private:
+  // Every file output written whole from `report` and closed, not yet in place.
+  void WriteFiles(const report::StationReport& report);
+  void CommitFiles();
+
   struct Opened {
     std::string role;
     std::unique_ptr<OutputFile> file;

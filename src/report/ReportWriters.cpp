@@ -213,4 +213,19 @@ void WriteSummary(std::ostream& out, const StationReport& report) {
   out << fmt::format("Intervals:    {}\n", f.intervals);
 }
 
+void WriteIntervalLine(std::ostream& out, const IntervalRow& row) {
+  const auto mean = [](const std::optional<Spread>& s) {
+    return s ? std::optional<double>(s->mean) : std::nullopt;
+  };
+  out << fmt::format("Interval:     {} to {}, {} lines, rate {}, direction {}, amplitude {}, "
+                     "ellipse {}",
+                     IsoText(row.start), IsoText(row.end), row.lines,
+                     Text(row.rate_deg_per_hour, 4, " deg/h"), Text(row.direction_deg, 1, " deg"),
+                     Text(mean(row.amplitude_mm), 1, " mm"), Text(mean(row.ellipse_mm), 1, " mm"));
+  if (row.corrected_rate_deg_per_hour) {
+    out << ", corrected " << Text(row.corrected_rate_deg_per_hour, 4, " deg/h");
+  }
+  out << "\n";
+}
+
 }  // namespace trevolo::report

@@ -17,4 +17,8 @@ void WriteReportJson(std::ostream& out, const StationReport& report);
 
 void WriteSummary(std::ostream& out, const StationReport& report);
 
+// One line for an interval that closed while a station is followed: its start and end, the
+// rate, direction, amplitude and ellipse, and the rate less the ellipse's share where known.
+void WriteIntervalLine(std::ostream& out, const IntervalRow& row);
+
 }  // namespace trevolo::report

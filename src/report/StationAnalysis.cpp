@@ -164,6 +164,15 @@ void StationAnalysis::ShowDataLine(std::string_view line) {
   ReadLineFields(fields, ownLine_);
 }
 
+void StationAnalysis::ProcessEvents() {
+  if (rowClosed_) {
+    rowClosed_ = false;
+    if (onIntervalClosed) onIntervalClosed();
+  }
+  // Looking at the clock every line would cost more than the line itself.
+  if ((fig_.lines & 0xFFF) == 0 && onTick) onTick();
+}
+
 void StationAnalysis::ShowTimeStamp(std::string_view text) {
   if (!ownLayout_) stamp_ = format_.Read(text);
 }
@@ -312,6 +321,7 @@ void StationAnalysis::EndStretch() {
 
 void StationAnalysis::EnterRow(Millis t) {
   EndPiece();
+  if (row_ >= 0) rowClosed_ = true;
   // Aligned to the clock: multiples of the interval since 1970-01-01 00:00, so any
   // interval that divides a day starts at midnight and at whole hours.
   Millis start = t / intervalMs_ * intervalMs_;

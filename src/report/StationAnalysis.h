@@ -29,6 +29,7 @@
 // goes on with the next log and ends with status 1, as the replay command does).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,12 +80,37 @@ class StationAnalysis : public ReaderHost {
   StationReport Result() const;
   // The data lines read so far, cheaply (for a progress line).
   int64_t Lines() const { return fig_.lines; }
+  // Ends the log being read before its next data line (the reader's ForceEnd).
+  void EndBeforeNextLine() { log_.reader.ForceEnd = true; }
+
+  // For a command that follows a growing log; none is needed for a plain reading.
+  // After a data line that closed one interval or more (its row was left for a later one).
+  std::function<void()> onIntervalClosed;
+  // Every few thousand data lines, and at every tick while a line goes on for long.
+  std::function<void()> onTick;
+  // As ReaderHost::FileEndReached and InputAwaited; without them a log ends at its end and
+  // the reader waits for a pipe itself.
+  std::function<AtFileEnd(int fd, int64_t offset)> onFileEnd;
+  std::function<InputWait(int fd)> onInputAwaited;
+  // Asked while a line goes on for long or a pipe is waited for: true ends the log there.
+  std::function<bool()> stopRequested;
 
   // ---- ReaderHost ----
   void ShowDataLine(std::string_view line) override;
   void ShowTimeStamp(std::string_view text) override;
   void ShowStatus(uint16_t Status) override;  // the line values are complete here
   void UncheckForceEnd() override { log_.reader.ForceEnd = false; }
+  void ProcessEvents() override;
+  void ProcessEventsWhileWaiting() override {
+    if (onTick) onTick();
+  }
+  bool CloseRequested() override { return stopRequested && stopRequested(); }
+  AtFileEnd FileEndReached(int fd, int64_t offset) override {
+    return onFileEnd ? onFileEnd(fd, offset) : AtFileEnd::End;
+  }
+  InputWait InputAwaited(int fd) override {
+    return onInputAwaited ? onInputAwaited(fd) : InputWait::ByReader;
+  }
 
  private:
   struct SpreadSum {
@@ -158,6 +184,7 @@ class StationAnalysis : public ReaderHost {
   std::vector<Row> rows_;
   Millis rowStart_ = 0;
   std::ptrdiff_t row_ = -1;  // the row being filled
+  bool rowClosed_ = false;   // since the last data line was handed on
   // The part of the stretch going on inside the current row.
   struct Piece {
     bool open = false;

@@ -115,27 +115,28 @@ inline std::vector<std::string> FollowedRows(const std::string& firstLog, int32_
   std::string log = firstLog;
   SteppedView view(std::move(steps));
   StopRequest stop;
-  Follow follow(replay, FollowSettings{}, stop, &view);
   // Hooked up as the command hooks it up.
+  FollowHooks hooks;
+  hooks.stopRequested = [&] { return view.Closed(); };
+  hooks.endReading = [&] { replay.EndBeforeNextLine(); };
+  hooks.wait = [&](const std::vector<int>& fds, int timeoutMs) { view.WaitReadable(fds, timeoutMs); };
+  hooks.takeover = std::move(onTakeover);
+  Follow follow(FollowSettings{}, stop, std::move(hooks));
   replay.onBlock = [&](const Replay& r) {
     std::string row;
     AppendCsvRow(row, log.substr(log.rfind('/') + 1), r);
     rows.push_back(row);
-    follow.BlockClosed(r);
   };
-  replay.onProgress = [&](const Replay& r) { follow.Between(r); };
+  replay.onProgress = [&](const Replay&) { follow.Tick(); };
   replay.onFileEnd = [&](int fd, int64_t offset) { return follow.AtEnd(fd, offset); };
   replay.onInputAwaited = [&](int fd) { return follow.AwaitInput(fd); };
   replay.stopRequested = [&] { return follow.StopRequested(); };
-  follow.onTakeover = std::move(onTakeover);
   follow.WatchFolder(firstLog);
-  for (;;) {
-    follow.BeforeFollowedLog(log);
-    replay.ReadLog(log);
-    const std::optional<std::string> next = follow.NextLog();
-    if (!next) break;
-    log = *next;
-  }
+  ReadLogs({firstLog}, &follow, [&](const std::string& name) {
+    log = name;
+    replay.ReadLog(name);
+    return true;
+  });
   return rows;
 }
 

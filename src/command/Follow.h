@@ -1,22 +1,22 @@
 #pragma once
-// --follow: once the logs before it are replayed, the last one is kept open and read on as
-// the station writes it, until the command is told to stop.
+// --follow: once the logs before it are read, the last one is kept open and read on as the
+// station writes it, until the command is told to stop. One follower for every command:
+// it knows files, folders and waits, and nothing of what a command makes of the lines.
 //
 //   station --appends--> log --inotify--> wait at its end (AtEnd) --> read on
 //   folder: a newer *.log holds a whole line --> the followed log ends, NextLog() is followed
 //   a new file under the followed name (renamed over it, made again) --> followed likewise
-//   SIGINT, SIGTERM, SIGHUP (StopRequest), a closed window --> the reading ends at a line
-//   boundary
+//   SIGINT, SIGTERM, SIGHUP (StopRequest), the command's own stop hook --> the reading ends
+//   at a line boundary
 //
-// The command reads every log through its one reading loop and calls the follower where
-// following needs it: WatchFolder before the first log, BlockClosed and Between from the
-// replay's hooks, AtEnd at the end of a file, BeforeLog before each log, BeforeFollowedLog
-// before the last one and before each newer one that NextLog hands on.
+// The command reads its logs through ReadLogs, which hands the last one to the follower,
+// and calls it from its reader host: Tick every few thousand lines, AtEnd at the end of a
+// file, AwaitInput when a pipe would wait.
 //
-// The wait costs nothing: the process sleeps in poll() (or the window's WaitReadable) on
-// an inotify descriptor and the stop request's pipe; it only wakes with a timeout when a
-// picture is due. Without an inotify instance to be had, it looks at the log and its
-// folder once a second instead, as tail does. Nothing here knows Qt.
+// The wait costs nothing: the process sleeps in poll() (or the command's own wait, a
+// window's) on an inotify descriptor, the stop request's pipe and whatever the command's
+// idle hook names, until the idle hook's deadline. Without an inotify instance to be had,
+// it looks at the log and its folder once a second instead, as tail does.
 #include <chrono>
 #include <compare>
 #include <cstdint>
@@ -27,8 +27,7 @@
 #include <vector>
 
 #include "FileDescriptor.h"
-#include "GraphView.h"
-#include "Replay.h"
+#include "LogReader.h"
 #include "Signals.h"
 
 namespace trevolo {
@@ -47,14 +46,40 @@ struct FileIdentity {
 std::optional<FileIdentity> IdentityOf(int dirfd, const char* path, int flags = 0);
 
 struct FollowSettings {
-  // The shortest time between two pictures (--every).
-  double everySeconds = 2;
-  TraceVisibility visible{};
   // Files the command writes: never followed, even when they are named *.log.
   std::vector<std::string> ownOutputs;
   // The logs in the followed log's folder when the command started (LogsIn): none of them
   // is a newer log. Any other is, even one that appeared before the folder was watched.
   std::set<FileIdentity> logsAtStart;
+};
+
+// What a command wants to be woken for while the follower waits, besides the log.
+struct IdleWait {
+  std::vector<int> fds;  // wake up when one of these can be read
+  std::optional<std::chrono::steady_clock::time_point> deadline;  // and at the latest then
+};
+
+// The command's side of the follower, set once before the first log.
+struct FollowHooks {
+  // Whether the command itself wants the reading to end (its window was closed), besides
+  // a signal. None: only signals stop.
+  std::function<bool()> stopRequested;
+  // The reading is to end before its next data line (the reader's ForceEnd).
+  std::function<void()> endReading;
+  // The reader has read all there is and is about to wait: the command brings what it
+  // writes up to date and says what else the wait is for. `waiting` is false when it is
+  // only asked between lines (Tick), where nothing waits.
+  std::function<IdleWait(bool waiting)> idle;
+  // Waits until one of `fds` can be read or `timeoutMs` passed (-1: no limit). None: poll().
+  // A window's wait handles the window's events meanwhile.
+  std::function<void(const std::vector<int>& fds, int timeoutMs)> wait;
+  // Something the user should know about a log (it was rewritten, removed).
+  std::function<void(const std::string& log, const std::string& message)> message;
+  // `log` is about to be read (followed or not).
+  std::function<void(const std::string& log)> beforeLog;
+  // A newer log is to take over; the followed log is about to be looked at once more. Tests
+  // write there what a station writes in that moment.
+  std::function<void()> takeover;
 };
 
 // The *.log names in the folder of `log`, each as the file it is itself (a link as the link):
@@ -68,26 +93,25 @@ bool IsNamedPipe(const std::string& log);
 
 class Follow {
  public:
-  // `view` may be null (no window). Without an inotify instance the follower looks once a
-  // second (WatchFolder says so).
-  Follow(Replay& replay, const FollowSettings& settings, const StopRequest& stop, GraphView* view);
+  // Without an inotify instance the follower looks once a second (WatchFolder says so).
+  Follow(const FollowSettings& settings, const StopRequest& stop, FollowHooks hooks);
   Follow(const Follow&) = delete;
   Follow& operator=(const Follow&) = delete;
 
-  // From the replay's hooks: a block closed; a few thousand lines went by.
-  void BlockClosed(const Replay& replay);
-  void Between(const Replay& replay);
-  // From the replay at the end of a file: how to go on. A log that is not followed ends
-  // there.
+  // From the command's reader host every few thousand lines: a stop ends the reading at
+  // the next line, and the command is asked to bring its outputs up to date.
+  void Tick();
+  // From the reader host at the end of a file: how to go on. A log that is not followed
+  // ends there.
   AtFileEnd AtEnd(int fd, int64_t offset);
-  // From the replay when a read of the pipe `fd` would wait: waits as at the end of a
+  // From the reader host when a read of the pipe `fd` would wait: waits as at the end of a
   // followed log, with everything brought up to date, until the pipe can be read or a stop.
   InputWait AwaitInput(int fd);
 
   // Before the first log is read: watches the folder of `lastLog`, the one to follow, and
   // takes the logs in it that were not there when the command started.
   void WatchFolder(const std::string& lastLog);
-  // `log` is about to be read: the progress line and the window's title name it.
+  // `log` is about to be read, and is not followed.
   void BeforeLog(const std::string& log);
   // `log` is about to be read and followed: it is watched, and so is its folder.
   void BeforeFollowedLog(const std::string& log);
@@ -95,50 +119,33 @@ class Follow {
   // appeared beside it and holds a whole line, or a new file under the followed name; none
   // after a stop.
   std::optional<std::string> NextLog();
-  // Opens the named pipe `log` and waits for its writer, a stop or a closed window; the
-  // pipe stays open as long as the result lives, so what the writer wrote stays readable.
+  // Opens the named pipe `log` and waits for its writer or a stop; the pipe stays open as
+  // long as the result lives, so what the writer wrote stays readable.
   FileDescriptor AwaitWriter(const std::string& log);
 
-  // Whether a signal or the window asked the reading to stop.
+  // Whether a signal or the command asked the reading to stop.
   bool StopRequested() const;
-
-  // Set once by the command:
-  // Something the user should know about a log (it was rewritten, removed).
-  std::function<void(const std::string& log, const std::string& message)> onMessage;
-  // The reader has read all there is and is about to wait.
-  std::function<void()> onCaughtUp;
-  // A picture is due: a block closed since the last one and --every seconds have passed.
-  std::function<void()> onPicture;
-  // For the progress line: the followed log, its data lines, the blocks of the run so far,
-  // and whether the command is waiting for the writer.
-  std::function<void(const std::string& log, int64_t lines, int64_t blocks, bool waiting)> onStatus;
-  // A newer log is to take over; the followed log is about to be looked at once more. Tests
-  // write there what a station writes in that moment.
-  std::function<void()> onTakeover;
+  // The log being read.
+  const std::string& CurrentLog() const { return followed_; }
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   void TakeNamesNotThereAtStart();
   // Without inotify: takes the names that were not in the folder at the last look.
   void LookAtFolder();
   void Watch(const std::string& log);
-  // Before a wait: the rows written, a due picture drawn, the progress line told.
-  void CaughtUp();
-  // Sleeps until the file or the folder changes, `readable` can be read (-1: none), a signal
-  // comes, the window closes or a due picture's time has come; then takes in the folder's news.
+  // Sleeps until the file or the folder changes, `readable` can be read (-1: none), a
+  // signal comes, or something the idle hook named happens; then takes in the folder's news.
   void Wait(int readable = -1);
   void ReadEvents();
   void TakeNewName(const std::string& name);
   // Whether a newer log is ready to take over (next_ names it).
   bool NextLogReady();
-  void PictureIfDue();
   bool IsOwnOutput(const std::string& path) const;
+  void Tell(const std::string& log, const std::string& message) const;
 
-  Replay& replay_;
   FollowSettings settings_;
   const StopRequest& stop_;
-  GraphView* view_;
+  FollowHooks hooks_;
   FileDescriptor inotify_;
   int noInotify_ = 0;                // why there is no inotify instance (errno), or 0
   std::set<std::string> namesSeen_;  // without inotify: the *.log names at the last look
@@ -154,9 +161,13 @@ class Follow {
   // (renamed, linked).
   std::set<FileIdentity> readFiles_;
   bool removed_ = false;
-  int64_t linesBefore_ = 0;  // data lines of the logs before the followed one
-  bool pictureDue_ = false;
-  Clock::time_point lastPicture_;
 };
+
+// The one loop over a command's logs: each is read by `read` (which reports a log that
+// cannot be read and returns false). With a follower, the last named log is followed, and
+// after it each newer one, until a stop; standard input ("-") and a named pipe are read to
+// their writer's end instead, as they have no end that moves on.
+void ReadLogs(const std::vector<std::string>& logs, Follow* follower,
+              const std::function<bool(const std::string& log)>& read);
 
 }  // namespace trevolo

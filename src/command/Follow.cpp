@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "IoError.h"
 #include "SameFile.h"
@@ -84,40 +85,34 @@ bool IsNamedPipe(const std::string& log) {
   return ::stat(log.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
-Follow::Follow(Replay& replay, const FollowSettings& settings, const StopRequest& stop,
-               GraphView* view)
-    : replay_(replay), settings_(settings), stop_(stop), view_(view) {
+Follow::Follow(const FollowSettings& settings, const StopRequest& stop, FollowHooks hooks)
+    : settings_(settings), stop_(stop), hooks_(std::move(hooks)) {
   if (const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC); fd >= 0) {
     inotify_ = FileDescriptor(fd);
   } else {
     noInotify_ = errno;
   }
-  lastPicture_ = Clock::now() - std::chrono::hours(24);
 }
 
 bool Follow::StopRequested() const {
-  return stop_.Requested() || (view_ && view_->Closed());
+  return stop_.Requested() || (hooks_.stopRequested && hooks_.stopRequested());
 }
 
-void Follow::BlockClosed(const Replay& replay) {
-  pictureDue_ = true;
-  if (view_) view_->StoreChanged(replay.store(), settings_.visible);
+void Follow::Tell(const std::string& log, const std::string& message) const {
+  if (hooks_.message) hooks_.message(log, message);
 }
 
-void Follow::Between(const Replay& replay) {
-  if (view_) view_->ProcessEvents();
-  if (StopRequested()) replay_.EndBeforeNextLine();
-  PictureIfDue();
-  if (onStatus)
-    onStatus(followed_, replay.DataLines() - linesBefore_, replay.BlocksClosed(), false);
+void Follow::Tick() {
+  if (StopRequested() && hooks_.endReading) hooks_.endReading();
+  if (hooks_.idle) hooks_.idle(false);
 }
 
 void Follow::WatchFolder(const std::string& lastLog) {
-  if (noInotify_ != 0 && onMessage) {
-    onMessage(lastLog, std::string(noInotify_ == EMFILE ? "no inotify instance left ("
-                                                        : "no inotify instance (") +
-                           ::strerrordesc_np(noInotify_) +
-                           "); the log and its folder are looked at once a second instead");
+  if (noInotify_ != 0) {
+    Tell(lastLog, std::string(noInotify_ == EMFILE ? "no inotify instance left ("
+                                                   : "no inotify instance (") +
+                      ::strerrordesc_np(noInotify_) +
+                      "); the log and its folder are looked at once a second instead");
   }
   const std::size_t slash = lastLog.rfind('/');
   folder_ = slash == std::string::npos ? "" : lastLog.substr(0, slash + 1);
@@ -128,9 +123,8 @@ void Follow::WatchFolder(const std::string& lastLog) {
                                        IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_ONLYDIR);
   }
   // A missing folder needs no word of its own: the log in it cannot be opened either.
-  if (inotify_.IsOpen() && folderWatch_ < 0 && errno != ENOENT && errno != ENOTDIR && onMessage) {
-    onMessage(lastLog,
-              "newer logs cannot be watched for (" + std::string(::strerrordesc_np(errno)) + ")");
+  if (inotify_.IsOpen() && folderWatch_ < 0 && errno != ENOENT && errno != ENOTDIR) {
+    Tell(lastLog, "newer logs cannot be watched for (" + std::string(::strerrordesc_np(errno)) + ")");
   }
   TakeNamesNotThereAtStart();
 }
@@ -155,11 +149,10 @@ void Follow::BeforeLog(const std::string& log) {
   followed_ = log;
   removed_ = false;
   following_ = false;
-  linesBefore_ = replay_.DataLines();
   if (log != "-") {
     if (const auto id = IdentityOf(AT_FDCWD, log.c_str())) readFiles_.insert(*id);
   }
-  if (view_) view_->SetTitle(ViewTitle(log));
+  if (hooks_.beforeLog) hooks_.beforeLog(log);
 }
 
 void Follow::BeforeFollowedLog(const std::string& log) {
@@ -185,16 +178,9 @@ FileDescriptor Follow::AwaitWriter(const std::string& log) {
   // writer makes it readable (or hung up, when it wrote nothing). What it writes stays in
   // the pipe while this end is open, however soon it goes.
   while (!StopRequested()) {
-    const std::vector<int> fds{fd, stop_.WakeDescriptor()};
-    if (view_) {
-      view_->WaitReadable(fds, -1);
-    } else {
-      pollfd p[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
-      ::poll(p, 2, -1);
-    }
+    Wait(fd);
     pollfd written{fd, POLLIN, 0};
     if (::poll(&written, 1, 0) > 0) break;
-    stop_.Drain();
   }
   return pipe;
 }
@@ -213,8 +199,8 @@ AtFileEnd Follow::AtEnd(int fd, int64_t offset) {
   for (;;) {
     if (StopRequested()) {
       // Whatever the writer adds from now on is not read: the line held back so far is
-      // the last one, as at the end of a plain replay.
-      replay_.EndBeforeNextLine();
+      // the last one, as at the end of a plain run.
+      if (hooks_.endReading) hooks_.endReading();
       return AtFileEnd::End;
     }
     struct stat info {};
@@ -222,49 +208,39 @@ AtFileEnd Follow::AtEnd(int fd, int64_t offset) {
     // The file open is the one read, whatever became of the name it was opened by.
     if (const auto id = IdentityOf(fd, "", AT_EMPTY_PATH)) readFiles_.insert(*id);
     if (info.st_size < offset) {
-      if (onMessage) onMessage(followed_, "the log got shorter; it is read again from its start");
+      Tell(followed_, "the log got shorter; it is read again from its start");
       return AtFileEnd::StartAgain;
     }
     if (info.st_size > offset) return AtFileEnd::ReadOn;
     if (!next_.empty() || NextLogReady()) {
       // A station may make the next log before its last line reaches the old one: what
       // came meanwhile is read first, as tail does.
-      if (onTakeover) onTakeover();
+      if (hooks_.takeover) hooks_.takeover();
       if (::fstat(fd, &info) != 0) throw IoErrorFromErrno(errno);
       return info.st_size > offset ? AtFileEnd::ReadOn : AtFileEnd::End;
     }
     if (info.st_nlink == 0 && !removed_) {
       removed_ = true;
-      if (onMessage) onMessage(followed_, "the log was removed; waiting for a newer log");
+      Tell(followed_, "the log was removed; waiting for a newer log");
     }
-    CaughtUp();
     Wait();
   }
 }
 
 InputWait Follow::AwaitInput(int fd) {
   // A wait for a pipe is a wait like any other.
-  if (!StopRequested()) {
-    CaughtUp();
-    Wait(fd);
-  }
+  if (!StopRequested()) Wait(fd);
   return StopRequested() ? InputWait::End : InputWait::ReadOn;
 }
 
-void Follow::CaughtUp() {
-  if (onCaughtUp) onCaughtUp();
-  PictureIfDue();
-  if (onStatus) {
-    onStatus(followed_, replay_.DataLines() - linesBefore_, replay_.BlocksClosed(), true);
-  }
-}
-
 void Follow::Wait(int readable) {
+  // Before a wait, the command brings what it writes up to date.
+  IdleWait idle = hooks_.idle ? hooks_.idle(true) : IdleWait{};
   int timeoutMs = -1;  // nothing to do until something happens: no wake-ups at all
-  if (pictureDue_) {
-    const auto every = std::chrono::duration<double>(settings_.everySeconds);
-    const double left =
-        std::chrono::duration<double, std::milli>(lastPicture_ + every - Clock::now()).count();
+  if (idle.deadline) {
+    const double left = std::chrono::duration<double, std::milli>(
+                            *idle.deadline - std::chrono::steady_clock::now())
+                            .count();
     timeoutMs = left <= 0 ? 0 : static_cast<int>(std::min(std::ceil(left), 1e9));
   }
   constexpr int kLookEveryMs = 1000;  // without inotify, at a followed log
@@ -273,8 +249,9 @@ void Follow::Wait(int readable) {
   std::vector<int> fds{stop_.WakeDescriptor()};
   if (inotify_.IsOpen()) fds.push_back(inotify_.get());
   if (readable >= 0) fds.push_back(readable);
-  if (view_) {
-    view_->WaitReadable(fds, timeoutMs);
+  fds.insert(fds.end(), idle.fds.begin(), idle.fds.end());
+  if (hooks_.wait) {
+    hooks_.wait(fds, timeoutMs);
   } else {
     std::vector<pollfd> p;
     for (int fd : fds) p.push_back({fd, POLLIN, 0});
@@ -327,9 +304,7 @@ bool Follow::NextLogReady() {
   if (const auto id = IdentityOf(AT_FDCWD, followed_.c_str());
       id && !readFiles_.count(*id) && HoldsAWholeLine(followed_)) {
     next_ = followed_;
-    if (onMessage) {
-      onMessage(followed_, "a new file under this name; it is followed from its start");
-    }
+    Tell(followed_, "a new file under this name; it is followed from its start");
     return true;
   }
   // The first in byte order that holds a whole line. A name that went again, or that leads
@@ -355,13 +330,40 @@ bool Follow::IsOwnOutput(const std::string& path) const {
                      [&](const std::string& output) { return SameFile(path, output); });
 }
 
-void Follow::PictureIfDue() {
-  if (!pictureDue_) return;
-  const Clock::time_point now = Clock::now();
-  if (now - lastPicture_ < std::chrono::duration<double>(settings_.everySeconds)) return;
-  pictureDue_ = false;
-  lastPicture_ = now;
-  if (onPicture) onPicture();
+void ReadLogs(const std::vector<std::string>& logs, Follow* follower,
+              const std::function<bool(const std::string& log)>& read) {
+  for (std::size_t i = 0; i < logs.size(); ++i) {
+    const std::string& log = logs[i];
+    if (!follower) {
+      read(log);
+      continue;
+    }
+    if (follower->StopRequested()) return;
+    // Standard input is read to its end like any pipe; only a named log has a folder that
+    // newer logs can appear in.
+    if (i + 1 < logs.size() || log == "-") {
+      follower->BeforeLog(log);
+      read(log);
+      continue;
+    }
+    if (IsNamedPipe(log)) {
+      // Read to its writer's end, as standard input is; until a writer comes it would read
+      // as empty.
+      const FileDescriptor pipe = follower->AwaitWriter(log);
+      if (follower->StopRequested()) return;
+      follower->BeforeLog(log);
+      read(log);
+      return;
+    }
+    for (std::string followed = log;;) {
+      follower->BeforeFollowedLog(followed);
+      // One that cannot be read leaves nothing to follow.
+      if (!read(followed)) return;
+      const std::optional<std::string> next = follower->NextLog();
+      if (!next) return;
+      followed = *next;
+    }
+  }
 }
 
 }  // namespace trevolo
