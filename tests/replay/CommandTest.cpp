@@ -12,6 +12,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <atomic>
 #include <set>
 #include <thread>
 
@@ -31,6 +32,7 @@ using testing::DataLine;
 using testing::GeneratedLog;
 using testing::RunReplayCommand;
 using testing::TempDir;
+using testing::WaitFor;
 
 using Words = std::vector<std::string>;
 
@@ -284,6 +286,35 @@ const RoundTripCase kRoundTrips[] = {
 
 INSTANTIATE_TEST_SUITE_P(Command, RoundTripTest, ::testing::ValuesIn(kRoundTrips),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A read that waits for input ticks the host every 50 ms, and each tick reaches the command,
+// whatever number of lines came before: the ticks of a wait are not thinned out by lines.
+TEST(Command, EveryTickOfAWaitReachesTheCommand) {
+  TempDir dir;
+  const std::string pipe = dir / "station.pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ReplaySettings settings;
+  settings.Compression = 2;
+  Replay replay(settings);
+  std::atomic<int> ticks{0};
+  replay.onProgress = [&](const Replay&) { ++ticks; };
+  // The writer's end is open before the reader comes, so the reader meets a writer.
+  const int fd = ::open(pipe.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  std::thread writer([&] {
+    const std::string lines = GeneratedLog(5, 3, 8);
+    EXPECT_EQ(::write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    // Five lines in, the reader waits for more: its ticks come while it does.
+    const int before = ticks;
+    WaitFor([&] { return ticks >= before + 3; }, 10);
+    ::close(fd);
+  });
+  const auto started = ticks.load();
+  replay.ReadLog(pipe);
+  writer.join();
+  EXPECT_EQ(replay.DataLines(), 5);
+  EXPECT_GE(ticks - started, 3) << "the waits' ticks did not reach the command";
+}
 
 TEST(Command, DecimalPointUnderACommaLocale) {
   locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
