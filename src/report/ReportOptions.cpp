@@ -1,5 +1,7 @@
 #include "ReportOptions.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -57,8 +59,28 @@ bool IsInterval(std::string_view text, int& minutes) {
   return true;
 }
 
+// A plain decimal number above 0 (and at most `most`, where given), for the alarms.
+TakeValue AlarmLimit(std::optional<double>& target, const char* what, std::optional<double> most,
+                     const char* example) {
+  return [&target, what, most, example](std::string_view option, const std::string& value,
+                                        std::string& error) {
+    const std::optional<double> number = PlainDecimal(value, "0123456789.");
+    if (number && *number > 0 && (!most || *number <= *most)) {
+      target = number;
+      return true;
+    }
+    const std::string bound = most ? fmt::format(" and at most {}", *most) : std::string();
+    error = fmt::format("invalid {} '{}' for --{} (a decimal number above 0{}, such as {})", what,
+                        value, option, bound, example);
+    return false;
+  };
+}
+
 std::string CrossCheck(const ReportOptions& options) {
   if (options.help || options.version) return {};
+  if (options.alarms.maxDeviationPercent && !options.settings.latitude) {
+    return "--max-deviation needs --latitude: Foucault's rate depends on it";
+  }
   if (options.logs.empty()) return "missing log file operand";
   if (std::find(options.logs.begin(), options.logs.end(), "") != options.logs.end()) {
     return "empty log file name";
@@ -152,6 +174,31 @@ OptionTable ReportOptionTable(ReportOptions& options) {
        StoreFileName(options.metricsFile),
        "write the figures to FILE in Prometheus' text\n"
        "format, for node_exporter's textfile collector"},
+      {"silence", 0, "MINUTES",
+       AlarmLimit(options.alarms.silenceMinutes, "silence", kLongestSilence, "15 or 2.5"),
+       "alarm when no data line came for MINUTES (a decimal\n"
+       "number above 0) by the machine's clock"},
+      {"min-amplitude", 0, "MM",
+       AlarmLimit(options.alarms.minAmplitudeMm, "amplitude", std::nullopt, "50"),
+       "alarm when an interval's mean amplitude (field 9)\n"
+       "lies below MM (a decimal number above 0)"},
+      {"max-deviation", 0, "PERCENT",
+       AlarmLimit(options.alarms.maxDeviationPercent, "deviation", std::nullopt, "2 or 0.5"),
+       "alarm when the rate of the last 24 hours is off\n"
+       "Foucault's by more than PERCENT (above 0; needs\n"
+       "--latitude)"},
+      {"on-alarm", 0, "COMMAND",
+       [&](std::string_view option, const std::string& value, std::string& error) {
+         if (value.empty()) {
+           error = "empty command for --" + std::string(option);
+           return false;
+         }
+         options.alarms.onAlarm = value;
+         return true;
+       },
+       "run COMMAND through /bin/sh when an alarm begins or\n"
+       "ends, with TREVOLO_ALARM, TREVOLO_MESSAGE and\n"
+       "TREVOLO_LOG in its environment"},
       {"help", 'h', "",
        SetFlag(options.help),
        "show this help and exit"},

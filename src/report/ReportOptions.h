@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Alarms.h"
 #include "StationAnalysis.h"
 
 namespace trevolo {
@@ -18,6 +19,8 @@ class OptionTable;
 // leaves a week of logs enough rows for the direction fit.
 inline constexpr int kShortestInterval = 10;
 inline constexpr int kLongestInterval = 1440;
+// The longest --silence, in minutes: a year, well within what the machine's clock counts.
+inline constexpr double kLongestSilence = 525600;
 
 struct ReportOptions {
   report::ReportSettings settings;
@@ -25,6 +28,7 @@ struct ReportOptions {
   std::optional<std::string> jsonFile;
   std::optional<std::string> htmlFile;
   std::optional<std::string> metricsFile;
+  report::AlarmSettings alarms;
   std::vector<std::string> logs;  // in order; "-" is standard input
   bool help = false;
   bool version = false;
