@@ -42,9 +42,9 @@ fourfold) and to P, the amplitude (field 9) times the whole short axis (field
 of the direction (at least 10 % of its variance left after fitting it to the
 direction terms). Airy's slope for --length L takes A as the amplitude and B as
 half the short axis: 3/8 sqrt(g/L) / L^2 * 1e-3 * 0.5e-3 * (180/pi) * 3600
-deg/h per mm2. The corrected rate is the mean rate less k times P's mean over the
-stretches' time. A slope_ratio near -1 means the station signs its short axis
-the other way; near 2, that it logs the half axis.
+deg/h per mm2. The corrected rate is the mean rate less k times P's mean over
+the stretches' time. A slope_ratio near -1 means the station signs its short
+axis the other way; near 2, that it logs the half axis.
 
 The CSV has the header start,end,lines,rate_deg_per_hour,direction_deg,
 ellipse_mm,a_center,a_rim_1,a_rim_2,t_pass_center,drive_pulse_width,

@@ -113,10 +113,10 @@ OptionTable ReportOptionTable(ReportOptions& options) {
                  " (decimal degrees from -90 to 90, north positive, such as 47.38)";
          return false;
        },
-       "the station's latitude in decimal degrees, from -90\n"
-       "to 90, north positive (such as 47.38 or -33.9): the\n"
-       "rate Foucault's law expects there, and the deviation\n"
-       "from it, are reported"},
+       "the station's latitude in decimal degrees, from\n"
+       "-90 to 90, north positive (such as 47.38 or\n"
+       "-33.9): the rate Foucault's law expects there,\n"
+       "and the deviation from it, are reported"},
       {"length", 0, "METRES",
        [&](std::string_view option, const std::string& value, std::string& error) {
          double metres = 0;
@@ -129,9 +129,9 @@ OptionTable ReportOptionTable(ReportOptions& options) {
          return false;
        },
        "the pendulum's length in metres (above 0, at most\n"
-       "1000): the precession its ellipse causes by Airy's law\n"
-       "is reported beside the one fitted, and taken out of the\n"
-       "rate when none can be fitted"},
+       "1000): the precession its ellipse causes by\n"
+       "Airy's law is reported beside the one fitted, and\n"
+       "taken out of the rate when none can be fitted"},
       {"interval", 0, "MINUTES",
        [&](std::string_view option, const std::string& value, std::string& error) {
          if (IsInterval(value, settings.intervalMinutes)) return true;
@@ -140,8 +140,9 @@ OptionTable ReportOptionTable(ReportOptions& options) {
                  std::to_string(kLongestInterval) + ")";
          return false;
        },
-       "the length of the CSV's rows, in whole minutes from 10\n"
-       "to 1440 (default 60), aligned to the clock"},
+       "the length of the CSV's rows, in whole minutes\n"
+       "from 10 to 1440 (default 60), aligned to the\n"
+       "clock"},
       {"time-format", 0, "FORMAT",
        [&](std::string_view option, const std::string& value, std::string& error) {
          try {
@@ -155,11 +156,12 @@ OptionTable ReportOptionTable(ReportOptions& options) {
          return true;
        },
        "how the station writes its time stamps, if not\n"
-       "\"dd.mm.yy hh:mm:ss.zzz\" (\"%d.%m.%y %H:%M:%S.%f\"): %d\n"
-       "day, %m month, %y two-digit year (20yy), %Y year, %H\n"
-       "hour, %M minute, %S second, %f fraction of the second,\n"
-       "%% a \"%\"; every other character stands as it is; the\n"
-       "fields follow the stamp after blanks or a tab"},
+       "\"dd.mm.yy hh:mm:ss.zzz\" (\"%d.%m.%y %H:%M:%S.%f\"):\n"
+       "%d day, %m month, %y two-digit year (20yy), %Y\n"
+       "year, %H hour, %M minute, %S second, %f fraction\n"
+       "of the second, %% a \"%\"; every other character\n"
+       "stands as it is; the fields follow the stamp\n"
+       "after blanks or a tab"},
       {"csv", 0, "FILE",
        StoreFileName(options.csvFile),
        "write one row per interval to FILE"},
@@ -168,16 +170,16 @@ OptionTable ReportOptionTable(ReportOptions& options) {
        "write the figures of the summary to FILE as JSON"},
       {"html", 0, "FILE",
        StoreFileName(options.htmlFile),
-       "write the report as one self-contained page with its\n"
-       "charts to FILE"},
+       "write the report as one self-contained page with\n"
+       "its charts to FILE"},
       {"metrics", 0, "FILE",
        StoreFileName(options.metricsFile),
        "write the figures to FILE in Prometheus' text\n"
        "format, for node_exporter's textfile collector"},
       {"silence", 0, "MINUTES",
        AlarmLimit(options.alarms.silenceMinutes, "silence", kLongestSilence, "15 or 2.5"),
-       "alarm when no data line came for MINUTES (a decimal\n"
-       "number above 0) by the machine's clock"},
+       "alarm when no data line came for MINUTES (a\n"
+       "decimal number above 0) by the machine's clock"},
       {"min-amplitude", 0, "MM",
        AlarmLimit(options.alarms.minAmplitudeMm, "amplitude", std::nullopt, "50"),
        "alarm when an interval's mean amplitude (field 9)\n"
@@ -196,8 +198,8 @@ OptionTable ReportOptionTable(ReportOptions& options) {
          options.alarms.onAlarm = value;
          return true;
        },
-       "run COMMAND through /bin/sh when an alarm begins or\n"
-       "ends, with TREVOLO_ALARM, TREVOLO_MESSAGE and\n"
+       "run COMMAND through /bin/sh when an alarm begins\n"
+       "or ends, with TREVOLO_ALARM, TREVOLO_MESSAGE and\n"
        "TREVOLO_LOG in its environment"},
       {"help", 'h', "",
        SetFlag(options.help),

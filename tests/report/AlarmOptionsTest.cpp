@@ -2,7 +2,10 @@
 // says so, and --max-deviation without --latitude as wrong usage of the command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -150,6 +153,21 @@ TEST(AlarmOptions, MaxDeviationWithoutLatitudeIsWrongUsage) {
             0u)
       << run.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "r.csv"));
+}
+
+// The longest synopsis (--max-deviation PERCENT) sets the column of every description: each
+// line of --help still fits a terminal of 80 columns.
+TEST(AlarmOptions, HelpFitsEightyColumns) {
+  std::istringstream help(ReportHelpText());
+  int number = 0;
+  for (std::string line; std::getline(help, line);) {
+    ++number;
+    // Characters, not bytes: a UTF-8 sequence counts once.
+    const auto width = std::count_if(line.begin(), line.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    });
+    EXPECT_LE(width, 80) << "line " << number << ": " << line;
+  }
 }
 
 }  // namespace
