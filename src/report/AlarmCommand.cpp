@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -139,10 +140,13 @@ bool AlarmCommands::Reaped(Child& child) {
   // A look without reaping: while the ended command is not reaped its process id, which is
   // also its group's, cannot be given to another process, so what it left behind in its
   // group can still be killed safely.
-  if (waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-      info.si_pid == 0) {
-    return false;
+  if (waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+    // Reaped by someone else (a SIGCHLD set to be ignored): nothing left to watch.
+    if (errno != ECHILD) return false;
+    if (child.pidfd >= 0) ::close(child.pidfd);
+    return true;
   }
+  if (info.si_pid == 0) return false;
   // What the command left running in its group ends with it: a job put in the background
   // would otherwise escape the limit.
   ::kill(-child.pid, child.terminated ? SIGKILL : SIGTERM);
@@ -195,6 +199,18 @@ void AlarmCommands::Finish() {
     if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) return;
     Service(Clock::now());
   }
+}
+
+AlarmCommands::Clock::duration SinceLastWritten(const std::string& log) {
+  struct stat info {};
+  if (log == "-" || ::stat(log.c_str(), &info) != 0) return {};
+  const auto written = std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::seconds(info.st_mtim.tv_sec) +
+          std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+  const auto age = std::chrono::system_clock::now() - written;
+  return age > age.zero() ? std::chrono::duration_cast<AlarmCommands::Clock::duration>(age)
+                          : AlarmCommands::Clock::duration::zero();
 }
 
 void AnnounceAlarm(const AlarmEvent& event, const std::string& log, AlarmCommands* commands,

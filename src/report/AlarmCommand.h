@@ -86,6 +86,11 @@ class AlarmCommands {
   Clock::time_point nextLook_{};  // for children without a pidfd
 };
 
+// How long ago `log` was last written, by its modification time and the machine's clock:
+// what Alarms::CaughtUp takes. Zero for "-", a log that cannot be looked at, or a time
+// ahead of the clock.
+AlarmCommands::Clock::duration SinceLastWritten(const std::string& log);
+
 // Says `event` on standard error ("trevolo2212-report: alarm ...") and, where there is an
 // alarm command, starts it for the event.
 void AnnounceAlarm(const AlarmEvent& event, const std::string& log, AlarmCommands* commands,

@@ -6,12 +6,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -238,6 +241,73 @@ TEST(AlarmCommand, FinishWaitsForEveryCommand) {
     EXPECT_NE(done.find(alarm), std::string::npos) << done;
   }
   ExpectNoChildLeft();
+}
+
+// With SIGCHLD ignored the kernel reaps the command itself; it is then gone, not watched for
+// ever (before, it stayed "running" and its readable pidfd kept the wait spinning).
+TEST(AlarmCommand, ReapedByTheKernelIsGone) {
+  struct sigaction ignore {
+  }, old{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &old), 0);
+  TempDir dir;
+  Words said;
+  AlarmCommands commands("echo $$ > " + (dir / "pid") + "; exit 3", {},
+                         [&](const std::string& line) { said.push_back(line); });
+  commands.Start("silence", "line", "a.log", Clock::now());
+  ASSERT_EQ(commands.Descriptors().size(), 1u);
+  pollfd ended{commands.Descriptors()[0], POLLIN, 0};
+  EXPECT_EQ(::poll(&ended, 1, -1), 1);
+  // The pidfd wakes as the command exits, a moment before the kernel has reaped it.
+  const pid_t pid = std::stoi(FileText(dir / "pid"));
+  while (::kill(pid, 0) == 0) ::sched_yield();
+  commands.Service(Clock::now());
+  ::sigaction(SIGCHLD, &old, nullptr);
+  EXPECT_EQ(commands.Running(), 0u);
+  EXPECT_EQ(said, Words{});  // its status went with it
+}
+
+// The line on standard error and the command's TREVOLO_MESSAGE are the same line.
+TEST(AlarmCommand, AnnouncedOnStandardErrorAndToTheCommand) {
+  TempDir dir;
+  AlarmCommands commands("printf '%s|%s' \"$TREVOLO_ALARM\" \"$TREVOLO_MESSAGE\" > " +
+                         (dir / "out"));
+  const std::string errFile = dir / "err";
+  const int saved = ::dup(STDERR_FILENO);
+  const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(err, 0);
+  ::dup2(err, STDERR_FILENO);
+  ::close(err);
+  AnnounceAlarm({AlarmKind::kAmplitude, false, "resumed amplitude: mean amplitude 52.0 mm"},
+                "a.log", &commands, Clock::now());
+  AnnounceAlarm({AlarmKind::kSilence, true, "alarm silence: no data line"}, "a.log", nullptr,
+                Clock::now());
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  ServeUntilDone(commands);
+  EXPECT_EQ(FileText(errFile),
+            "trevolo2212-report: resumed amplitude: mean amplitude 52.0 mm\n"
+            "trevolo2212-report: alarm silence: no data line\n");
+  EXPECT_EQ(FileText(dir / "out"),
+            "resumed|trevolo2212-report: resumed amplitude: mean amplitude 52.0 mm");
+  ExpectNoChildLeft();
+}
+
+TEST(AlarmCommand, SinceLastWrittenByTheLogsTime) {
+  TempDir dir;
+  const std::string log = dir.Write("a.log", "x\n");
+  const timespec twoDaysAgo{::time(nullptr) - 2 * 86400, 0};
+  const timespec times[2] = {twoDaysAgo, twoDaysAgo};
+  ASSERT_EQ(::utimensat(AT_FDCWD, log.c_str(), times, 0), 0);
+  const auto age = SinceLastWritten(log);
+  // A day's margin: the test must not depend on how fast it runs.
+  EXPECT_GE(age, std::chrono::hours(48));
+  EXPECT_LT(age, std::chrono::hours(72));
+  const timespec ahead[2] = {{::time(nullptr) + 86400, 0}, {::time(nullptr) + 86400, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, log.c_str(), ahead, 0), 0);
+  EXPECT_EQ(SinceLastWritten(log), Clock::duration::zero());
+  EXPECT_EQ(SinceLastWritten(dir / "missing.log"), Clock::duration::zero());
+  EXPECT_EQ(SinceLastWritten("-"), Clock::duration::zero());
 }
 
 }  // namespace
