@@ -156,8 +156,8 @@ TEST(AlarmCommand, RunsInAProcessOfItsOwn) {
   // Set up what the command must not inherit; put back at the end.
   ASSERT_EQ(::setenv("TREVOLO_ALARM", "stale", 1), 0);
   ASSERT_EQ(::setenv("TREVOLO_TEST_INHERITED", "kept", 1), 0);
-  struct sigaction ignore {
-  }, oldPipe{};
+  struct sigaction ignore {};
+  struct sigaction oldPipe {};
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &oldPipe), 0);
   sigset_t usr1, oldMask;
@@ -171,7 +171,7 @@ TEST(AlarmCommand, RunsInAProcessOfItsOwn) {
   AlarmCommands commands("env | grep '^TREVOLO_' | sort > " + (dir / "env") +
                              "; cut -d ' ' -f 5 /proc/$$/stat > " + (dir / "group") +
                              "; echo $$ > " + (dir / "pid") +
-                             "; grep -E '^Sig(Ign|Blk)' /proc/$$/status > " + (dir / "signals") +
+                             "; grep -E '^Sig(Ign|Blk)' /proc/self/status > " + (dir / "signals") +
                              "; readlink /proc/$$/fd/0 > " + (dir / "input") +
                              "; exec ls /proc/self/fd > " + (dir / "fds"),
                          {}, [&](const std::string& line) { said.push_back(line); });
@@ -246,8 +246,8 @@ TEST(AlarmCommand, FinishWaitsForEveryCommand) {
 // With SIGCHLD ignored the kernel reaps the command itself; it is then gone, not watched for
 // ever (before, it stayed "running" and its readable pidfd kept the wait spinning).
 TEST(AlarmCommand, ReapedByTheKernelIsGone) {
-  struct sigaction ignore {
-  }, old{};
+  struct sigaction ignore {};
+  struct sigaction old {};
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &old), 0);
   TempDir dir;
@@ -255,12 +255,13 @@ TEST(AlarmCommand, ReapedByTheKernelIsGone) {
   AlarmCommands commands("echo $$ > " + (dir / "pid") + "; exit 3", {},
                          [&](const std::string& line) { said.push_back(line); });
   commands.Start("silence", "line", "a.log", Clock::now());
-  ASSERT_EQ(commands.Descriptors().size(), 1u);
-  pollfd ended{commands.Descriptors()[0], POLLIN, 0};
-  EXPECT_EQ(::poll(&ended, 1, -1), 1);
-  // The pidfd wakes as the command exits, a moment before the kernel has reaped it.
-  const pid_t pid = std::stoi(FileText(dir / "pid"));
-  while (::kill(pid, 0) == 0) ::sched_yield();
+  // The pidfd wakes as the command exits, a moment before the kernel has reaped it; a
+  // command reaped before its pidfd could be opened has none.
+  if (!commands.Descriptors().empty()) {
+    pollfd ended{commands.Descriptors()[0], POLLIN, 0};
+    EXPECT_EQ(::poll(&ended, 1, -1), 1);
+  }
+  for (const pid_t pid = std::stoi(FileText(dir / "pid")); ::kill(pid, 0) == 0;) ::sched_yield();
   commands.Service(Clock::now());
   ::sigaction(SIGCHLD, &old, nullptr);
   EXPECT_EQ(commands.Running(), 0u);
