@@ -42,9 +42,9 @@ fourfold) and to P, the amplitude (field 9) times the whole short axis (field
 of the direction (at least 10 % of its variance left after fitting it to the
 direction terms). Airy's slope for --length L takes A as the amplitude and B as
 half the short axis: 3/8 sqrt(g/L) / L^2 * 1e-3 * 0.5e-3 * (180/pi) * 3600
-deg/h per mm2. The corrected rate is the mean rate less k times P's mean over the
-stretches' time. A slope_ratio near -1 means the station signs its short axis
-the other way; near 2, that it logs the half axis.
+deg/h per mm2. The corrected rate is the mean rate less k times P's mean over
+the stretches' time. A slope_ratio near -1 means the station signs its short
+axis the other way; near 2, that it logs the half axis.
 
 The CSV has the header start,end,lines,rate_deg_per_hour,direction_deg,
 ellipse_mm,a_center,a_rim_1,a_rim_2,t_pass_center,drive_pulse_width,
@@ -74,6 +74,22 @@ ellipse share and drive pulse width (trevolo_last_interval_*); and
 trevolo_last_line_timestamp_seconds, the station's clock as written. A figure
 that cannot be had is left out. The file holds no time of writing: the same
 logs give the same bytes.
+
+The alarms: each one that begins writes a line on standard error ("alarm
+silence: no data line for 12.0 minutes"), each one that ends a "resumed" line.
+Nothing is announced before the reading has caught up with the log; then each
+alarm still on is announced once. Silence counts from the last data line read,
+or at the start from the time the log was last written. The deviation is that
+of the rate of the intervals starting within the 24 hours before the newest
+one's end, each rate weighted by its data lines, judged once intervals with a
+rate cover 12 of those hours. --on-alarm runs "/bin/sh -c COMMAND" for every
+such line with TREVOLO_ALARM (silence, amplitude, deviation, or resumed),
+TREVOLO_MESSAGE (the line) and TREVOLO_LOG (the followed log) in its
+environment, in a process group of its own, standard input from /dev/null; a
+command still running after 30 s is ended (SIGTERM, SIGKILL 2 s later), and a
+command that fails, is ended or cannot be started is reported. What a command
+leaves running in its group when it ends is ended with it; at the end of the run
+the commands still running are waited for, each at most to its 30 s.
 
 The page of --html opens offline and can be mailed as one file: the charting
 library (dygraphs, from the package libjs-dygraphs) is put into it when it is

@@ -1,5 +1,7 @@
 #include "ReportOptions.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -57,8 +59,28 @@ bool IsWholeNumber(std::string_view text, int least, int most, int& number) {
   return true;
 }
 
+// A plain decimal number above 0 (and at most `most`, where given), for the alarms.
+TakeValue AlarmLimit(std::optional<double>& target, const char* what, std::optional<double> most,
+                     const char* example) {
+  return [&target, what, most, example](std::string_view option, const std::string& value,
+                                        std::string& error) {
+    const std::optional<double> number = PlainDecimal(value, "0123456789.");
+    if (number && *number > 0 && (!most || *number <= *most)) {
+      target = number;
+      return true;
+    }
+    const std::string bound = most ? fmt::format(" and at most {}", *most) : std::string();
+    error = fmt::format("invalid {} '{}' for --{} (a decimal number above 0{}, such as {})", what,
+                        value, option, bound, example);
+    return false;
+  };
+}
+
 std::string CrossCheck(const ReportOptions& options) {
   if (options.help || options.version) return {};
+  if (options.alarms.maxDeviationPercent && !options.settings.latitude) {
+    return "--max-deviation needs --latitude: Foucault's rate depends on it";
+  }
   if (options.logs.empty()) return "missing log file operand";
   if (std::find(options.logs.begin(), options.logs.end(), "") != options.logs.end()) {
     return "empty log file name";
@@ -93,10 +115,10 @@ OptionTable ReportOptionTable(ReportOptions& options) {
                  " (decimal degrees from -90 to 90, north positive, such as 47.38)";
          return false;
        },
-       "the station's latitude in decimal degrees, from -90\n"
-       "to 90, north positive (such as 47.38 or -33.9): the\n"
-       "rate Foucault's law expects there, and the deviation\n"
-       "from it, are reported"},
+       "the station's latitude in decimal degrees, from\n"
+       "-90 to 90, north positive (such as 47.38 or\n"
+       "-33.9): the rate Foucault's law expects there,\n"
+       "and the deviation from it, are reported"},
       {"length", 0, "METRES",
        [&](std::string_view option, const std::string& value, std::string& error) {
          double metres = 0;
@@ -109,9 +131,9 @@ OptionTable ReportOptionTable(ReportOptions& options) {
          return false;
        },
        "the pendulum's length in metres (above 0, at most\n"
-       "1000): the precession its ellipse causes by Airy's law\n"
-       "is reported beside the one fitted, and taken out of the\n"
-       "rate when none can be fitted"},
+       "1000): the precession its ellipse causes by\n"
+       "Airy's law is reported beside the one fitted, and\n"
+       "taken out of the rate when none can be fitted"},
       {"interval", 0, "MINUTES",
        [&](std::string_view option, const std::string& value, std::string& error) {
          if (IsWholeNumber(value, kShortestInterval, kLongestInterval, settings.intervalMinutes)) {
@@ -122,8 +144,9 @@ OptionTable ReportOptionTable(ReportOptions& options) {
                  std::to_string(kLongestInterval) + ")";
          return false;
        },
-       "the length of the CSV's rows, in whole minutes from 10\n"
-       "to 1440 (default 60), aligned to the clock"},
+       "the length of the CSV's rows, in whole minutes\n"
+       "from 10 to 1440 (default 60), aligned to the\n"
+       "clock"},
       {"time-format", 0, "FORMAT",
        [&](std::string_view option, const std::string& value, std::string& error) {
          try {
@@ -137,11 +160,12 @@ OptionTable ReportOptionTable(ReportOptions& options) {
          return true;
        },
        "how the station writes its time stamps, if not\n"
-       "\"dd.mm.yy hh:mm:ss.zzz\" (\"%d.%m.%y %H:%M:%S.%f\"): %d\n"
-       "day, %m month, %y two-digit year (20yy), %Y year, %H\n"
-       "hour, %M minute, %S second, %f fraction of the second,\n"
-       "%% a \"%\"; every other character stands as it is; the\n"
-       "fields follow the stamp after blanks or a tab"},
+       "\"dd.mm.yy hh:mm:ss.zzz\" (\"%d.%m.%y %H:%M:%S.%f\"):\n"
+       "%d day, %m month, %y two-digit year (20yy), %Y\n"
+       "year, %H hour, %M minute, %S second, %f fraction\n"
+       "of the second, %% a \"%\"; every other character\n"
+       "stands as it is; the fields follow the stamp\n"
+       "after blanks or a tab"},
       {"csv", 0, "FILE",
        StoreFileName(options.csvFile),
        "write one row per interval to FILE"},
@@ -150,8 +174,8 @@ OptionTable ReportOptionTable(ReportOptions& options) {
        "write the figures of the summary to FILE as JSON"},
       {"html", 0, "FILE",
        StoreFileName(options.htmlFile),
-       "write the report as one self-contained page with its\n"
-       "charts to FILE"},
+       "write the report as one self-contained page with\n"
+       "its charts to FILE"},
       {"metrics", 0, "FILE",
        StoreFileName(options.metricsFile),
        "write the figures to FILE in Prometheus' text\n"
@@ -177,6 +201,31 @@ OptionTable ReportOptionTable(ReportOptions& options) {
        "with --follow: rewrite the outputs at most once every\n"
        "SECONDS while lines arrive (whole seconds from 1 to\n"
        "3600, default 60); the page reloads itself as often"},
+      {"silence", 0, "MINUTES",
+       AlarmLimit(options.alarms.silenceMinutes, "silence", kLongestSilence, "15 or 2.5"),
+       "alarm when no data line came for MINUTES (a\n"
+       "decimal number above 0) by the machine's clock"},
+      {"min-amplitude", 0, "MM",
+       AlarmLimit(options.alarms.minAmplitudeMm, "amplitude", std::nullopt, "50"),
+       "alarm when an interval's mean amplitude (field 9)\n"
+       "lies below MM (a decimal number above 0)"},
+      {"max-deviation", 0, "PERCENT",
+       AlarmLimit(options.alarms.maxDeviationPercent, "deviation", std::nullopt, "2 or 0.5"),
+       "alarm when the rate of the last 24 hours is off\n"
+       "Foucault's by more than PERCENT (above 0; needs\n"
+       "--latitude)"},
+      {"on-alarm", 0, "COMMAND",
+       [&](std::string_view option, const std::string& value, std::string& error) {
+         if (value.empty()) {
+           error = "empty command for --" + std::string(option);
+           return false;
+         }
+         options.alarms.onAlarm = value;
+         return true;
+       },
+       "run COMMAND through /bin/sh when an alarm begins\n"
+       "or ends, with TREVOLO_ALARM, TREVOLO_MESSAGE and\n"
+       "TREVOLO_LOG in its environment"},
       {"help", 'h', "",
        SetFlag(options.help),
        "show this help and exit"},

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Alarms.h"
 #include "StationAnalysis.h"
 
 namespace trevolo {
@@ -22,6 +23,8 @@ inline constexpr int kLongestInterval = 1440;
 // lines arrive (and the page reloads itself).
 inline constexpr int kShortestEvery = 1;
 inline constexpr int kLongestEvery = 3600;
+// The longest --silence, in minutes: a year, well within what the machine's clock counts.
+inline constexpr double kLongestSilence = 525600;
 
 struct ReportOptions {
   report::ReportSettings settings;
@@ -29,6 +32,7 @@ struct ReportOptions {
   std::optional<std::string> jsonFile;
   std::optional<std::string> htmlFile;
   std::optional<std::string> metricsFile;
+  report::AlarmSettings alarms;
   std::vector<std::string> logs;  // in order; "-" is standard input
   bool follow = false;
   int everySeconds = 60;

@@ -28,7 +28,6 @@ constexpr Millis kRateMs = 600000;
 constexpr double kRoundingVariance = 1.0 / 12.0;
 // A drive outage lasts ten minutes, or a whole interval where intervals are shorter.
 constexpr Millis kLeastOutageMs = 600000;
-constexpr double kSiderealDegPerHour = 15.0411;
 constexpr std::size_t kLeastSample = 16;
 
 // The plane's direction in [0, 180).
@@ -390,8 +389,7 @@ StationReport StationAnalysis::Build() const {
   }
   if (settings_.latitude && std::isfinite(*settings_.latitude)) {
     f.latitude_deg = settings_.latitude;
-    const double expected =
-        kSiderealDegPerHour * std::fabs(std::sin(*settings_.latitude * M_PI / 180.0));
+    const double expected = FoucaultRate(*settings_.latitude);
     f.expected_deg_per_hour = expected;
     if (f.rate_deg_per_hour && expected > 0 && f.hours >= kLeastRateHours) {
       f.deviation_percent = Finite((std::fabs(*f.rate_deg_per_hour) - expected) / expected * 100);
@@ -405,6 +403,11 @@ StationReport StationAnalysis::Build() const {
   const std::optional<double> meanP = seconds_ > 0 ? Finite(pArea_ / seconds_) : std::nullopt;
   SettleDirectionAndEllipse(report, turnedAbs_ >= 180.0, meanP, settings_.lengthMetres);
   return report;
+}
+
+double FoucaultRate(double latitudeDeg) {
+  constexpr double kSiderealDegPerHour = 15.0411;
+  return kSiderealDegPerHour * std::fabs(std::sin(latitudeDeg * M_PI / 180.0));
 }
 
 StationReport AnalyseLogs(const std::vector<std::string>& logs, const ReportSettings& settings,

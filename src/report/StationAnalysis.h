@@ -199,6 +199,9 @@ class StationAnalysis : public ReaderHost {
   } piece_;
 };
 
+// The rate Foucault's law expects at a latitude, in degrees per hour (unsigned).
+double FoucaultRate(double latitudeDeg);
+
 // All logs in order. An unreadable log is skipped after its readable lines: its error goes
 // to `errors` when given, else it is thrown.
 StationReport AnalyseLogs(const std::vector<std::string>& logs, const ReportSettings& settings,

@@ -1,0 +1,117 @@
+#pragma once
+// The alarms of a followed station: when each begins and when it ends. Plain logic, no I/O
+// and no clock of its own: the follower says what it read and what time it is, and takes
+// the events to announce (a line on standard error, the alarm command).
+//
+//   data line read (machine time) --+
+//   interval closed (its row) ------+--> Alarms --> events: begins / resumed, one line each
+//   caught up (machine time, age) --+        \--> Deadline(): when silence would begin
+//   tick (machine time) ------------+
+//
+// Until the reading has caught up with the log, nothing is announced: a restarted service
+// reads weeks of old lines, and their alarms are history. At the catch-up each alarm still
+// on is announced once, as it begins, in the words of its newest judgment; those that came
+// and went in between never are.
+//
+// silence    no data line for --silence minutes by the machine's clock. It counts from the
+//            last data line read, or at the catch-up from the log's age (the time since it
+//            was last written), so a station dead for two days is announced at start.
+// amplitude  a closed interval's mean amplitude (field 9) below --min-amplitude; it ends
+//            with the first closed interval at or above it.
+// deviation  the rate of the last 24 hours of the station's clock off Foucault's by more
+//            than --max-deviation percent. The rate is that of the closed intervals whose
+//            start lies within 24 hours before the newest one's end, each interval's rate
+//            weighted by its data lines (the time it covers, for a station that writes at
+//            its swing period), so the day's rate is the angle turned over the time turned.
+//            It is judged only once intervals with a rate cover kLeastDeviationHours of the
+//            day; while they do not, the alarm stays as it was.
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "StationReport.h"
+
+namespace trevolo::report {
+
+// The options of the alarms, as given; an alarm whose option is absent is never raised.
+struct AlarmSettings {
+  std::optional<double> silenceMinutes;
+  std::optional<double> minAmplitudeMm;
+  std::optional<double> maxDeviationPercent;  // needs the latitude
+  std::optional<std::string> onAlarm;         // the command, run through /bin/sh -c
+
+  bool Any() const { return silenceMinutes || minAmplitudeMm || maxDeviationPercent; }
+};
+
+enum class AlarmKind { kSilence, kAmplitude, kDeviation };
+
+// "silence", "amplitude", "deviation": the alarm's name in messages and in TREVOLO_ALARM.
+const char* AlarmName(AlarmKind kind);
+
+struct AlarmEvent {
+  AlarmKind kind = AlarmKind::kSilence;
+  bool begins = true;  // false: the alarm ended (announced as "resumed")
+  // One line without the command's name: "alarm silence: no data line for 12.0 minutes".
+  std::string message;
+
+  // What TREVOLO_ALARM holds: the alarm's name when it begins, "resumed" when it ends.
+  const char* AlarmVariable() const { return begins ? AlarmName(kind) : "resumed"; }
+};
+
+// Intervals with a rate must cover this much of the 24 hours before the deviation is judged:
+// a shorter stretch is too short to average out a rate that depends on the swing's direction.
+inline constexpr double kLeastDeviationHours = 12.0;
+
+class Alarms {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // `expectedDegPerHour`: Foucault's rate at the station (FoucaultRate of --latitude); the
+  // deviation alarm needs it.
+  Alarms(const AlarmSettings& settings, std::optional<double> expectedDegPerHour);
+
+  // A data line was read at `now`.
+  void DataLine(Clock::time_point now);
+  // An interval closed; rows come in the order the station wrote them.
+  void IntervalClosed(const IntervalRow& row);
+  // The reading reached the log's end for the first time, at `now`; the last data line was
+  // written `sinceLastData` ago (by the log's modification time; zero or less when it was
+  // just written, or when that time is not known). Later calls change nothing.
+  void CaughtUp(Clock::time_point now, Clock::duration sinceLastData);
+  // Time passed: raises the silence alarm once its time has come.
+  void Tick(Clock::time_point now);
+
+  // The events since the last call, oldest first.
+  std::vector<AlarmEvent> TakeEvents();
+  // When the silence alarm begins unless a data line comes first: none without --silence,
+  // before the catch-up, or while it is on.
+  std::optional<Clock::time_point> Deadline() const;
+  bool IsOn(AlarmKind kind) const { return on_[static_cast<int>(kind)]; }
+
+  // The rate of the last 24 hours (signed as the log's angle runs), when intervals with a
+  // rate cover enough of them; as the deviation alarm judges it.
+  std::optional<double> DayRate() const;
+
+ private:
+  struct DayRow {
+    Millis start = 0, end = 0;
+    double rate = 0;
+    double weight = 0;
+  };
+  void Set(AlarmKind kind, bool on, std::string message);
+  void JudgeAmplitude(const IntervalRow& row);
+  void JudgeDeviation(const IntervalRow& row);
+
+  AlarmSettings settings_;
+  std::optional<double> expected_;
+  bool caughtUp_ = false;
+  bool on_[3] = {false, false, false};
+  std::string onMessage_[3];  // the newest word of each alarm that is on, for the catch-up
+  std::optional<Clock::time_point> lastData_;
+  std::deque<DayRow> day_;  // the intervals with a rate of the last 24 hours
+  std::vector<AlarmEvent> events_;
+};
+
+}  // namespace trevolo::report

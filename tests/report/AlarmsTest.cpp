@@ -1,0 +1,316 @@
+// The alarms' logic with the time given by the test: when each alarm begins and ends, what
+// it says, that nothing of the catch-up is announced but what is still on, and the
+// deviation alarm on a pendulum of known truth running 3 % fast or slow.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Alarms.h"
+#include "Stamp.h"
+#include "StationAnalysis.h"
+#include "TruthLog.h"
+
+namespace trevolo::report {
+namespace {
+
+using Clock = Alarms::Clock;
+using Words = std::vector<std::string>;
+
+Clock::time_point At(double seconds) {
+  return Clock::time_point{} +
+         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// 2026-12-16 00:00 of the station's clock, plus hours.
+Millis StationHour(double hours) {
+  return DaysFromCivil(2026, 12, 16) * 86400000 + static_cast<Millis>(hours * 3600000);
+}
+
+// One step the follower takes; `t` in seconds of the machine's clock.
+struct Step {
+  enum Op { kLine, kRow, kCaughtUp, kTick, kDeadline } op;
+  double t = 0;
+  // kRow: the interval's start hour, mean amplitude (mm, < 0 for none) and rate (deg/h,
+  // 0 for none); kCaughtUp: the log's age in seconds; kDeadline: when silence is due (< 0
+  // for never).
+  double a = 0, b = 0, c = 0;
+};
+
+Step Line(double t) {
+  return {Step::kLine, t};
+}
+Step Tick(double t) {
+  return {Step::kTick, t};
+}
+Step CaughtUp(double t, double age = 0) {
+  return {Step::kCaughtUp, t, age};
+}
+Step Due(double t) {
+  return {Step::kDeadline, 0, t};
+}
+Step Row(double hour, double amplitude, double rate = 0) {
+  return {Step::kRow, 0, hour, amplitude, rate};
+}
+
+struct AlarmCase {
+  const char* name;
+  AlarmSettings settings;
+  std::optional<double> expected;  // Foucault's rate
+  std::vector<Step> steps;
+  Words events;  // as announced, in order
+};
+
+void PrintTo(const AlarmCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+AlarmSettings Silence(double minutes) {
+  AlarmSettings s;
+  s.silenceMinutes = minutes;
+  return s;
+}
+AlarmSettings MinAmplitude(double mm) {
+  AlarmSettings s;
+  s.minAmplitudeMm = mm;
+  return s;
+}
+AlarmSettings MaxDeviation(double percent) {
+  AlarmSettings s;
+  s.maxDeviationPercent = percent;
+  return s;
+}
+
+IntervalRow MakeRow(const Step& s) {
+  IntervalRow row;
+  row.start = StationHour(s.a);
+  row.end = row.start + 3600000;
+  row.lines = 2571;
+  if (s.b >= 0) row.amplitude_mm = Spread{s.b, s.b - 1, s.b + 1};
+  if (s.c != 0) row.rate_deg_per_hour = s.c;
+  return row;
+}
+
+class AlarmScript : public ::testing::TestWithParam<AlarmCase> {};
+
+TEST_P(AlarmScript, AnnouncesWhatItShould) {
+  const AlarmCase& c = GetParam();
+  Alarms alarms(c.settings, c.expected);
+  Words seen;
+  for (const Step& s : c.steps) {
+    switch (s.op) {
+      case Step::kLine:
+        alarms.DataLine(At(s.t));
+        break;
+      case Step::kRow:
+        alarms.IntervalClosed(MakeRow(s));
+        break;
+      case Step::kCaughtUp:
+        alarms.CaughtUp(At(s.t), std::chrono::duration_cast<Clock::duration>(
+                                     std::chrono::duration<double>(s.a)));
+        break;
+      case Step::kTick:
+        alarms.Tick(At(s.t));
+        break;
+      case Step::kDeadline:
+        if (s.a < 0) {
+          EXPECT_FALSE(alarms.Deadline().has_value()) << "after " << seen.size() << " events";
+        } else {
+          EXPECT_EQ(alarms.Deadline(), std::optional(At(s.a)))
+              << "after " << seen.size() << " events";
+        }
+        break;
+    }
+    for (const AlarmEvent& e : alarms.TakeEvents()) {
+      EXPECT_EQ(e.message.rfind(
+                    std::string(e.begins ? "alarm " : "resumed ") + AlarmName(e.kind) + ": ", 0),
+                0u)
+          << e.message;
+      seen.push_back(e.message);
+    }
+  }
+  EXPECT_EQ(seen, c.events);
+}
+
+const double kFoucault48 = FoucaultRate(48);  // 11.1777 deg/h
+
+// Hours [from, to) of intervals at `rate`, amplitude 60 mm.
+std::vector<Step> Hours(double from, double to, double rate) {
+  std::vector<Step> steps;
+  for (double h = from; h < to; ++h) steps.push_back(Row(h, 60, rate));
+  return steps;
+}
+
+std::vector<Step> Join(std::vector<std::vector<Step>> parts) {
+  std::vector<Step> all;
+  for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Alarms, AlarmScript,
+    ::testing::Values(
+        AlarmCase{"NoOptionsNoAlarm",
+                  {},
+                  kFoucault48,
+                  {CaughtUp(0, 1e6), Row(0, 1, 30), Tick(1e7), Due(-1)},
+                  {}},
+        AlarmCase{"SilenceBeginsAtItsTimeAndEndsWithALine",
+                  Silence(10),
+                  {},
+                  {Line(0), CaughtUp(0), Due(600), Tick(599), Due(600), Tick(600), Due(-1),
+                   Tick(700), Line(852), Due(1452)},
+                  {"alarm silence: no data line for 10.0 minutes",
+                   "resumed silence: data lines again after 14.2 minutes"}},
+        AlarmCase{"ALineKeepsSilenceAway",
+                  Silence(2.5),
+                  {},
+                  {CaughtUp(0), Line(100), Tick(249), Due(250), Tick(250)},
+                  {"alarm silence: no data line for 2.5 minutes"}},
+        AlarmCase{"NoSilenceWhileCatchingUp",
+                  Silence(10),
+                  {},
+                  {Due(-1), Line(0), Tick(5000), Due(-1), Line(6000), CaughtUp(6000), Due(6600)},
+                  {}},
+        AlarmCase{"StationDeadForTwoDaysAnnouncedAtStart",
+                  Silence(15),
+                  {},
+                  {Line(0), CaughtUp(30, 2 * 86400), Tick(40), Line(50)},
+                  {"alarm silence: no data line for 48.0 hours",
+                   "resumed silence: data lines again after 48.0 hours"}},
+        AlarmCase{"LogWrittenJustBeforeTheStart",
+                  Silence(15),
+                  {},
+                  {CaughtUp(1000, 600), Due(1300), Tick(1299), Tick(1300)},
+                  {"alarm silence: no data line for 15.0 minutes"}},
+        AlarmCase{"CatchUpOnlyOnce",
+                  Silence(15),
+                  {},
+                  {CaughtUp(0), Line(100), CaughtUp(200, 1e6), Due(1000)},
+                  {}},
+        AlarmCase{"AmplitudeLowAndBack",
+                  MinAmplitude(50),
+                  {},
+                  {CaughtUp(0), Row(10, 50), Row(11, 41.3), Row(12, 40), Row(13, 52), Row(14, -1),
+                   Row(15, 51)},
+                  {"alarm amplitude: mean amplitude 41.3 mm in 2026-12-16 11:00 to 12:00, "
+                   "below 50 mm",
+                   "resumed amplitude: mean amplitude 52.0 mm in 2026-12-16 13:00 to 14:00, "
+                   "at or above 50 mm"}},
+        AlarmCase{"AmplitudeOverMidnight",
+                  MinAmplitude(45.5),
+                  {},
+                  {CaughtUp(0), Row(23, 45.4)},
+                  {"alarm amplitude: mean amplitude 45.4 mm in 2026-12-16 23:00 to "
+                   "2026-12-17 00:00, below 45.5 mm"}},
+        // Of the catch-up only what is still on is told, once, as it begins.
+        AlarmCase{
+            "AmplitudeStillLowAtCatchUp",
+            MinAmplitude(50),
+            {},
+            {Row(0, 30), Row(1, 60), Row(2, 30), Row(3, 20), CaughtUp(0), Row(4, 10), Row(5, 55)},
+            {"alarm amplitude: mean amplitude 20.0 mm in 2026-12-16 03:00 to 04:00, "
+             "below 50 mm",
+             "resumed amplitude: mean amplitude 55.0 mm in 2026-12-16 05:00 to 06:00, "
+             "at or above 50 mm"}},
+        AlarmCase{"AmplitudeGoneBeforeCatchUp",
+                  MinAmplitude(50),
+                  {},
+                  {Row(0, 30), Row(1, 60), CaughtUp(0)},
+                  {}},
+        // 3 % fast: judged only once 12 hours have a rate.
+        AlarmCase{"DeviationAfterHalfADay",
+                  MaxDeviation(2),
+                  kFoucault48,
+                  Join({{CaughtUp(0)},
+                        Hours(0, 11, kFoucault48 * 1.03),
+                        {Row(11, 60)},
+                        Hours(12, 13, kFoucault48 * 1.03)}),
+                  {"alarm deviation: rate 11.5130 deg/h over the 24 hours to 2026-12-16 "
+                   "13:00, 3.0 % above Foucault's 11.1777 deg/h, more than 2 %"}},
+        // The rate signed the other way (the angle written running back) counts as its size.
+        AlarmCase{"DeviationSlowTurningBack",
+                  MaxDeviation(2),
+                  kFoucault48,
+                  Join({{CaughtUp(0)}, Hours(0, 12, -kFoucault48 * 0.97)}),
+                  {"alarm deviation: rate 10.8424 deg/h over the 24 hours to 2026-12-16 "
+                   "12:00, 3.0 % below Foucault's 11.1777 deg/h, more than 2 %"}},
+        // A day at Foucault's rate after a day 10 % fast: the old day leaves the window.
+        AlarmCase{
+            "DeviationEndsWhenTheDayIsGood",
+            MaxDeviation(2),
+            kFoucault48,
+            Join({Hours(0, 24, kFoucault48 * 1.1), {CaughtUp(0)}, Hours(24, 47, kFoucault48)}),
+            {"alarm deviation: rate 12.2955 deg/h over the 24 hours to 2026-12-17 "
+             "00:00, 10.0 % above Foucault's 11.1777 deg/h, more than 2 %",
+             "resumed deviation: rate 11.3640 deg/h over the 24 hours to 2026-12-17 "
+             "20:00, 1.7 % above Foucault's 11.1777 deg/h, within 2 %"}},
+        // After the clock went back an hour, the hours written before it and now ahead of
+        // the newest interval are no part of its day.
+        AlarmCase{
+            "ClockBackLeavesTheHoursAhead",
+            MaxDeviation(2),
+            kFoucault48,
+            Join({{CaughtUp(0)}, Hours(0, 12, kFoucault48 * 1.06), Hours(2, 13, kFoucault48)}),
+            {"alarm deviation: rate 11.8484 deg/h over the 24 hours to 2026-12-16 "
+             "12:00, 6.0 % above Foucault's 11.1777 deg/h, more than 2 %",
+             "resumed deviation: rate 11.3454 deg/h over the 24 hours to 2026-12-16 "
+             "11:00, 1.5 % above Foucault's 11.1777 deg/h, within 2 %"}},
+        AlarmCase{"DeviationNeedsFoucaultsRate",
+                  MaxDeviation(2),
+                  std::nullopt,
+                  Join({{CaughtUp(0)}, Hours(0, 24, 30)}),
+                  {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the deviation alarm on logs of a known truth ----
+
+struct TruthDeviationCase {
+  const char* name;
+  double factor;  // of Foucault's rate at 48° N, the rate written
+  double maxDeviation;
+  bool raised;
+};
+
+void PrintTo(const TruthDeviationCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class DeviationOnTruth : public ::testing::TestWithParam<TruthDeviationCase> {};
+
+TEST_P(DeviationOnTruth, RaisedOnlyBeyondTheLimit) {
+  const TruthDeviationCase& c = GetParam();
+  testing::TempDir dir;
+  std::vector<std::string> logs;
+  testing::WritePendulum(
+      dir, fmt::format("--hours 30 --rate {} --noise 1 --seed 12", kFoucault48 * c.factor), logs);
+  ReportSettings settings;
+  settings.latitude = 48;
+  const StationReport report = AnalyseLogs(logs, settings);
+  ASSERT_GE(report.rows.size(), 30u);
+  AlarmSettings alarm;
+  alarm.maxDeviationPercent = c.maxDeviation;
+  Alarms alarms(alarm, FoucaultRate(48));
+  for (const IntervalRow& row : report.rows) alarms.IntervalClosed(row);
+  alarms.CaughtUp(At(0), {});
+  ASSERT_TRUE(alarms.DayRate().has_value());
+  std::printf("[ %s ] rate of the day %.4f deg/h, %+.2f %% off\n", c.name, *alarms.DayRate(),
+              (std::fabs(*alarms.DayRate()) / kFoucault48 - 1) * 100);
+  EXPECT_EQ(alarms.IsOn(AlarmKind::kDeviation), c.raised);
+  EXPECT_EQ(alarms.TakeEvents().size(), c.raised ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Alarms, DeviationOnTruth,
+                         ::testing::Values(TruthDeviationCase{"FastBy3Over2", 1.03, 2, true},
+                                           TruthDeviationCase{"FastBy3Within5", 1.03, 5, false},
+                                           TruthDeviationCase{"SlowBy3Over2", 0.97, 2, true},
+                                           TruthDeviationCase{"TrueWithin1", 1.0, 1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace trevolo::report
