@@ -384,7 +384,7 @@ ChartLibrary ReadChartLibrary(std::string_view dir) {
 }
 
 void WriteReportPage(std::ostream& out, const StationReport& report, std::string_view chartLibrary,
-                     std::string_view chartStyle) {
+                     std::string_view chartStyle, std::optional<int> reloadSeconds) {
   const std::string logs = LogNames(report.logs);
   std::string page;
   fmt::format_to(std::back_inserter(page),
@@ -402,8 +402,9 @@ void WriteReportPage(std::ostream& out, const StationReport& report, std::string
   // JSON in a data block: the browser never runs it, and its strings cannot close it.
   fmt::format_to(std::back_inserter(page),
                  "<script type=\"application/json\" id=\"report-data\">\n{}\n</script>\n"
-                 "<script>{}</script>\n</body>\n</html>\n",
-                 ChartDataJson(report, kMaxChartPoints), kPageScript);
+                 "<script>\nconst reloadSeconds = {};{}</script>\n</body>\n</html>\n",
+                 ChartDataJson(report, kMaxChartPoints), std::max(0, reloadSeconds.value_or(0)),
+                 kPageScript);
   out.write(page.data(), static_cast<std::streamsize>(page.size()));
 }
 

@@ -6,6 +6,7 @@
 //
 //   StationReport -> figures table (HTML) + thinned series (JSON in the page) -> dygraphs
 #include <cstddef>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -32,8 +33,12 @@ ChartLibrary ReadChartLibrary(std::string_view dir = kChartLibraryDir);
 // neighbouring intervals, each drawn as its mean with its least and greatest value.
 inline constexpr std::size_t kMaxChartPoints = 2500;
 
+// With `reloadSeconds`, the page reads itself anew that often (for a station followed
+// while it runs), keeping the time range its reader zoomed to; its text differs from the
+// plain page's only in that number.
 void WriteReportPage(std::ostream& out, const StationReport& report, std::string_view chartLibrary,
-                     std::string_view chartStyle = {});
+                     std::string_view chartStyle = {},
+                     std::optional<int> reloadSeconds = std::nullopt);
 
 // Text from outside the program (log names) for HTML text and attribute values: the five
 // special characters as entities, bytes that are no UTF-8 as U+FFFD.
