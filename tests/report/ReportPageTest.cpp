@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "ChartData.h"
 #include "EllipseChart.h"
@@ -419,9 +420,13 @@ TEST(ReportPage, AReloadingPageDiffersFromThePlainOneOnlyInItsPeriod) {
   EXPECT_EQ(Count(plain, "reloadSeconds"), 3u);  // the constant, its test, its use
   EXPECT_EQ(withoutMinute(Page(report, kStandIn, 0)), plain);
   EXPECT_EQ(withoutMinute(Page(report, kStandIn, -5)), plain);
-  for (const int seconds : {1, 60, 3600}) {
+  // A browser fires a timer longer than 2^31 ms at once: the longest period is a day.
+  constexpr int kMaxInt = std::numeric_limits<int>::max();
+  const std::pair<int, int> periods[] = {{1, 1},         {60, 60},           {3600, 3600},
+                                         {86400, 86400}, {2'147'484, 86400}, {kMaxInt, 86400}};
+  for (const auto& [seconds, written] : periods) {
     std::string reloading = withoutMinute(Page(report, kStandIn, seconds));
-    const std::string constant = fmt::format("const reloadSeconds = {};", seconds);
+    const std::string constant = fmt::format("const reloadSeconds = {};", written);
     ASSERT_EQ(Count(reloading, constant), 1u) << seconds;
     reloading.replace(reloading.find(constant), constant.size(), "const reloadSeconds = 0;");
     EXPECT_EQ(reloading, plain) << seconds;

@@ -6,9 +6,10 @@
 //                                SECONDS + 15 s) for the page's own reload: every time chart
 //                                shows the zoomed range again and the address's fragment
 //                                holds it
-//         --fragments            a fragment naming a range zooms every time chart to it; one
-//                                that names none is ignored without an error; a double click
-//                                unzooms and clears the fragment
+//         --fragments            a fragment naming a range zooms every time chart to it; a pan
+//                                moves them all and the fragment; one that names none is
+//                                ignored without an error; a double click unzooms and clears
+//                                the fragment
 //         --no-reload SECONDS    the page is the same document SECONDS later
 //         --more-intervals [--than N] [--ready-file PATH] [--within SECONDS]
 //                                waits (at most SECONDS, default 60) through the page's reloads
@@ -158,6 +159,21 @@ async function dragToZoom(id) {
   return expected;
 }
 
+// Shift and drag, as a user pans in dygraphs: `dx` pixels to the right.
+async function pan(id, dx) {
+  await evaluate(`document.getElementById('${id}').scrollIntoView()`);
+  const at = await evaluate(`(() => {
+    const r = document.getElementById('${id}').getBoundingClientRect();
+    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
+  })()`);
+  const shift = 8;
+  const mouse = (type, x, buttons) => call('Input.dispatchMouseEvent',
+    { type, x, y: at.y, button: 'left', buttons, clickCount: 1, modifiers: shift });
+  await mouse('mousePressed', at.x, 1);
+  for (let step = 1; step <= 10; ++step) await mouse('mouseMoved', at.x + (dx * step) / 10, 1);
+  await mouse('mouseReleased', at.x + dx, 0);
+}
+
 async function doubleClick(id) {
   await evaluate(`document.getElementById('${id}').scrollIntoView()`);
   const at = await evaluate(`(() => {
@@ -216,6 +232,17 @@ async function fragments() {
                  Math.round(whole[0] + (whole[1] - whole[0]) * 0.4)];
   await open(pageUrl + fragmentOf(range));
   expectRanges(await timeRanges(), range, fragmentOf(range));
+  // A pan moves them all and the fragment with them.
+  await pan('chart-rate', -200);
+  await sleep(500);
+  const ranges = await timeRanges();
+  const panned = ranges.find((r) => r.id === 'chart-rate').range;
+  if (!(panned[0] > range[0] + 1000)) fail(`the pan moved the rate chart to ${panned}`);
+  expectRanges(ranges, panned, 'after a pan');
+  const moved = await evaluate('location.hash');
+  if (moved !== fragmentOf(panned)) {
+    fail(`after a pan the fragment is "${moved}", expected ${fragmentOf(panned)}`);
+  }
   // A double click unzooms them all and clears the fragment.
   await doubleClick('chart-angle');
   await sleep(500);
@@ -228,8 +255,8 @@ async function fragments() {
     await open(pageUrl + garbage);
     expectRanges(await timeRanges(), null, garbage);
   }
-  seen.push("a fragment's range zooms every time chart; a double click and " +
-              'fragments naming no range leave them whole');
+  seen.push("a fragment's range zooms every time chart, a pan moves them all and the " +
+            'fragment; a double click and fragments naming no range leave them whole');
 }
 
 async function noReload(seconds) {
