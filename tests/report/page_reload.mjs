@@ -4,8 +4,8 @@
 //   node page_reload.mjs PAGE.html [--http] [--screenshot PNG] STEP
 //   STEP: --keeps-zoom SECONDS   drag to zoom a time chart as a user does, then wait (at most
 //                                SECONDS + 15 s) for the page's own reload: every time chart
-//                                shows the zoomed range again and the address's fragment
-//                                holds it
+//                                shows the zoomed range again, the address's fragment holds
+//                                it, and the page is scrolled as it was
 //         --fragments            a fragment naming a range zooms every time chart to it; a pan
 //                                moves them all and the fragment; one that names none is
 //                                ignored without an error; a double click unzooms and clears
@@ -46,6 +46,7 @@ const within = Number(option('--within') ?? 60);
 
 // The page as a web server gives it: read anew for each request, so a page renamed over it
 // is what the next request sees; a revalidation of an unchanged page gets 304.
+const served = { whole: 0, unchanged: 0 };
 async function serve() {
   const server = createServer((request, response) => {
     const asked = new URL(request.url, 'http://x').pathname;
@@ -61,11 +62,13 @@ async function serve() {
       const stat = statSync(path);
       const tag = `"${stat.mtimeMs.toString(16)}-${stat.size.toString(16)}"`;
       if (request.headers['if-none-match'] === tag) {
+        ++served.unchanged;
         response.writeHead(304, { ETag: tag }).end();
         return;
       }
       response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', ETag: tag,
                                 'Last-Modified': stat.mtime.toUTCString() });
+      ++served.whole;
       response.end(readFileSync(path));
     } catch {
       response.writeHead(404).end();
@@ -210,6 +213,7 @@ async function keepsZoom(period) {
     fail(`after the drag the fragment is "${hash}", expected ${fragmentOf(zoomed)}`);
   }
   if (!(await sameDocument())) fail('the page reloaded while a button was held');
+  const scrolled = await evaluate('scrollY');
   const load = nextLoad();
   await right('mouseReleased', 0);
   if (!(await reloaded(period + 15, load))) {
@@ -219,6 +223,11 @@ async function keepsZoom(period) {
   if (await evaluate('window.trevoloTestMark')) fail('the page is the same document, not a new one');
   if ((await navigationType()) !== 'reload') fail(`the new page came by ${await navigationType()}`);
   expectRanges(await timeRanges(), expected, 'after the reload');
+  // The browser brings the reader back to where the page was scrolled.
+  const scrolledAfter = await evaluate('scrollY');
+  if (Math.abs(scrolledAfter - scrolled) > 1) {
+    fail(`scrolled to ${scrolled} before the reload, to ${scrolledAfter} after`);
+  }
   const kept = await evaluate('location.hash');
   if (kept !== fragmentOf(expected)) fail(`after the reload the fragment is "${kept}"`);
   seen.push(`zoomed to ${fragmentOf(expected)}, kept across the page's reload`);
@@ -318,6 +327,10 @@ if (expectProblem) {
 } else if (problems.length) {
   finish(1, `page_reload: ${problems.join('\n')}`);
 } else {
+  if (args.includes('--http')) {
+    seen.push(`the server gave the page ${served.whole} times, and ${served.unchanged} times ` +
+              'said it was unchanged');
+  }
   for (const line of seen) console.log(`page_reload: ${line}`);
   finish(0);
 }

@@ -5,8 +5,8 @@
 #       plain           a page written without a period never reloads; fragments
 #       new-intervals   a page renamed over by one with more intervals: drawn after a reload,
 #                       with no action in the browser
-#       break:SED       the keeps-zoom or plain check (by the options) on a page changed by
-#                       SED, which is to fail as --expect-problem names
+#       break:SED       a check (by the options) on a page changed by SED, which is to fail
+#                       as --expect-problem names
 set -euo pipefail
 writer=$1 node=$2 check=$3 case=$4
 shift 4
@@ -35,7 +35,13 @@ case $case in
     mv "$dir/next.html" "$dir/page.html"
     wait "$browser" ;;
   break:*)
-    "$writer" "$dir/good.html" --reload 2
+    # A page that reloads for the zoom kept across reloads, a plain one for the others,
+    # whose steps a reload would cut short.
+    if [[ " $* " == *" --keeps-zoom "* ]]; then
+      "$writer" "$dir/good.html" --reload 2
+    else
+      "$writer" "$dir/good.html"
+    fi
     sed "${case#break:}" "$dir/good.html" >"$dir/page.html"
     cmp -s "$dir/good.html" "$dir/page.html" && { echo "the change did not apply"; exit 1; }
     "$node" "$check" "$dir/page.html" "$@" ;;
