@@ -113,7 +113,7 @@ const std::string_view kPageScript = R"JS(
       axes: { x: { axisLabelWidth: 90 },
               y: { axisLabelWidth: 84, axisLabelFormatter: axisNumber } },
       drawCallback: function (g, initial) {
-        if (!initial) return;
+        if (!initial) return onRedraw(g);
         state.drawn.push(id);
         // Milliseconds from the start of the page's navigation until its last chart is drawn.
         if (state.drawn.length === state.charts.length) state.drawnAt = performance.now();
@@ -122,17 +122,73 @@ const std::string_view kPageScript = R"JS(
     return new Dygraph(box, rows, Object.assign(base, options));
   }
 
+  // The time range the user zoomed or panned to, shared by every time chart and kept in the
+  // address's fragment ("#from=2026-03-01T02:00:00&to=..."), so that a reload or a copied
+  // address shows the same stretch of time. A page that follows a station reloads itself:
+  // the fragment is what carries the zoom across.
+  const timeCharts = [];
+  let kept = null;  // [from, to] in milliseconds, or null when the charts show everything
+  let syncing = false;
+  let fragmentDue = null;
+
+  function stamp(ms) {
+    return new Date(ms).toISOString().replace(/(\.000)?Z$/, '');
+  }
+
+  // A range from the fragment, or null for one that names none: a fragment written by hand
+  // or cut short is no error, the page just opens unzoomed.
+  function rangeOfFragment() {
+    const found = /^#from=([0-9T:.-]{19,23})&to=([0-9T:.-]{19,23})$/.exec(location.hash);
+    if (!found) return null;
+    const shape = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{1,3})?$/;
+    if (!shape.test(found[1]) || !shape.test(found[2])) return null;
+    const from = Date.parse(found[1] + 'Z');
+    const to = Date.parse(found[2] + 'Z');
+    return isFinite(from) && isFinite(to) && from < to ? [from, to] : null;
+  }
+
+  function writeFragment() {
+    clearTimeout(fragmentDue);
+    fragmentDue = null;
+    const hash = kept ? '#from=' + stamp(kept[0]) + '&to=' + stamp(kept[1]) : '';
+    if (hash === location.hash) return;
+    // Replaced, not pushed: zooming adds no step to the browser's Back.
+    history.replaceState(history.state, '', location.pathname + location.search + hash);
+  }
+
+  // Every redraw of a time chart after its first: a zoom, a step of a pan, a double click's
+  // reset. The other time charts follow it; the fragment is written once the pointer rests.
+  function onRedraw(g) {
+    if (syncing || timeCharts.indexOf(g) < 0) return;
+    const range = g.isZoomed('x') ? g.xAxisRange().map(Math.round) : null;
+    if (range === null ? kept === null : kept !== null && range[0] === kept[0] &&
+                                         range[1] === kept[1]) return;
+    kept = range;
+    syncing = true;
+    for (const other of timeCharts) {
+      if (other !== g) other.updateOptions({ dateWindow: kept });
+    }
+    syncing = false;
+    clearTimeout(fragmentDue);
+    fragmentDue = setTimeout(writeFragment, 250);
+  }
+
   function timeChart(id, rows, labels, options) {
     rows.forEach(function (r) { r[0] = new Date(r[0]); });
-    return chart(id, rows, labels, Object.assign({
+    const g = chart(id, rows, labels, Object.assign({
       customBars: true,
       plotter: [band, Dygraph.Plotters.linePlotter],
       // The station's clock as it stands: its stamps carry no zone to convert from.
       labelsUTC: true,
       xlabel: 'Station clock',
-      underlayCallback: marks
+      underlayCallback: marks,
+      dateWindow: kept
     }, options));
+    if (g) timeCharts.push(g);
   }
+
+  kept = rangeOfFragment();
+  state.timeCharts = timeCharts;
 
   const law = data.expected !== null;
   // The angle less the line it should follow, so that a deviation of a percent shows.
@@ -195,6 +251,20 @@ const std::string_view kPageScript = R"JS(
       connectSeparatedPoints: true,
       series: { 'Interval rate': { strokeWidth: 0, drawPoints: true, pointSize: 2 } }
     });
+
+  // A page written while its station is followed reads itself anew every so many seconds,
+  // from a file or a web server alike; a reload keeps the address and so the zoom. It waits
+  // while a button is held, so that a drag to zoom is not cut short.
+  let buttons = 0;
+  const held = function (e) { buttons = e.buttons; };
+  document.addEventListener('mousedown', held, true);
+  document.addEventListener('mouseup', held, true);
+  function reload() {
+    if (buttons) return setTimeout(reload, 500);
+    writeFragment();
+    location.reload();
+  }
+  if (reloadSeconds > 0) setTimeout(reload, reloadSeconds * 1000);
 })();
 )JS";
 

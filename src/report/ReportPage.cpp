@@ -25,6 +25,10 @@ namespace {
 // Lists of pauses and clock jumps in the page: the first ones; the charts shade the rest.
 constexpr std::size_t kMaxListed = 100;
 
+// A browser fires a timer of more than 2^31 ms (about 25 days) at once: a longer period
+// would make the page reload without pause.
+constexpr int kLongestReload = 86'400;
+
 std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -384,7 +388,7 @@ ChartLibrary ReadChartLibrary(std::string_view dir) {
 }
 
 void WriteReportPage(std::ostream& out, const StationReport& report, std::string_view chartLibrary,
-                     std::string_view chartStyle) {
+                     std::string_view chartStyle, std::optional<int> reloadSeconds) {
   const std::string logs = LogNames(report.logs);
   std::string page;
   fmt::format_to(std::back_inserter(page),
@@ -402,8 +406,9 @@ void WriteReportPage(std::ostream& out, const StationReport& report, std::string
   // JSON in a data block: the browser never runs it, and its strings cannot close it.
   fmt::format_to(std::back_inserter(page),
                  "<script type=\"application/json\" id=\"report-data\">\n{}\n</script>\n"
-                 "<script>{}</script>\n</body>\n</html>\n",
-                 ChartDataJson(report, kMaxChartPoints), kPageScript);
+                 "<script>\nconst reloadSeconds = {};{}</script>\n</body>\n</html>\n",
+                 ChartDataJson(report, kMaxChartPoints),
+                 std::clamp(reloadSeconds.value_or(0), 0, kLongestReload), kPageScript);
   out.write(page.data(), static_cast<std::streamsize>(page.size()));
 }
 

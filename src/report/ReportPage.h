@@ -2,10 +2,12 @@
 // The report as one HTML page that opens offline and can be mailed as one file: the
 // headline figures, then charts drawn by dygraphs (Debian's libjs-dygraphs), whose script
 // and style are put into the page as it is written. The page never loads anything: no
-// script, style, font or picture from elsewhere.
+// script, style, font or picture from elsewhere (a page that reloads itself reads only
+// itself again).
 //
 //   StationReport -> figures table (HTML) + thinned series (JSON in the page) -> dygraphs
 #include <cstddef>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -32,8 +34,12 @@ ChartLibrary ReadChartLibrary(std::string_view dir = kChartLibraryDir);
 // neighbouring intervals, each drawn as its mean with its least and greatest value.
 inline constexpr std::size_t kMaxChartPoints = 2500;
 
+// With `reloadSeconds`, the page reads itself anew that often (for a station followed
+// while it runs; at most once a day), keeping the time range its reader zoomed to; its
+// text differs from the plain page's only in that number.
 void WriteReportPage(std::ostream& out, const StationReport& report, std::string_view chartLibrary,
-                     std::string_view chartStyle = {});
+                     std::string_view chartStyle = {},
+                     std::optional<int> reloadSeconds = std::nullopt);
 
 // Text from outside the program (log names) for HTML text and attribute values: the five
 // special characters as entities, bytes that are no UTF-8 as U+FFFD.

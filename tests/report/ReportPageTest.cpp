@@ -8,8 +8,10 @@
 #include <cmath>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "ChartData.h"
 #include "EllipseChart.h"
@@ -27,9 +29,10 @@ using testing::SyntheticReport;
 
 constexpr std::string_view kStandIn = "/* the charting library */";
 
-std::string Page(const StationReport& report, std::string_view library = kStandIn) {
+std::string Page(const StationReport& report, std::string_view library = kStandIn,
+                 std::optional<int> reloadSeconds = std::nullopt) {
   std::ostringstream out;
-  WriteReportPage(out, report, library);
+  WriteReportPage(out, report, library, {}, reloadSeconds);
   return out.str();
 }
 
@@ -400,6 +403,34 @@ TEST(ReportPage, CarriesTheMeanRateForItsLine) {
         << sign;
   }
   EXPECT_NE(DataBlock(Page(StationReport{})).find("\"meanRate\":null"), std::string::npos);
+}
+
+// The page of a followed station is the plain page that reads itself anew: one number tells
+// them apart, and the script that keeps the zoom is the same in both. The minute a page was
+// made is set aside, as two plain pages differ in it too.
+TEST(ReportPage, AReloadingPageDiffersFromThePlainOneOnlyInItsPeriod) {
+  const auto withoutMinute = [](std::string page) {
+    const std::size_t made = page.find("<p class=\"made\">");
+    if (made != std::string::npos) page.erase(made, page.find("</p>", made) - made);
+    return page;
+  };
+  const StationReport report = SyntheticReport({});
+  const std::string plain = withoutMinute(Page(report));
+  EXPECT_EQ(Count(plain, "const reloadSeconds = 0;"), 1u);
+  EXPECT_EQ(Count(plain, "reloadSeconds"), 3u);  // the constant, its test, its use
+  EXPECT_EQ(withoutMinute(Page(report, kStandIn, 0)), plain);
+  EXPECT_EQ(withoutMinute(Page(report, kStandIn, -5)), plain);
+  // A browser fires a timer longer than 2^31 ms at once: the longest period is a day.
+  constexpr int kMaxInt = std::numeric_limits<int>::max();
+  const std::pair<int, int> periods[] = {{1, 1},         {60, 60},           {3600, 3600},
+                                         {86400, 86400}, {2'147'484, 86400}, {kMaxInt, 86400}};
+  for (const auto& [seconds, written] : periods) {
+    std::string reloading = withoutMinute(Page(report, kStandIn, seconds));
+    const std::string constant = fmt::format("const reloadSeconds = {};", written);
+    ASSERT_EQ(Count(reloading, constant), 1u) << seconds;
+    reloading.replace(reloading.find(constant), constant.size(), "const reloadSeconds = 0;");
+    EXPECT_EQ(reloading, plain) << seconds;
+  }
 }
 
 }  // namespace

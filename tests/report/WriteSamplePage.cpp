@@ -1,13 +1,15 @@
 // Writes the page of a synthetic station report, for the browser test and the page's
 // benchmark, until the report command itself can be run on generated logs.
 //   report_page_sample OUT.html [--rows N] [--interval MINUTES] [--no-latitude]
-//                      [--backwards] [--empty] [--century]
+//                      [--backwards] [--empty] [--century] [--reload SECONDS]
 // --century: the station's clock goes back a hundred years in the middle (a stamp "01.01.00"
 // after "31.12.99", both read as 20yy), so Foucault's line spans millions of degrees.
+// --reload: the page of a followed station, which reads itself anew every SECONDS.
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "IoError.h"
@@ -38,12 +40,13 @@ void CenturyBack(trevolo::report::StationReport& report) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: report_page_sample OUT.html [--rows N] [--interval MINUTES] "
-                 "[--no-latitude] [--backwards] [--empty] [--century]\n";
+                 "[--no-latitude] [--backwards] [--empty] [--century] [--reload SECONDS]\n";
     return 2;
   }
   trevolo::testing::SyntheticOptions options;
   bool empty = false;
   bool century = false;
+  std::optional<int> reloadSeconds;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--rows" && i + 1 < argc) {
@@ -58,6 +61,8 @@ int main(int argc, char** argv) {
       empty = true;
     } else if (arg == "--century") {
       century = true;
+    } else if (arg == "--reload" && i + 1 < argc) {
+      reloadSeconds = std::atoi(argv[++i]);
     } else {
       std::cerr << "report_page_sample: unknown argument " << arg << "\n";
       return 2;
@@ -69,7 +74,7 @@ int main(int argc, char** argv) {
     if (century) CenturyBack(report);
     const auto library = trevolo::report::ReadChartLibrary();
     std::ofstream out(argv[1], std::ios::binary);
-    trevolo::report::WriteReportPage(out, report, library.script, library.style);
+    trevolo::report::WriteReportPage(out, report, library.script, library.style, reloadSeconds);
     out.close();
     if (!out) {
       std::cerr << "report_page_sample: cannot write " << argv[1] << "\n";
