@@ -10,31 +10,18 @@
 #include <vector>
 
 #include "CommandMessages.h"
+#include "CommandSkeleton.h"
 #include "FileDescriptor.h"
-#include "OptionTable.h"
 #include "PrettyName.h"
 #include "ProgressLine.h"
 #include "ReportOptions.h"
 #include "ReportOutputs.h"
-#include "SameFile.h"
 #include "StationAnalysis.h"
-#include "Version.h"
 
 namespace trevolo {
 namespace {
 
 constexpr std::string_view kCommand = kReportCommandName;
-
-// Before anything is read or written: a file that is both would be gone before its turn.
-// The summary is an output too, so a file output that is where standard output leads
-// (through /dev/stdout or a redirection) would be written over by it.
-std::string SameFileRefusal(const ReportOptions& options) {
-  std::vector<FileUse> inputs;
-  for (const std::string& log : options.logs) inputs.push_back({log, "the log"});
-  std::vector<FileUse> outputs{{"-", "the summary"}};
-  for (FileUse& file : ReportOutputs::Files(options)) outputs.push_back(std::move(file));
-  return SameFileClash(inputs, outputs);
-}
 
 // A named pipe is read as standard input is: from its writer on to that writer's end. The
 // window's reader opens a pipe without waiting and takes one without a writer for one that
@@ -97,12 +84,9 @@ void ReportRun::ReadLogs() {
   for (std::size_t i = 0; i < options_.logs.size(); ++i) {
     const std::string& log = options_.logs[i];
     try {
-      if (log == "-") {
-        analysis_.ReadLog("/dev/stdin");
-      } else {
-        const FileDescriptor heldOpen = AwaitWriterOfPipe(log);
-        analysis_.ReadLog(log);
-      }
+      // Standard input was opened by whoever started the command: no writer to wait for.
+      const FileDescriptor heldOpen = log == "-" ? FileDescriptor() : AwaitWriterOfPipe(log);
+      analysis_.ReadLog(InputPath(log));
     } catch (const IoError& e) {
       progress_.Clear();
       // The window says "Access denied" of a folder; the report's user named it as a log
@@ -124,22 +108,11 @@ report::StationReport ReportRun::Result() const {
 }  // namespace
 
 int ReportCommandMain(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  const ParsedReportOptions parsed = ParseReportOptions(args);
-  if (!parsed.error.empty()) {
-    ReportOptions unused;
-    ReportUsageError(ReportOptionTable(unused), parsed.error);
-    return 2;
-  }
-  const ReportOptions& options = parsed.options;
-  if (options.help) return PrintText(kCommand, ReportHelpText());
-  if (options.version) return PrintText(kCommand, std::string(VersionString) + "\n");
-  if (const std::string clash = SameFileRefusal(options); !clash.empty()) {
-    Report(kCommand, clash);
-    return 2;
-  }
-  ReportRun run(options);
-  return run.Run();
+  return RunCommand<ReportOptions>(ReportCommandDescription(), argc, argv,
+                                   [](const ReportOptions& options) {
+                                     ReportRun run(options);
+                                     return run.Run();
+                                   });
 }
 
 }  // namespace trevolo

@@ -1,6 +1,5 @@
 #include "ReportOptions.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -55,21 +54,6 @@ bool IsInterval(std::string_view text, int& minutes) {
   if (value < kShortestInterval || value > kLongestInterval) return false;
   minutes = value;
   return true;
-}
-
-std::string CrossCheck(const ReportOptions& options) {
-  if (options.help || options.version) return {};
-  if (options.logs.empty()) return "missing log file operand";
-  if (std::find(options.logs.begin(), options.logs.end(), "") != options.logs.end()) {
-    return "empty log file name";
-  }
-  // The summary always goes to standard output; a file there would be mixed into it.
-  for (const FileUse& file : ReportOutputs::Files(options)) {
-    if (file.name == "-") {
-      return file.role + " cannot write to standard output: the summary goes there";
-    }
-  }
-  return {};
 }
 
 }  // namespace
@@ -162,11 +146,21 @@ OptionTable ReportOptionTable(ReportOptions& options) {
 }
 // clang-format on
 
+const CommandDescription<ReportOptions>& ReportCommandDescription() {
+  // No checks between options beyond the common ones, no input but the logs.
+  static const CommandDescription<ReportOptions> command{
+      .name = kReportCommandName,
+      .optionTable = ReportOptionTable,
+      .helpText = ReportHelpText,
+      .outputs = ReportOutputs::Files,
+      .summaryOnStandardOutput = true,
+  };
+  return command;
+}
+
 ParsedReportOptions ParseReportOptions(const std::vector<std::string>& args) {
   ParsedReportOptions parsed;
-  const OptionTable table = ReportOptionTable(parsed.options);
-  parsed.error = table.Parse(args, parsed.options.logs);
-  if (parsed.error.empty()) parsed.error = CrossCheck(parsed.options);
+  parsed.error = ParseCommandWords(ReportCommandDescription(), args, parsed.options);
   return parsed;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandSkeleton.h"
 #include "StationAnalysis.h"
 
 namespace trevolo {
@@ -29,6 +30,9 @@ struct ReportOptions {
   bool help = false;
   bool version = false;
 };
+
+// The command as its skeleton runs it (CommandSkeleton.h).
+const CommandDescription<ReportOptions>& ReportCommandDescription();
 
 struct ParsedReportOptions {
   ReportOptions options;
