@@ -13,6 +13,7 @@
 #include "CommandSkeleton.h"
 #include "Follow.h"
 #include "ParameterFile.h"
+#include "PrettyName.h"
 #include "ProgressLine.h"
 #include "Replay.h"
 #include "ReplayOptions.h"
@@ -195,7 +196,7 @@ bool ReplayRun::ReadLog(const std::string& log) {
     replay_.ReadLog(InputPath(log));
   } catch (const IoError& e) {
     progress_.Clear();
-    Report(kCommand, log, MessageOf(e));
+    Report(kCommand, PrettyInputName(log), MessageOf(e));
     status_ = 1;
     read = false;
   }
