@@ -4,8 +4,8 @@
 //
 // A file that a run replaces (a regular file, or a name not taken yet) is replaced by the
 // program's one rule (FileReplacement.h): written into a fresh file beside it, which
-// Commit() flushes to the disk and renames over it once the run has succeeded; a symbolic
-// link stays a link. Until then the earlier file stays as it was; a failed run removes the
+// Close() flushes to the disk and Commit() renames over it once the run has succeeded; a
+// symbolic link stays a link. Until then the earlier file stays as it was; a failed run removes the
 // fresh file again, and so does a run ended by any signal whose default ends the process
 // (Signals.h). So a reader of the file (a web server, a followed run's watcher) only ever
 // sees it whole. A file with other hard links, or one whose folder may not be written, is
@@ -23,8 +23,8 @@
 //   WriteOrFail(json, [](OutputFile& out) { out.Close(); });
 //   WriteOrFail(json, [](OutputFile& out) { out.Commit(); });  // once the run succeeded
 //
-// A run that fails before the commit leaves the earlier file as it was: the destructor
-// removes the fresh one.
+// A run that fails before the commit leaves the earlier file as it was (but for a file
+// rewritten in place, above): the destructor removes the fresh one.
 #include <sys/types.h>
 
 #include <memory>
