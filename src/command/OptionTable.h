@@ -30,7 +30,9 @@
 //   if (options.help) return PrintText(table.command(), HelpText());  // OptionsHelp() inside
 //
 // The rows refer to `options`, so the table lives no longer than they do. Checks between
-// options (one needs another, two outputs on standard output) follow Parse, together.
+// options (one needs another, two outputs on standard output) follow Parse, together. The
+// project's commands do not spell these steps out: the skeleton (CommandSkeleton.h) takes
+// them, from the parse to the command's run.
 // The rest of a command comes from this folder too: its outputs (OutputFile.h), the
 // refusal of an output that is an input (SameFile.h), messages (CommandMessages.h,
 // PrettyName.h), signals (Signals.h) and the progress line (ProgressLine.h). Statuses:

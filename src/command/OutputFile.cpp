@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <optional>
 
 #include "IoError.h"
 #include "Signals.h"
@@ -15,27 +13,6 @@ namespace trevolo {
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 16;
-
-// The file a run replaces: the name, or where its symbolic links lead, so that a link stays
-// a link and its target receives the output. Nothing when the way leads through /proc,
-// where the process's own descriptors live (/dev/stdout, /dev/fd/1, /proc/self/fd/1): what
-// is meant is the file open there, and that is written in place.
-std::optional<std::string> FileToReplace(const std::string& name) {
-  namespace fs = std::filesystem;
-  fs::path path = name;
-  std::error_code error;
-  for (int hops = 0; hops < 40; ++hops) {
-    const fs::path folder = fs::absolute(path, error).parent_path();
-    const fs::path resolved = fs::weakly_canonical(folder, error);
-    const std::string shown = (error ? folder.lexically_normal() : resolved).string();
-    if (shown == "/proc" || shown.rfind("/proc/", 0) == 0) return std::nullopt;
-    if (!fs::is_symlink(fs::symlink_status(path, error))) break;
-    const fs::path target = fs::read_symlink(path, error);
-    if (error) break;
-    path = target.is_absolute() ? target : path.parent_path() / target;
-  }
-  return path.string();
-}
 
 }  // namespace
 
@@ -49,9 +26,7 @@ OutputFile::OutputFile(const std::string& name, bool inPlace) : name_(name) {
   const bool existing = ::stat(name.c_str(), &old) == 0;
   if (!existing && errno != ENOENT) throw IoErrorFromErrno(errno);
   if (existing && S_ISDIR(old.st_mode)) throw IoErrorFromErrno(EISDIR);
-  const std::optional<std::string> replaced =
-      existing && !S_ISREG(old.st_mode) ? std::nullopt : FileToReplace(name);
-  if (!replaced) {
+  if ((existing && !S_ISREG(old.st_mode)) || !FileToReplace(name)) {
     file_ = FileDescriptor::Open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     return;
   }
@@ -62,20 +37,12 @@ OutputFile::OutputFile(const std::string& name, bool inPlace) : name_(name) {
     emptyFirst_ = true;
     return;
   }
-  // A file made read-only, or one on a read-only disk, is not replaced either.
-  if (existing && ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) {
-    throw IoErrorFromErrno(errno);
-  }
-
-  finalName_ = *replaced;
-  file_ = FileDescriptor(CreateFreshFile(finalName_, freshSlot_));
-  file_.TakeModeAndOwnerOf(existing ? &old : nullptr);
+  replacement_ = std::make_unique<FileReplacement>(name, &FreshFilesRemovedOnSignal());
 }
 
 OutputFile::~OutputFile() {
   if (name_ == "-") file_.Release();
   if (emptyFirst_ && made_) ::unlink(name_.c_str());
-  if (freshSlot_ >= 0) RemoveFreshFile(freshSlot_);
 }
 
 void OutputFile::Write(std::string_view bytes) {
@@ -92,7 +59,11 @@ void OutputFile::Flush() {
   }
   const off_t start = wholePieces_ ? ::lseek(file_.get(), 0, SEEK_CUR) : -1;
   try {
-    file_.WriteAll(buffer_);
+    if (replacement_) {
+      replacement_->Write(buffer_);
+    } else {
+      file_.WriteAll(buffer_);
+    }
   } catch (const IoError&) {
     CutBackToWholePiece(start);
     throw;
@@ -119,17 +90,15 @@ void OutputFile::Close() {
   Flush();
   if (name_ == "-") {
     file_.Release();
+  } else if (replacement_) {
+    replacement_->Finish();
   } else {
     file_.Close();
   }
 }
 
 void OutputFile::Commit() {
-  if (freshSlot_ < 0) return;
-  // No fsync first: the rename is there for a failed or stopped run, not for a power cut;
-  // the outputs can be made again from the logs at any time.
-  CommitFreshFile(freshSlot_, finalName_);
-  freshSlot_ = -1;
+  if (replacement_) replacement_->Commit();
 }
 
 }  // namespace trevolo

@@ -2,13 +2,19 @@
 // An output file of the command, or standard output for "-". Writes go through a buffer;
 // every failure throws IoError with the program's message for the system error.
 //
-// A file that a run replaces (a regular file, or a name not taken yet) is written into a
-// fresh file beside it, and Commit() renames that over it once the run has succeeded. Until
-// then the earlier file stays as it was; a failed run removes the fresh file again, and so
-// does a run ended by any signal whose default ends the process (Signals.h). Anything else (a
-// terminal, a pipe, a device, /dev/stdout, /proc/self/fd/N) is written in place: it keeps nothing
-// that a run could destroy, and a file beside it either cannot be made or would not be the file
-// meant.
+// A file that a run replaces (a regular file, or a name not taken yet) is replaced by the
+// program's one rule (FileReplacement.h): written into a fresh file beside it, which
+// Close() flushes to the disk and Commit() renames over it once the run has succeeded; a
+// symbolic link stays a link. Until then the earlier file stays as it was; a failed run removes the
+// fresh file again, and so does a run ended by any signal whose default ends the process
+// (Signals.h). So a reader of the file (a web server, a followed run's watcher) only ever
+// sees it whole. A file with other hard links, or one whose folder may not be written, is
+// rewritten in place instead, as the user set it up: a run that fails part way through the
+// writing leaves it part old, part new.
+//
+// Anything else (a terminal, a pipe, a device, /dev/stdout, /proc/self/fd/N) is written in
+// place: it keeps nothing that a run could destroy, and a file beside it either cannot be
+// made or would not be the file meant.
 //
 // A command's output, from the first byte to its place:
 //
@@ -17,16 +23,18 @@
 //   WriteOrFail(json, [](OutputFile& out) { out.Close(); });
 //   WriteOrFail(json, [](OutputFile& out) { out.Commit(); });  // once the run succeeded
 //
-// A run that fails before the commit leaves the earlier file as it was: the destructor
-// removes the fresh one.
+// A run that fails before the commit leaves the earlier file as it was (but for a file
+// rewritten in place, above): the destructor removes the fresh one.
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "CommandMessages.h"
 #include "FileDescriptor.h"
+#include "FileReplacement.h"
 #include "IoError.h"
 #include "PrettyName.h"
 
@@ -50,14 +58,16 @@ class OutputFile {
 
   const std::string& name() const { return name_; }
   // Whether the bytes land where the name leads as they are written (standard output, a
-  // terminal, a pipe, a device), rather than in a fresh file that only a commit puts there.
-  bool WrittenInPlace() const { return finalName_.empty(); }
+  // terminal, a pipe, a device, a file rewritten in place), rather than in a fresh file
+  // that only a commit puts there.
+  bool WrittenInPlace() const { return !replacement_ || replacement_->InPlace(); }
   // Each piece written is a whole (a row): in a regular file written in place, a write
   // that fails (a full disk) leaves the file ending with the last piece it took whole.
   void Write(std::string_view bytes);
   // Writes out whatever is buffered.
   void Flush();
-  // Writes out whatever is buffered and closes the file (standard output stays open).
+  // Writes out whatever is buffered and closes the file (standard output stays open); a
+  // replaced file is flushed to the disk first.
   void Close();
   // After Close: puts the fresh file in place of the earlier one. Nothing to do for a file
   // written in place.
@@ -68,9 +78,8 @@ class OutputFile {
   void CutBackToWholePiece(off_t start);
 
   std::string name_;
-  std::string finalName_;     // where a fresh file goes on Commit; a symbolic link's target
-  FileDescriptor file_;       // standard output is borrowed, never closed
-  int freshSlot_ = -1;        // the fresh file's entry in the list the signal handler removes
+  std::unique_ptr<FileReplacement> replacement_;  // a regular file replaced, or else file_
+  FileDescriptor file_;                           // standard output is borrowed, never closed
   bool emptyFirst_ = false;   // a file written in place that still holds the earlier bytes
   bool made_ = false;         // ... and was made by this run, so nothing was there before
   bool wholePieces_ = false;  // a regular file written in place: cut back to a whole piece

@@ -11,6 +11,12 @@ inline std::string PrettyInputName(const std::string& name) {
   return name == "-" ? "standard input" : name;
 }
 
+// The name to open for an input: "-" is standard input, opened as /dev/stdin so that it is
+// read as any other file is.
+inline std::string InputPath(const std::string& name) {
+  return name == "-" ? "/dev/stdin" : name;
+}
+
 inline std::string PrettyOutputName(const std::string& name) {
   return name == "-" ? "standard output" : name;
 }

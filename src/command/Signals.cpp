@@ -4,7 +4,6 @@
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -98,20 +97,6 @@ extern "C" void RemoveFreshFilesAndEnd(int sig) {
   ::raise(sig);
 }
 
-// The "XXXXXX" at the end of `name` in letters and digits drawn at random. mkostemp would
-// name the file only once it is made, which is too late for the list.
-void DrawSuffix(char* name, std::size_t length) {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char bytes[6];
-  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-    throw IoErrorFromErrno(errno);
-  }
-  for (std::size_t i = 0; i < sizeof bytes; ++i) {
-    name[length - sizeof bytes + i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
-  }
-}
-
 sigset_t EndingSignalSet() {
   sigset_t set;
   sigemptyset(&set);
@@ -146,8 +131,6 @@ bool LeftAtItsDefault(int sig) {
 
 }  // namespace
 
-void (*g_freshFileMade)() = nullptr;
-
 void InstallEndingSignalHandlers() {
   static bool installed = false;
   if (installed) return;
@@ -164,45 +147,28 @@ void InstallEndingSignalHandlers() {
   });
 }
 
-int CreateFreshFile(const std::string& finalName, int& slot) {
-  InstallEndingSignalHandlers();
-  const std::string pattern = finalName + ".tmp-XXXXXX";
-  if (pattern.size() >= PATH_MAX) throw IoErrorFromErrno(ENAMETOOLONG);
-  // One maker at a time, so that two never take the same free entry; the handler needs no
-  // lock, it reads only the atomics.
-  static std::mutex makers;
-  const std::lock_guard<std::mutex> lock(makers);
-  int found = -1;
-  FreshFileEntry& entry = FreeEntry(found);
-  // As mkostemp tries: a name taken already is drawn again. Such a name (another run's
-  // fresh file, one in 62^6) is listed for the moment of the failing open.
-  for (int tries = 0; tries < 100; ++tries) {
-    std::memcpy(entry.name, pattern.c_str(), pattern.size() + 1);
-    DrawSuffix(entry.name, pattern.size());
-    entry.inUse.store(1, std::memory_order_release);
-    const int fd = ::open(entry.name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      if (g_freshFileMade) g_freshFileMade();
-      slot = found;
-      return fd;
+FreshFileList& FreshFilesRemovedOnSignal() {
+  class SignalList : public FreshFileList {
+   public:
+    int List(const std::string& name) override {
+      InstallEndingSignalHandlers();
+      if (name.size() >= PATH_MAX) throw IoErrorFromErrno(ENAMETOOLONG);
+      // One maker at a time, so that two never take the same free entry; the handler needs
+      // no lock, it reads only the atomics.
+      const std::lock_guard<std::mutex> lock(makers_);
+      int slot = -1;
+      FreshFileEntry& entry = FreeEntry(slot);
+      std::memcpy(entry.name, name.c_str(), name.size() + 1);
+      entry.inUse.store(1, std::memory_order_release);
+      return slot;
     }
-    const int error = errno;
-    entry.inUse.store(0, std::memory_order_release);
-    if (error != EEXIST) throw IoErrorFromErrno(error);
-  }
-  throw IoErrorFromErrno(EEXIST);
-}
+    void Unlist(int slot) override { EntryOf(slot).inUse.store(0, std::memory_order_release); }
 
-void RemoveFreshFile(int slot) {
-  FreshFileEntry& entry = EntryOf(slot);
-  ::unlink(entry.name);
-  entry.inUse.store(0, std::memory_order_release);
-}
-
-void CommitFreshFile(int slot, const std::string& finalName) {
-  FreshFileEntry& entry = EntryOf(slot);
-  if (::rename(entry.name, finalName.c_str()) != 0) throw IoErrorFromErrno(errno);
-  entry.inUse.store(0, std::memory_order_release);
+   private:
+    std::mutex makers_;
+  };
+  static SignalList list;
+  return list;
 }
 
 StopRequest::StopRequest() {

@@ -13,6 +13,8 @@
 // by whoever started the command (nohup, a background job) stays ignored in both cases.
 #include <string>
 
+#include "FileReplacement.h"
+
 namespace trevolo {
 
 // Puts the handler of (1) in place, once for the process; making a fresh file does it too.
@@ -20,15 +22,9 @@ void InstallEndingSignalHandlers();
 
 // ---- fresh files, as the handler of (1) sees them ----
 
-// Creates "finalName.tmp-XXXXXX", lists it for the handler and returns its descriptor;
-// `slot` receives its entry in the list. Throws IoError.
-int CreateFreshFile(const std::string& finalName, int& slot);
-// Removes the fresh file of `slot` and takes it off the list.
-void RemoveFreshFile(int slot);
-// Renames the fresh file of `slot` to `finalName` and takes it off the list. Throws IoError.
-void CommitFreshFile(int slot, const std::string& finalName);
-// For tests: called by CreateFreshFile once the fresh file is on the disk, before it returns.
-extern void (*g_freshFileMade)();
+// The list the handler of (1) removes: every fresh file an OutputFile makes is listed
+// there while it exists (FileReplacement.h). Listing the first puts the handler in place.
+FreshFileList& FreshFilesRemovedOnSignal();
 
 // ---- (2): SIGINT, SIGTERM and SIGHUP as a request to stop ----
 

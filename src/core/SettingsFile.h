@@ -9,49 +9,33 @@
 #include <string>
 
 #include "FileDescriptor.h"
+#include "FileReplacement.h"  // SaveSystemCallsForTesting
 
 namespace trevolo {
 
-// Saves `fileName` in one step. The new text goes into a fresh file beside it, which is
-// flushed to the disk and closed, and only then renamed over the old one; so a full disk or
-// any other failure while writing or closing leaves the previous file whole, and the fresh
-// file is removed again.
+// Saves `fileName` in one step, by the program's one rule for replacing a file
+// (FileReplacement.h): written beside, flushed to the disk, renamed over; a symbolic link
+// stays a link; a file with other hard links, or one in a folder that may not be written,
+// is rewritten in place. A failure leaves the previous file whole, except part way through
+// such a rewrite in place.
 //
 // Creating the fresh file is the save's "create" step: when that fails (or the existing
 // file may not be written), nothing else happens and `contents` is not called. Otherwise
 // `contents` gives the text to write; it runs after the create and before anything is
-// written. A new file gets the usual 0666 less the umask; an existing one keeps its mode.
-// A symbolic link stays a link: its target receives the new text, and is created when it
-// does not exist yet.
-//
-// Where no fresh file can take the old one's place, the existing file is rewritten in
-// place instead, as a plain rewrite would: when the folder may not be written but the file
-// may, and always for a file with more than one hard link, which a rename would part from
-// its other names. The create step is then the opening of the file for writing; every
-// write, the flush and the close are checked all the same. A failure there may leave the
-// file part old, part new.
+// written.
 //
 // With `keepOldAs`, an existing file's bytes are first kept under that name (saved in one
-// step itself, replacing an older copy), after the create step and right before the file
-// is replaced; when the copy cannot be made, the save stops and the file stays as it is.
+// step itself, replacing an older copy), after the create step and before anything of the
+// file is replaced; when the copy cannot be made, the save stops and the file stays as it
+// is.
 //
 // Failures throw IoError with the system's message. Every descriptor is closed either way.
 void SaveFileInOneStep(const std::string& fileName, const std::function<std::string()>& contents,
                        const std::string& keepOldAs = {});
 
-// The system calls a save makes once its fresh file is open. Tests swap them to make the
-// disk fail on cue; the program itself never touches them.
-struct SaveSystemCalls {
-  ssize_t (*write)(int fd, const void* data, std::size_t count);
-  int (*fsync)(int fd);
-  int (*close)(int fd);
-};
-SaveSystemCalls& SaveSystemCallsForTesting();
-
 // A settings file read byte by byte through a small buffer.
 class SettingsFileReader {
  public:
-
   // Opens `fileName` for reading when a regular file of that name exists (a symbolic link
   // that leads to one counts, a folder does not). Returns false when there is no such file.
   // A file that exists but cannot be opened throws IoError ("Access denied", ...).

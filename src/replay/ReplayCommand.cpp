@@ -11,32 +11,20 @@
 #include <vector>
 
 #include "CommandMessages.h"
+#include "CommandSkeleton.h"
 #include "Follow.h"
-#include "OptionTable.h"
 #include "ParameterFile.h"
+#include "PrettyName.h"
 #include "ProgressLine.h"
 #include "Replay.h"
 #include "ReplayOptions.h"
 #include "ReplayOutputs.h"
-#include "SameFile.h"
 #include "Signals.h"
 
 namespace trevolo {
 namespace {
 
 constexpr std::string_view kCommand = kReplayCommandName;
-
-// Before anything is read or written: a file that is both would be gone before its turn.
-std::string SameFileRefusal(const ReplayOptions& options) {
-  std::vector<FileUse> inputs;
-  for (const std::string& log : options.logs) inputs.push_back({log, "the log"});
-  // The parameter file is read before the first log; without -p only when it is there.
-  const std::string parameters = options.parameterFile.value_or(kParameterFileName);
-  if (options.parameterFile || FileIsThere(parameters)) {
-    inputs.push_back({parameters, "the parameter file", false});
-  }
-  return SameFileClash(inputs, ReplayOutputs::Files(options));
-}
 
 // One run of the command, from the first log to the outputs in place.
 class ReplayRun {
@@ -147,7 +135,7 @@ bool ReplayRun::OpenView(const std::string& log) {
 bool ReplayRun::StartFollowing() {
   FollowSettings settings;
   settings.logsAtStart = std::move(logsAtStart_);
-  for (const FileUse& file : ReplayOutputs::Files(options_)) {
+  for (const CommandOutput& file : ReplayOutputs::Files(options_)) {
     if (file.name != "-") settings.ownOutputs.push_back(file.name);
   }
   try {
@@ -212,10 +200,10 @@ bool ReplayRun::ReadLog(const std::string& log) {
   currentLog_ = log;
   bool read = true;
   try {
-    replay_.ReadLog(log == "-" ? "/dev/stdin" : log);
+    replay_.ReadLog(InputPath(log));
   } catch (const IoError& e) {
     progress_.Clear();
-    Report(kCommand, log, MessageOf(e));
+    Report(kCommand, PrettyInputName(log), MessageOf(e));
     status_ = 1;
     read = false;
   }
@@ -249,32 +237,15 @@ int ReplayRun::TooManyBlocks() {
   return 1;
 }
 
-}  // namespace
-
-int ReplayCommandMain(int argc, char** argv, GraphSide& graphs) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  const ParsedOptions parsed = ParseReplayOptions(args);
-  if (!parsed.error.empty()) {
-    ReplayOptions unused;
-    ReportUsageError(ReplayOptionTable(unused), parsed.error);
-    return 2;
-  }
-  const ReplayOptions& options = parsed.options;
-  if (options.help) return PrintText(kCommand, HelpText());
-  if (options.version) return PrintText(kCommand, std::string(VersionString) + "\n");
+// The replay's own steps, once the skeleton has parsed and checked the command line.
+int ReplayLogs(const ReplayOptions& options, GraphSide& graphs) {
   // Before anything is read (the parameter file may be a pipe that keeps us): a log not
   // there now is one the station made while we followed. Standard input has no folder.
   std::set<FileIdentity> logsAtStart;
-  if (options.follow && !options.logs.empty() && options.logs.back() != "-") {
-    logsAtStart = LogsIn(options.logs.back());
-  }
+  if (options.follow && options.logs.back() != "-") logsAtStart = LogsIn(options.logs.back());
   std::unique_ptr<GraphView> view = options.show ? graphs.MakeView() : nullptr;
   if (options.show && !view) {
     Report(kCommand, "--show is not available in this build");
-    return 2;
-  }
-  if (const std::string clash = SameFileRefusal(options); !clash.empty()) {
-    Report(kCommand, clash);
     return 2;
   }
   ReplaySettings settings;
@@ -286,6 +257,14 @@ int ReplayCommandMain(int argc, char** argv, GraphSide& graphs) {
   }
   ReplayRun run(options, settings, graphs, std::move(view), std::move(logsAtStart));
   return run.Run();
+}
+
+}  // namespace
+
+int ReplayCommandMain(int argc, char** argv, GraphSide& graphs) {
+  return RunCommand<ReplayOptions>(
+      ReplayCommandDescription(), argc, argv,
+      [&](const ReplayOptions& options) { return ReplayLogs(options, graphs); });
 }
 
 }  // namespace trevolo

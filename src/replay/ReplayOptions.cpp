@@ -1,11 +1,11 @@
 #include "ReplayOptions.h"
 
-#include <algorithm>
 #include <charconv>
 #include <string_view>
 
 #include "Conversions.h"
 #include "OptionTable.h"
+#include "ParameterFile.h"
 #include "ReplayOutputs.h"
 
 namespace trevolo {
@@ -89,19 +89,18 @@ bool TakeSeconds(std::string_view option, const std::string& value, double& seco
   return false;
 }
 
-// The cross-checks between options and operands, once the words are all read.
+// The replay's own check between options, after the common ones (CommandSkeleton.h).
 std::string CrossCheck(const ReplayOptions& options) {
-  if (options.help || options.version) return {};
-  if (options.logs.empty()) return "missing log file operand";
-  if (std::find(options.logs.begin(), options.logs.end(), "") != options.logs.end()) {
-    return "empty log file name";
-  }
-  if (std::string clash = ReplayOutputs::StandardOutputClash(options); !clash.empty()) {
-    return clash;
-  }
   // Without --follow the picture is drawn once, at the end: an interval would be ignored.
   if (options.everyGiven && !options.follow) return "--every needs --follow";
   return {};
+}
+
+// The parameter file is read before the first log; without -p only when it is there.
+std::vector<FileUse> OtherInputs(const ReplayOptions& options) {
+  const std::string parameters = options.parameterFile.value_or(kParameterFileName);
+  if (!options.parameterFile && !FileIsThere(parameters)) return {};
+  return {{parameters, "the parameter file", false}};
 }
 
 }  // namespace
@@ -204,11 +203,21 @@ TraceVisibility ReplayOptions::AllTracesVisible() {
   return visible;
 }
 
+const CommandDescription<ReplayOptions>& ReplayCommandDescription() {
+  static const CommandDescription<ReplayOptions> command{
+      .name = kReplayCommandName,
+      .optionTable = ReplayOptionTable,
+      .helpText = HelpText,
+      .crossCheck = CrossCheck,
+      .otherInputs = OtherInputs,
+      .outputs = ReplayOutputs::Files,
+  };
+  return command;
+}
+
 ParsedOptions ParseReplayOptions(const std::vector<std::string>& args) {
   ParsedOptions parsed;
-  const OptionTable table = ReplayOptionTable(parsed.options);
-  parsed.error = table.Parse(args, parsed.options.logs);
-  if (parsed.error.empty()) parsed.error = CrossCheck(parsed.options);
+  parsed.error = ParseCommandWords(ReplayCommandDescription(), args, parsed.options);
   return parsed;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandSkeleton.h"
 #include "Replay.h"
 #include "TraceStore.h"
 #include "Version.h"
@@ -36,6 +37,9 @@ struct ReplayOptions {
 
   static TraceVisibility AllTracesVisible();
 };
+
+// The command as its skeleton runs it (CommandSkeleton.h).
+const CommandDescription<ReplayOptions>& ReplayCommandDescription();
 
 struct ParsedOptions {
   ReplayOptions options;

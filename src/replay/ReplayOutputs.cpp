@@ -20,30 +20,18 @@ std::optional<std::string> ReplayOutputs::CsvDestination(const ReplayOptions& op
   return std::string("-");
 }
 
-std::vector<FileUse> ReplayOutputs::Files(const ReplayOptions& options) {
-  std::vector<FileUse> files;
+std::vector<CommandOutput> ReplayOutputs::Files(const ReplayOptions& options) {
+  std::vector<CommandOutput> files;
   if (const std::optional<std::string> csv = CsvDestination(options)) {
-    files.push_back({*csv, "--csv"});
+    files.push_back({OutputKind::kCsv, *csv});
   }
-  if (options.pngFile) files.push_back({*options.pngFile, "--png"});
+  if (options.pngFile) files.push_back({OutputKind::kPng, *options.pngFile});
   return files;
 }
 
-std::string ReplayOutputs::StandardOutputClash(const ReplayOptions& options) {
-  // The rows go to standard output unasked only when no other output was named, so two
-  // outputs there were both asked for.
-  std::string named;
-  int count = 0;
-  for (const FileUse& file : Files(options)) {
-    if (file.name != "-") continue;
-    named += (count++ == 0 ? "" : " and ") + file.role;
-  }
-  return count > 1 ? named + " cannot both write to standard output" : std::string();
-}
-
 void ReplayOutputs::Open() {
-  for (const FileUse& file : Files(options_)) {
-    std::unique_ptr<OutputFile>& out = file.role == "--csv" ? csv_ : png_;
+  for (const CommandOutput& file : Files(options_)) {
+    std::unique_ptr<OutputFile>& out = file.kind == OutputKind::kCsv ? csv_ : png_;
     try {
       // While following, the CSV is written in place instead, as it grows.
       out = std::make_unique<OutputFile>(file.name, options_.follow && &out == &csv_);

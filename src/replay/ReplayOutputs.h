@@ -8,18 +8,19 @@
 //
 // Adding an output touches its option (ReplayOptions.cpp), this class (Files(), Open and
 // the steps that write it) and its writer, and nothing else: the same-file refusal, the
-// standard-output rule and the follower's own files all come from Files().
+// standard-output rule (CommandSkeleton.h) and the follower's own files all come from
+// Files().
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "CommandSkeleton.h"
 #include "GraphView.h"
 #include "OutputFile.h"
 #include "Replay.h"
 #include "ReplayOptions.h"
-#include "SameFile.h"
 
 namespace trevolo {
 
@@ -28,15 +29,12 @@ class ReplayOutputs {
   // `settings` are the replay's: a growing graph may end the run for too many blocks.
   ReplayOutputs(const ReplayOptions& options, const ReplaySettings& settings, GraphSide& graphs);
 
-  // Every output asked for, as the option that names it and the name given ("-": standard
-  // output), in the order they are opened.
-  static std::vector<FileUse> Files(const ReplayOptions& options);
+  // Every output asked for, by kind and the name given ("-": standard output), in the order
+  // they are opened.
+  static std::vector<CommandOutput> Files(const ReplayOptions& options);
   // Where the rows go: the --csv file, or standard output when no output (--csv, --png,
   // --show) was asked for.
   static std::optional<std::string> CsvDestination(const ReplayOptions& options);
-  // "--csv and --png cannot both write to standard output", or empty when at most one
-  // output goes there.
-  static std::string StandardOutputClash(const ReplayOptions& options);
 
   // Opens every output before the first log, so a wrong name costs no replay, and writes
   // the CSV's header. Throws OutputFailure.

@@ -13,34 +13,21 @@
 #include <vector>
 
 #include "CommandMessages.h"
+#include "CommandSkeleton.h"
 #include "FileDescriptor.h"
 #include "Follow.h"
-#include "OptionTable.h"
 #include "PrettyName.h"
 #include "ProgressLine.h"
 #include "ReportOptions.h"
 #include "ReportOutputs.h"
 #include "ReportWriters.h"
-#include "SameFile.h"
 #include "Signals.h"
 #include "StationAnalysis.h"
-#include "Version.h"
 
 namespace trevolo {
 namespace {
 
 constexpr std::string_view kCommand = kReportCommandName;
-
-// Before anything is read or written: a file that is both would be gone before its turn.
-// The summary is an output too, so a file output that is where standard output leads
-// (through /dev/stdout or a redirection) would be written over by it.
-std::string SameFileRefusal(const ReportOptions& options) {
-  std::vector<FileUse> inputs;
-  for (const std::string& log : options.logs) inputs.push_back({log, "the log"});
-  std::vector<FileUse> outputs{{"-", "the summary"}};
-  for (FileUse& file : ReportOutputs::Files(options)) outputs.push_back(std::move(file));
-  return SameFileClash(inputs, outputs);
-}
 
 // A named pipe is read as standard input is: from its writer on to that writer's end. The
 // window's reader opens a pipe without waiting and takes one without a writer for one that
@@ -131,12 +118,9 @@ bool ReportRun::ReadLog(const std::string& log) {
   logsRead_.push_back(log);
   bool read = true;
   try {
-    if (log == "-") {
-      analysis_.ReadLog("/dev/stdin");
-    } else {
-      const FileDescriptor heldOpen = AwaitWriterOfPipe(log);
-      analysis_.ReadLog(log);
-    }
+    // Standard input was opened by whoever started the command: no writer to wait for.
+    const FileDescriptor heldOpen = log == "-" ? FileDescriptor() : AwaitWriterOfPipe(log);
+    analysis_.ReadLog(InputPath(log));
   } catch (const IoError& e) {
     progress_.Clear();
     // The window says "Access denied" of a folder; the report's user named it as a log
@@ -152,7 +136,9 @@ bool ReportRun::ReadLog(const std::string& log) {
 bool ReportRun::StartFollowing() {
   FollowSettings settings;
   settings.logsAtStart = std::move(logsAtStart_);
-  for (const FileUse& file : ReportOutputs::Files(options_)) settings.ownOutputs.push_back(file.name);
+  for (const CommandOutput& file : ReportOutputs::Files(options_)) {
+    settings.ownOutputs.push_back(file.name);
+  }
   try {
     stop_ = std::make_unique<StopRequest>();
     follower_ = std::make_unique<Follow>(settings, *stop_, Hooks());
@@ -234,25 +220,15 @@ report::StationReport ReportRun::Result() const {
 }  // namespace
 
 int ReportCommandMain(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  const ParsedReportOptions parsed = ParseReportOptions(args);
-  if (!parsed.error.empty()) {
-    ReportOptions unused;
-    ReportUsageError(ReportOptionTable(unused), parsed.error);
-    return 2;
-  }
-  const ReportOptions& options = parsed.options;
-  if (options.help) return PrintText(kCommand, ReportHelpText());
-  if (options.version) return PrintText(kCommand, std::string(VersionString) + "\n");
-  if (const std::string clash = SameFileRefusal(options); !clash.empty()) {
-    Report(kCommand, clash);
-    return 2;
-  }
-  // Before anything is read: a log not there now is one the station made while we followed.
-  std::set<FileIdentity> logsAtStart;
-  if (options.follow && options.logs.back() != "-") logsAtStart = LogsIn(options.logs.back());
-  ReportRun run(options, std::move(logsAtStart));
-  return run.Run();
+  return RunCommand<ReportOptions>(
+      ReportCommandDescription(), argc, argv, [](const ReportOptions& options) {
+        // Before anything is read: a log not there now is one the station made while we
+        // followed.
+        std::set<FileIdentity> logsAtStart;
+        if (options.follow && options.logs.back() != "-") logsAtStart = LogsIn(options.logs.back());
+        ReportRun run(options, std::move(logsAtStart));
+        return run.Run();
+      });
 }
 
 }  // namespace trevolo

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -76,23 +75,23 @@ TakeValue AlarmLimit(std::optional<double>& target, const char* what, std::optio
   };
 }
 
+// The report's own checks between options, after the common ones (CommandSkeleton.h).
 std::string CrossCheck(const ReportOptions& options) {
-  if (options.help || options.version) return {};
   if (options.alarms.maxDeviationPercent && !options.settings.latitude) {
     return "--max-deviation needs --latitude: Foucault's rate depends on it";
   }
-  if (options.logs.empty()) return "missing log file operand";
-  if (std::find(options.logs.begin(), options.logs.end(), "") != options.logs.end()) {
-    return "empty log file name";
-  }
-  // The summary always goes to standard output; a file there would be mixed into it.
-  for (const FileUse& file : ReportOutputs::Files(options)) {
-    if (file.name == "-") {
-      return file.role + " cannot write to standard output: the summary goes there";
+  // Only a followed run rewrites its outputs as it goes, or has a station to watch.
+  if (options.everyGiven && !options.follow) return "--every needs --follow";
+  if (!options.follow) {
+    const report::AlarmSettings& alarms = options.alarms;
+    const std::pair<bool, const char*> given[] = {{bool(alarms.silenceMinutes), "--silence"},
+                                                  {bool(alarms.minAmplitudeMm), "--min-amplitude"},
+                                                  {bool(alarms.maxDeviationPercent), "--max-deviation"},
+                                                  {bool(alarms.onAlarm), "--on-alarm"}};
+    for (const auto& [isGiven, option] : given) {
+      if (isGiven) return std::string(option) + " needs --follow";
     }
   }
-  // Only a followed run rewrites its outputs as it goes.
-  if (options.everyGiven && !options.follow) return "--every needs --follow";
   return {};
 }
 
@@ -182,11 +181,11 @@ OptionTable ReportOptionTable(ReportOptions& options) {
        "format, for node_exporter's textfile collector"},
       {"follow", 0, "",
        SetFlag(options.follow),
-       "after the logs, keep reading the last one as it is\n"
-       "written, and each newer log that appears beside it,\n"
-       "until interrupted; the outputs are rewritten whole as\n"
-       "intervals close, and each closed interval is told on\n"
-       "standard output"},
+       "after the logs, keep reading the last one as it\n"
+       "is written, and each newer log that appears\n"
+       "beside it, until interrupted; the outputs are\n"
+       "rewritten whole as intervals close, and each\n"
+       "closed interval is told on standard output"},
       {"every", 0, "SECONDS",
        [&](std::string_view option, const std::string& value, std::string& error) {
          if (IsWholeNumber(value, kShortestEvery, kLongestEvery, options.everySeconds)) {
@@ -198,9 +197,10 @@ OptionTable ReportOptionTable(ReportOptions& options) {
                  std::to_string(kLongestEvery) + ")";
          return false;
        },
-       "with --follow: rewrite the outputs at most once every\n"
-       "SECONDS while lines arrive (whole seconds from 1 to\n"
-       "3600, default 60); the page reloads itself as often"},
+       "with --follow: rewrite the outputs at most once\n"
+       "every SECONDS while lines arrive (whole seconds\n"
+       "from 1 to 3600, default 60); the page reloads\n"
+       "itself as often"},
       {"silence", 0, "MINUTES",
        AlarmLimit(options.alarms.silenceMinutes, "silence", kLongestSilence, "15 or 2.5"),
        "alarm when no data line came for MINUTES (a\n"
@@ -236,11 +236,22 @@ OptionTable ReportOptionTable(ReportOptions& options) {
 }
 // clang-format on
 
+const CommandDescription<ReportOptions>& ReportCommandDescription() {
+  // No input but the logs.
+  static const CommandDescription<ReportOptions> command{
+      .name = kReportCommandName,
+      .optionTable = ReportOptionTable,
+      .helpText = ReportHelpText,
+      .crossCheck = CrossCheck,
+      .outputs = ReportOutputs::Files,
+      .summaryOnStandardOutput = true,
+  };
+  return command;
+}
+
 ParsedReportOptions ParseReportOptions(const std::vector<std::string>& args) {
   ParsedReportOptions parsed;
-  const OptionTable table = ReportOptionTable(parsed.options);
-  parsed.error = table.Parse(args, parsed.options.logs);
-  if (parsed.error.empty()) parsed.error = CrossCheck(parsed.options);
+  parsed.error = ParseCommandWords(ReportCommandDescription(), args, parsed.options);
   return parsed;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Alarms.h"
+#include "CommandSkeleton.h"
 #include "StationAnalysis.h"
 
 namespace trevolo {
@@ -40,6 +41,9 @@ struct ReportOptions {
   bool help = false;
   bool version = false;
 };
+
+// The command as its skeleton runs it (CommandSkeleton.h).
+const CommandDescription<ReportOptions>& ReportCommandDescription();
 
 struct ParsedReportOptions {
   ReportOptions options;

@@ -12,33 +12,33 @@
 namespace trevolo {
 namespace {
 
-struct OutputKind {
-  const char* role;  // the option that names it
+struct OutputWriter {
+  OutputKind kind;
   std::optional<std::string> ReportOptions::*name;
   std::function<void(std::ostream&, const report::StationReport&, const report::ChartLibrary&)>
       write;
 };
 
-const std::vector<OutputKind>& Kinds() {
-  static const std::vector<OutputKind> kinds{
-      {"--csv", &ReportOptions::csvFile,
+const std::vector<OutputWriter>& Writers() {
+  static const std::vector<OutputWriter> writers{
+      {OutputKind::kCsv, &ReportOptions::csvFile,
        [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary&) {
          report::WriteIntervalCsv(out, r);
        }},
-      {"--json", &ReportOptions::jsonFile,
+      {OutputKind::kJson, &ReportOptions::jsonFile,
        [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary&) {
          report::WriteReportJson(out, r);
        }},
-      {"--html", &ReportOptions::htmlFile,
+      {OutputKind::kHtml, &ReportOptions::htmlFile,
        [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary& c) {
          report::WriteReportPage(out, r, c.script, c.style);
        }},
-      {"--metrics", &ReportOptions::metricsFile,
+      {OutputKind::kMetrics, &ReportOptions::metricsFile,
        [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary&) {
          out << report::MetricsText(r);
        }},
   };
-  return kinds;
+  return writers;
 }
 
 std::unique_ptr<OutputFile> OpenOutput(const std::string& name) {
@@ -58,11 +58,11 @@ void WriteWhole(OutputFile& out, const std::string& text) {
 
 }  // namespace
 
-std::vector<FileUse> ReportOutputs::Files(const ReportOptions& options) {
-  std::vector<FileUse> files;
-  for (const OutputKind& kind : Kinds()) {
-    if (const std::optional<std::string>& name = options.*kind.name) {
-      files.push_back({*name, kind.role});
+std::vector<CommandOutput> ReportOutputs::Files(const ReportOptions& options) {
+  std::vector<CommandOutput> files;
+  for (const OutputWriter& writer : Writers()) {
+    if (const std::optional<std::string>& name = options.*writer.name) {
+      files.push_back({writer.kind, *name});
     }
   }
   return files;
@@ -70,7 +70,8 @@ std::vector<FileUse> ReportOutputs::Files(const ReportOptions& options) {
 
 void ReportOutputs::Open() {
   summary_ = OpenOutput("-");
-  for (const FileUse& file : Files(options_)) files_.push_back({file.role, OpenOutput(file.name)});
+  for (const CommandOutput& file : Files(options_))
+    files_.push_back({file.kind, OpenOutput(file.name)});
   if (options_.htmlFile) {
     // The page cannot be made without the charting library: known before the reading too.
     try {
@@ -83,10 +84,10 @@ void ReportOutputs::Open() {
 
 void ReportOutputs::WriteFiles(const report::StationReport& report) {
   for (Opened& opened : files_) {
-    for (const OutputKind& kind : Kinds()) {
-      if (opened.role != kind.role) continue;
+    for (const OutputWriter& writer : Writers()) {
+      if (opened.kind != writer.kind) continue;
       std::ostringstream text;
-      kind.write(text, report, chartLibrary_);
+      writer.write(text, report, chartLibrary_);
       WriteWhole(*opened.file, text.str());
     }
   }

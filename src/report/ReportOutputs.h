@@ -7,16 +7,17 @@
 //   Open (before the first log) --> [following: Rewrite, as intervals close] --> Finish
 //
 // Adding an output touches its option (ReportOptions.cpp), the list in ReportOutputs.cpp
-// and its writer, and nothing else: the same-file refusal comes from Files().
+// and its writer, and nothing else: the same-file refusal and the standard-output rule
+// (CommandSkeleton.h) come from Files().
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "CommandSkeleton.h"
 #include "OutputFile.h"
 #include "ReportOptions.h"
 #include "ReportPage.h"
-#include "SameFile.h"
 #include "StationReport.h"
 
 namespace trevolo {
@@ -25,9 +26,8 @@ class ReportOutputs {
  public:
   explicit ReportOutputs(const ReportOptions& options) : options_(options) {}
 
-  // Every file output asked for, as the option that names it and the name given, in the
-  // order they are opened.
-  static std::vector<FileUse> Files(const ReportOptions& options);
+  // Every file output asked for, by kind and the name given, in the order they are opened.
+  static std::vector<CommandOutput> Files(const ReportOptions& options);
 
   // Opens every output before the first log, so a wrong name costs no reading, and reads
   // the charting library if the page is asked for. Throws OutputFailure.
@@ -49,7 +49,7 @@ class ReportOutputs {
   void CommitFiles();
 
   struct Opened {
-    std::string role;
+    OutputKind kind;
     std::unique_ptr<OutputFile> file;
   };
 

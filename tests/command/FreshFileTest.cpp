@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "FileReplacement.h"
 #include "Signals.h"
 #include "TestFiles.h"
 
@@ -51,9 +53,8 @@ TEST(FreshFiles, ASignalOnAnotherThreadRightAfterTheFileIsMadeRemovesIt) {
     });
     g_otherThread = other.native_handle();
     g_freshFileMade = SignalTheOtherThread;
-    int slot = -1;
     try {
-      CreateFreshFile(output, slot);
+      FileReplacement replacement(output, &FreshFilesRemovedOnSignal());
     } catch (...) {
     }
     ::_exit(3);  // not reached when the signal ended the process
@@ -68,21 +69,25 @@ TEST(FreshFiles, ManyAtOnceAreAllListedAndAllRemovedByAnEndingSignal) {
   testing::TempDir dir;
   const pid_t pid = ::fork();
   if (pid == 0) {
-    std::vector<int> slots;
+    FreshFileList& list = FreshFilesRemovedOnSignal();
+    std::vector<std::unique_ptr<FileReplacement>> outputs;
     try {
       for (int i = 0; i < 20; ++i) {
-        int slot = -1;
-        ::close(CreateFreshFile(dir / ("out" + std::to_string(i)), slot));
-        slots.push_back(slot);
+        outputs.push_back(
+            std::make_unique<FileReplacement>(dir / ("out" + std::to_string(i)), &list));
       }
       // Given back and made again: the entries are used again, not grown without end.
-      for (int i = 0; i < 20; i += 2) RemoveFreshFile(slots[static_cast<std::size_t>(i)]);
-      for (int i = 0; i < 20; i += 2) {
-        int slot = -1;
-        ::close(CreateFreshFile(dir / ("again" + std::to_string(i)), slot));
-        if (slot >= 20) ::_exit(5);
+      for (int i = 0; i < 20; i += 2) outputs[static_cast<std::size_t>(i)].reset();
+      for (int i = 0; i < 10; ++i) {
+        const int entry = list.List(dir / "probe");
+        list.Unlist(entry);
+        if (entry >= 20) ::_exit(5);
+        outputs.push_back(
+            std::make_unique<FileReplacement>(dir / ("again" + std::to_string(i)), &list));
       }
-      CommitFreshFile(slots[1], dir / "kept");
+      FileReplacement kept(dir / "kept", &list);
+      kept.Finish();
+      kept.Commit();
     } catch (...) {
       ::_exit(3);
     }

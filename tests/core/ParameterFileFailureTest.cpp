@@ -85,7 +85,7 @@ TEST_F(ParameterFileFaultTest, FailureWhileWritingOrClosingLeavesThePreviousFile
     InjectedFault::active = c;
     InjectedFault::written = 0;
     SaveSystemCallsForTesting() = {&InjectedFault::Write, &InjectedFault::Fsync,
-                                   &InjectedFault::Close};
+                                   &InjectedFault::Close, ::rename};
     const int descriptors = testing::OpenDescriptorCount();
     try {
       Save();
@@ -133,7 +133,7 @@ TEST_F(ParameterFileFaultTest, AFileWithASecondNameIsRewrittenInPlaceAndKeepsBot
     InjectedFault::active = c;
     InjectedFault::written = 0;
     SaveSystemCallsForTesting() = {&InjectedFault::Write, &InjectedFault::Fsync,
-                                   &InjectedFault::Close};
+                                   &InjectedFault::Close, ::rename};
     const int descriptors = testing::OpenDescriptorCount();
     std::string result = "saved";
     try {

@@ -363,6 +363,21 @@ TEST(Command, StandardInputIsALogLikeAnyOther) {
   }
 }
 
+// "-" is named in a message as the report names it: a closed standard input is no file
+// called "-".
+TEST(Command, AStandardInputThatCannotBeReadIsNamedAsSuch) {
+  TempDir dir;
+  QProcess shell;
+  shell.setWorkingDirectory(QString::fromStdString(dir.path()));
+  shell.start(QStringLiteral("/bin/sh"),
+              {QStringLiteral("-c"), QStringLiteral("exec \"$0\" - <&-"),
+               QStringLiteral(REPLAY_COMMAND)});
+  ASSERT_TRUE(shell.waitForFinished(120000));
+  EXPECT_EQ(shell.exitCode(), 1);
+  EXPECT_EQ(shell.readAllStandardError().toStdString(),
+            "trevolo2212-replay: standard input: File not found\n");
+}
+
 // A parameter file need not be a regular file: "-p <(...)", "-p /dev/stdin" and a named
 // pipe give the same rows as the file itself.
 struct ParameterSourceCase {

@@ -34,7 +34,7 @@ class AlarmOptionTaken : public ::testing::TestWithParam<TakenCase> {};
 TEST_P(AlarmOptionTaken, GoesIntoTheSettings) {
   const TakenCase& c = GetParam();
   Words args = c.args;
-  args.push_back("a.log");
+  args.insert(args.end(), {"--follow", "a.log"});
   const ParsedReportOptions parsed = ParseReportOptions(args);
   ASSERT_EQ(parsed.error, "");
   const report::AlarmSettings& a = parsed.options.alarms;
@@ -79,6 +79,7 @@ struct RefusedCase {
   const char* name;
   Words args;
   const char* message;
+  bool follow = true;  // the alarms watch a followed station only
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* out) {
@@ -90,6 +91,7 @@ class AlarmOptionRefused : public ::testing::TestWithParam<RefusedCase> {};
 TEST_P(AlarmOptionRefused, SaysWhy) {
   const RefusedCase& c = GetParam();
   Words args = c.args;
+  if (c.follow) args.push_back("--follow");
   args.push_back("a.log");
   EXPECT_EQ(ParseReportOptions(args).error, c.message);
 }
@@ -136,7 +138,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"DeviationWithoutLatitude",
                     {"--max-deviation", "2"},
                     "--max-deviation needs --latitude: Foucault's rate depends on it"},
-        RefusedCase{"EmptyCommand", {"--on-alarm="}, "empty command for --on-alarm"}),
+        RefusedCase{"EmptyCommand", {"--on-alarm="}, "empty command for --on-alarm"},
+        RefusedCase{"SilenceWithoutFollow", {"--silence", "15"}, "--silence needs --follow", false},
+        RefusedCase{"AmplitudeWithoutFollow",
+                    {"--min-amplitude", "50"},
+                    "--min-amplitude needs --follow",
+                    false},
+        RefusedCase{"DeviationWithoutFollow",
+                    {"--latitude", "48", "--max-deviation", "2"},
+                    "--max-deviation needs --follow",
+                    false},
+        RefusedCase{"OnAlarmWithoutFollow", {"--on-alarm", "true"}, "--on-alarm needs --follow", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Refused before anything is read, as all wrong usage.

@@ -1,0 +1,163 @@
+#include "FileReplacement.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "IoError.h"
+
+namespace trevolo {
+namespace {
+
+SaveSystemCalls g_saveCalls{::write, ::fsync, ::close, ::rename};
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// "name.tmp-" and six letters or digits drawn at random. mkostemp would name the file only
+// once it is made, which is too late for a list that must know it before.
+std::string FreshName(const std::string& target) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[6];
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    throw IoErrorFromErrno(errno);
+  }
+  std::string name = target + ".tmp-";
+  for (unsigned char b : bytes) name += kLetters[b % (sizeof kLetters - 1)];
+  return name;
+}
+
+// Makes the rename itself last across a power cut. The new file is in place already, so a
+// folder that cannot be synced (some file systems refuse) is no failure of the replacement.
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+void (*g_freshFileMade)() = nullptr;
+
+SaveSystemCalls& SaveSystemCallsForTesting() {
+  return g_saveCalls;
+}
+
+std::optional<std::string> FileToReplace(const std::string& name) {
+  namespace fs = std::filesystem;
+  fs::path path = name;
+  std::error_code error;
+  // As many links in a row as the system itself follows before it gives up with ELOOP.
+  // Link by link, so that one leading into /proc is seen before the kernel's own links
+  // there lead on to whatever the descriptor is open on.
+  for (int hops = 0; hops < 40; ++hops) {
+    const fs::path folder = fs::absolute(path, error).parent_path();
+    const fs::path resolved = fs::weakly_canonical(folder, error);
+    const std::string shown = (error ? folder.lexically_normal() : resolved).string();
+    if (shown == "/proc" || shown.rfind("/proc/", 0) == 0) return std::nullopt;
+    if (!fs::is_symlink(fs::symlink_status(path, error))) break;
+    // A link that leads nowhere yet leads there all the same: a plain create through it
+    // makes that file, so a replacement does too.
+    const fs::path target = fs::read_symlink(path, error);
+    if (error) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return path.string();
+}
+
+FileReplacement::FileReplacement(const std::string& name, FreshFileList* list)
+    : target_(FileToReplace(name).value_or(name)) {
+  // A plain create would open the existing file for writing; where that would be refused
+  // (a file made read-only, a read-only disk, a folder of that name), the user's file must
+  // not be replaced either. Asked without opening it, so no one watching the file sees a
+  // write that never happened.
+  struct stat old {};
+  existed_ = ::stat(target_.c_str(), &old) == 0;
+  if (existed_) {
+    if (S_ISDIR(old.st_mode)) throw IoErrorFromErrno(EISDIR);
+    if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
+      throw IoErrorFromErrno(errno);
+    }
+  } else if (errno != ENOENT) {
+    throw IoErrorFromErrno(errno);
+  }
+  const bool regular = existed_ && S_ISREG(old.st_mode);
+
+  if (regular && old.st_nlink > 1) {
+    inPlace_ = true;
+  } else {
+    try {
+      CreateFresh(list);
+    } catch (const IoError& e) {
+      if (!regular || (e.code() != EACCES && e.code() != EPERM)) throw;
+      inPlace_ = true;
+    }
+  }
+  if (inPlace_) {
+    file_ = FileDescriptor::Open(target_, O_WRONLY);
+    return;
+  }
+  file_.TakeModeAndOwnerOf(existed_ ? &old : nullptr);
+}
+
+void FileReplacement::CreateFresh(FreshFileList* list) {
+  // As mkostemp tries: a name taken already is drawn again. Such a name (another run's
+  // fresh file, one in 62^6) is listed for the moment of the failing open.
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string name = FreshName(target_);
+    const int entry = list ? list->List(name) : -1;
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      file_ = FileDescriptor(fd);
+      freshName_ = std::move(name);
+      list_ = list;
+      entry_ = entry;
+      if (g_freshFileMade) g_freshFileMade();
+      return;
+    }
+    const int error = errno;
+    if (list) list->Unlist(entry);
+    if (error != EEXIST) throw IoErrorFromErrno(error);
+  }
+  throw IoErrorFromErrno(EEXIST);
+}
+
+FileReplacement::~FileReplacement() {
+  if (freshName_.empty()) return;
+  ::unlink(freshName_.c_str());
+  if (list_) list_->Unlist(entry_);
+}
+
+void FileReplacement::Write(std::string_view bytes) {
+  file_.WriteAll(bytes, g_saveCalls.write);
+}
+
+void FileReplacement::Finish() {
+  if (inPlace_) {
+    const off_t end = ::lseek(file_.get(), 0, SEEK_CUR);
+    if (end < 0 || ::ftruncate(file_.get(), end) != 0) throw IoErrorFromErrno(errno);
+  }
+  if (g_saveCalls.fsync(file_.get()) != 0) throw IoErrorFromErrno(errno);
+  file_.Close(g_saveCalls.close);
+}
+
+void FileReplacement::Commit() {
+  if (freshName_.empty()) return;
+  if (g_saveCalls.rename(freshName_.c_str(), target_.c_str()) != 0) {
+    throw IoErrorFromErrno(errno);
+  }
+  freshName_.clear();
+  if (list_) list_->Unlist(entry_);
+  SyncFolder(FolderOf(target_));
+}
+
+}  // namespace trevolo
