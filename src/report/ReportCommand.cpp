@@ -7,11 +7,14 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "AlarmCommand.h"
+#include "Alarms.h"
 #include "CommandMessages.h"
 #include "CommandSkeleton.h"
 #include "FileDescriptor.h"
@@ -65,10 +68,15 @@ class ReportRun {
   bool StartFollowing();
   FollowHooks Hooks();
   // Following: after a line that closed an interval, and before each wait (`waiting`) or
-  // between lines: the outputs rewritten when due; the time they are due next, if any.
+  // between lines: the outputs rewritten when due, the alarms judged; what the wait is
+  // for besides the log.
   void IntervalClosed();
   IdleWait Idle(bool waiting);
+  // The intervals closed since the last call: told on standard output, judged by the alarms.
+  void TakeClosedRows(const report::StationReport& report);
   void Rewrite(const report::StationReport& report);
+  // The alarms' clock and commands: events announced, and what the wait must wake for.
+  void WatchAlarms(std::chrono::steady_clock::time_point now, IdleWait& idle);
   // The report with the logs as the user named them (and the newer ones followed).
   report::StationReport Result() const;
 
@@ -90,6 +98,9 @@ class ReportRun {
   int64_t linesBefore_ = 0;   // of the logs before the one read now, for the progress line
   Clock::time_point lastWrite_;
   std::size_t rowsTold_ = 0;  // closed intervals told on standard output
+  std::optional<report::Alarms> alarms_;
+  std::optional<report::AlarmCommands> commands_;
+  int64_t linesAtIdle_ = 0;  // the data lines read at the last idle: new ones are no silence
   int status_ = 0;
 };
 
@@ -100,6 +111,8 @@ int ReportRun::Run() {
       ReadLogs(options_.logs, follower_.get(), [this](const std::string& log) { return ReadLog(log); });
     }
     progress_.Clear();
+    // An alarm's mail still going out is let finish, within its time.
+    if (commands_) commands_->Finish();
     const report::StationReport report = Result();
     outputs_.Finish(report);
     if (report.figures.lines > 0 && !report.figures.first) {
@@ -154,6 +167,12 @@ bool ReportRun::StartFollowing() {
   analysis_.onTick = [this] { follower_->Tick(); };
   analysis_.onIntervalClosed = [this] { IntervalClosed(); };
   lastWrite_ = Clock::now();
+  if (options_.alarms.Any()) {
+    const std::optional<double>& latitude = options_.settings.latitude;
+    alarms_.emplace(options_.alarms,
+                    latitude ? std::optional<double>(report::FoucaultRate(*latitude)) : std::nullopt);
+    if (options_.alarms.onAlarm) commands_.emplace(*options_.alarms.onAlarm);
+  }
   // Before the first log is read: a log made while the command catches up is a newer log.
   if (options_.logs.back() != "-") follower_->WatchFolder(options_.logs.back());
   return true;
@@ -172,36 +191,71 @@ FollowHooks ReportRun::Hooks() {
 }
 
 void ReportRun::IntervalClosed() {
+  // While the logs present at the start are caught up with, an interval closes every few
+  // thousand lines: those are told, judged and written once the reading has caught up, as
+  // working out the whole report for each would cost more than the reading.
+  if (!caughtUp_) return;
   const report::StationReport report = Result();
+  TakeClosedRows(report);
+  Rewrite(report);
+}
+
+void ReportRun::TakeClosedRows(const report::StationReport& report) {
   // The rows before the one being filled are closed; in the order the station wrote them.
   const std::size_t closed = report.rows.empty() ? 0 : report.rows.size() - 1;
-  if (rowsTold_ < closed) {
-    std::ostringstream lines;
-    for (; rowsTold_ < closed; ++rowsTold_) report::WriteIntervalLine(lines, report.rows[rowsTold_]);
-    progress_.Clear();
-    outputs_.Tell(lines.str());
+  if (rowsTold_ >= closed) return;
+  std::ostringstream lines;
+  for (; rowsTold_ < closed; ++rowsTold_) {
+    const report::IntervalRow& row = report.rows[rowsTold_];
+    report::WriteIntervalLine(lines, row);
+    if (alarms_) alarms_->IntervalClosed(row);
   }
-  // While catching up, an interval closes every few thousand lines: the outputs keep the
-  // pace of --every then, and are written whole once the reading has caught up.
-  if (caughtUp_) Rewrite(report);
+  progress_.Clear();
+  outputs_.Tell(lines.str());
 }
 
 IdleWait ReportRun::Idle(bool waiting) {
+  const Clock::time_point now = Clock::now();
+  if (alarms_ && analysis_.Lines() != linesAtIdle_) alarms_->DataLine(now);
+  linesAtIdle_ = analysis_.Lines();
   IdleWait idle;
   if (waiting && !caughtUp_) {
     // What was there when the command started is read: the outputs show it at once.
     caughtUp_ = true;
-    Rewrite(Result());
+    const report::StationReport report = Result();
+    TakeClosedRows(report);
+    if (alarms_) alarms_->CaughtUp(now, report::SinceLastWritten(follower_->CurrentLog()));
+    Rewrite(report);
   } else if (analysis_.Lines() != linesAtWrite_) {
     const Clock::time_point due = lastWrite_ + std::chrono::seconds(options_.everySeconds);
-    if (Clock::now() >= due) {
+    if (now >= due) {
       Rewrite(Result());
     } else if (waiting) {
       idle.deadline = due;
     }
   }
+  WatchAlarms(now, idle);
   progress_.Following(follower_->CurrentLog(), analysis_.Lines() - linesBefore_, -1, waiting);
   return idle;
+}
+
+void ReportRun::WatchAlarms(Clock::time_point now, IdleWait& idle) {
+  if (!alarms_) return;
+  alarms_->Tick(now);
+  if (commands_) commands_->Service(now);
+  for (const report::AlarmEvent& event : alarms_->TakeEvents()) {
+    progress_.Clear();
+    report::AnnounceAlarm(event, follower_->CurrentLog(), commands_ ? &*commands_ : nullptr, now);
+  }
+  const auto earliest = [&](std::optional<Clock::time_point> t) {
+    if (t && (!idle.deadline || *t < *idle.deadline)) idle.deadline = t;
+  };
+  earliest(alarms_->Deadline());
+  if (commands_) {
+    earliest(commands_->Deadline());
+    const std::vector<int> fds = commands_->Descriptors();
+    idle.fds.insert(idle.fds.end(), fds.begin(), fds.end());
+  }
 }
 
 void ReportRun::Rewrite(const report::StationReport& report) {

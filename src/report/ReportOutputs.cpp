@@ -15,26 +15,32 @@ namespace {
 struct OutputWriter {
   OutputKind kind;
   std::optional<std::string> ReportOptions::*name;
-  std::function<void(std::ostream&, const report::StationReport&, const report::ChartLibrary&)>
+  // `reload`: the page's period while a station is followed.
+  std::function<void(std::ostream&, const report::StationReport&, const report::ChartLibrary&,
+                     std::optional<int> reload)>
       write;
 };
 
 const std::vector<OutputWriter>& Writers() {
   static const std::vector<OutputWriter> writers{
       {OutputKind::kCsv, &ReportOptions::csvFile,
-       [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary&) {
+       [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary&,
+          std::optional<int>) {
          report::WriteIntervalCsv(out, r);
        }},
       {OutputKind::kJson, &ReportOptions::jsonFile,
-       [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary&) {
+       [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary&,
+          std::optional<int>) {
          report::WriteReportJson(out, r);
        }},
       {OutputKind::kHtml, &ReportOptions::htmlFile,
-       [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary& c) {
-         report::WriteReportPage(out, r, c.script, c.style);
+       [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary& c,
+          std::optional<int> reload) {
+         report::WriteReportPage(out, r, c.script, c.style, reload);
        }},
       {OutputKind::kMetrics, &ReportOptions::metricsFile,
-       [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary&) {
+       [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary&,
+          std::optional<int>) {
          out << report::MetricsText(r);
        }},
   };
@@ -87,7 +93,9 @@ void ReportOutputs::WriteFiles(const report::StationReport& report) {
     for (const OutputWriter& writer : Writers()) {
       if (opened.kind != writer.kind) continue;
       std::ostringstream text;
-      writer.write(text, report, chartLibrary_);
+      // A followed run's page reloads itself as often as the outputs may be rewritten.
+      writer.write(text, report, chartLibrary_,
+                   options_.follow ? std::optional<int>(options_.everySeconds) : std::nullopt);
       WriteWhole(*opened.file, text.str());
     }
   }

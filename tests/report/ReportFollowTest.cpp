@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -124,7 +125,19 @@ std::string Join(const std::vector<std::string>& lines, std::size_t from, std::s
   return text;
 }
 
-const Words kOutputs{"--csv", "r.csv", "--json", "r.json", "--metrics", "r.prom"};
+const Words kOutputs{"--csv", "r.csv", "--json", "r.json", "--metrics", "r.prom", "--html", "r.html"};
+
+// A page less the two things that may differ between runs of the same logs: the period it
+// reloads itself with, and the minute it was made.
+std::string PageLessPeriodAndTime(std::string page) {
+  const std::string period = "const reloadSeconds = ";
+  const std::size_t at = page.find(period);
+  if (at != std::string::npos) page.erase(at + period.size(), page.find(';', at) - at - period.size());
+  const std::size_t made = page.find("<p class=\"made\">");
+  const std::size_t on = page.find(" on ", made), utc = page.find(" UTC", made);
+  if (made != std::string::npos && on < utc) page.erase(on, utc - on);
+  return page;
+}
 const Words kFigures{"--latitude", "47.38", "--length", "10"};
 
 // A plain run of `logs` (name, bytes) in a folder of its own, with the same options.
@@ -180,6 +193,11 @@ TEST_P(FollowedThenStopped, LeavesWhatAPlainRunWrites) {
   for (const char* output : {"r.csv", "r.json", "r.prom"}) {
     EXPECT_EQ(FileText(dir / output), FileText(plainDir / output)) << output;
   }
+  const std::string page = FileText(dir / "r.html");
+  EXPECT_NE(page.find("const reloadSeconds = 1;"), std::string::npos);
+  EXPECT_NE(FileText(plainDir / "r.html").find("const reloadSeconds = 0;"), std::string::npos);
+  EXPECT_TRUE(PageLessPeriodAndTime(page) == PageLessPeriodAndTime(FileText(plainDir / "r.html")))
+      << "the pages differ in more than their period and the time they were made";
   // Standard output: each closed interval as it closed, then the plain run's summary.
   const std::string told = followed.out.substr(0, followed.out.size() - plain.out.size());
   EXPECT_EQ(followed.out.substr(told.size()), plain.out);
@@ -297,6 +315,83 @@ TEST(ReportFollow, ANamedPipeIsReadToItsWritersEnd) {
   ASSERT_EQ(plain.status, 0) << plain.err;
   for (const char* output : {"r.csv", "r.json", "r.prom"}) {
     EXPECT_EQ(FileText(dir / output), FileText(plainDir / output)) << output;
+  }
+}
+
+// ---- the alarms of a station left alone ----
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+  return n;
+}
+
+TEST(ReportFollow, AlarmsBeginAndEndWithTheirCommand) {
+  TempDir dir;
+  // The amplitude's mean is 110.5 mm in the first hour, 118.5 mm in the second.
+  const std::vector<std::string> lines =
+      PendulumLines(dir, "--hours 3 --rate 11.18 --amplitude 100:20:5.3");
+  const std::size_t first = 3000;  // past the first hour: it closes while caught up with
+  dir.Write("a.log", Join(lines, 0, first));
+  const Words args{"--follow", "--every", "1", "--latitude", "48", "--json", "r.json",
+                   "--silence", "0.02", "--min-amplitude", "115", "--on-alarm",
+                   "printf '%s|%s|%s\\n' \"$TREVOLO_ALARM\" \"$TREVOLO_MESSAGE\" \"$TREVOLO_LOG\" "
+                   ">>alarms.txt; exit 3",
+                   "a.log"};
+  RunningReport report(args, dir);
+  const auto said = [&](const std::string& what) {
+    EXPECT_TRUE(WaitFor([&] { return report.Errors().find(what) != std::string::npos; }))
+        << "waited for \"" << what << "\"; standard error:\n" << report.Errors();
+  };
+  said("trevolo2212-report: alarm amplitude: mean amplitude 110.5 mm");
+  // 1.2 s without a data line, by the machine's clock.
+  said("trevolo2212-report: alarm silence: no data line for");
+  Append(dir / "a.log", Join(lines, first, 6000));
+  said("trevolo2212-report: resumed silence:");
+  said("trevolo2212-report: resumed amplitude: mean amplitude 118.5 mm");
+  ASSERT_TRUE(WaitFor([&] { return Count(FileText(dir / "alarms.txt"), "\n") == 4; }))
+      << FileText(dir / "alarms.txt");
+  said("alarm command (TREVOLO_ALARM=resumed) failed with exit status 3");
+  const CommandRun followed = report.Stop(SIGTERM);
+  ASSERT_EQ(followed.status, 0) << followed.err;
+  EXPECT_EQ(Count(followed.err, "failed with exit status 3"), 4u) << followed.err;
+
+  // The command heard each line as standard error says it, with the alarm and the log.
+  std::istringstream heard(FileText(dir / "alarms.txt"));
+  std::vector<std::string> kinds;
+  for (std::string line; std::getline(heard, line);) {
+    const std::size_t bar = line.find('|'), last = line.rfind('|');
+    kinds.push_back(line.substr(0, bar));
+    EXPECT_EQ(line.substr(last + 1), "a.log");
+    EXPECT_NE(followed.err.find(line.substr(bar + 1, last - bar - 1) + "\n"), std::string::npos)
+        << line;
+  }
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(kinds, (Words{"amplitude", "resumed", "resumed", "silence"}));
+  // The alarms change nothing in what the outputs hold.
+  TempDir plainDir;
+  plainDir.Write("a.log", Join(lines, 0, 6000));
+  const CommandRun plain =
+      testing::RunCommand(REPORT_COMMAND, {"--latitude", "48", "--json", "r.json", "a.log"}, plainDir);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(FileText(dir / "r.json"), FileText(plainDir / "r.json"));
+}
+
+// A station 3 % fast over 14 hours: off Foucault's rate by more than 2 %, not by more than 5 %.
+TEST(ReportFollow, TheDeviationAlarmJudgesTheLastDaysRate) {
+  TempDir dir;
+  const std::vector<std::string> lines = PendulumLines(dir, "--hours 14 --rate 11.513 --noise 0.3");
+  dir.Write("a.log", Join(lines, 0, lines.size()));
+  for (const char* limit : {"2", "5"}) {
+    RunningReport report({"--follow", "--latitude", "48", "--json", "r.json", "--max-deviation",
+                          limit, "a.log"},
+                         dir);
+    ASSERT_TRUE(WaitFor([&] { return JsonLines(dir / "r.json") == DataLines(lines, lines.size()); }));
+    const CommandRun run = report.Stop(SIGTERM);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("trevolo2212-report: alarm deviation: ") == 0, std::string(limit) == "2")
+        << "--max-deviation " << limit << ": " << run.err;
+    std::filesystem::remove(dir / "r.json");
   }
 }
 
