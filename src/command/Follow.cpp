@@ -124,7 +124,8 @@ void Follow::WatchFolder(const std::string& lastLog) {
   }
   // A missing folder needs no word of its own: the log in it cannot be opened either.
   if (inotify_.IsOpen() && folderWatch_ < 0 && errno != ENOENT && errno != ENOTDIR) {
-    Tell(lastLog, "newer logs cannot be watched for (" + std::string(::strerrordesc_np(errno)) + ")");
+    Tell(lastLog,
+         "newer logs cannot be watched for (" + std::string(::strerrordesc_np(errno)) + ")");
   }
   TakeNamesNotThereAtStart();
 }
@@ -238,9 +239,9 @@ void Follow::Wait(int readable) {
   IdleWait idle = hooks_.idle ? hooks_.idle(true) : IdleWait{};
   int timeoutMs = -1;  // nothing to do until something happens: no wake-ups at all
   if (idle.deadline) {
-    const double left = std::chrono::duration<double, std::milli>(
-                            *idle.deadline - std::chrono::steady_clock::now())
-                            .count();
+    const double left =
+        std::chrono::duration<double, std::milli>(*idle.deadline - std::chrono::steady_clock::now())
+            .count();
     timeoutMs = left <= 0 ? 0 : static_cast<int>(std::min(std::ceil(left), 1e9));
   }
   constexpr int kLookEveryMs = 1000;  // without inotify, at a followed log
@@ -328,6 +329,23 @@ bool Follow::NextLogReady() {
 bool Follow::IsOwnOutput(const std::string& path) const {
   return std::any_of(settings_.ownOutputs.begin(), settings_.ownOutputs.end(),
                      [&](const std::string& output) { return SameFile(path, output); });
+}
+
+std::unique_ptr<Follow> StartFollowing(const std::vector<std::string>& logs,
+                                       const std::vector<CommandOutput>& outputs,
+                                       std::set<FileIdentity> logsAtStart,
+                                       std::unique_ptr<StopRequest>& stop, FollowHooks hooks) {
+  FollowSettings settings;
+  settings.logsAtStart = std::move(logsAtStart);
+  for (const CommandOutput& output : outputs) {
+    if (output.name != "-") settings.ownOutputs.push_back(output.name);
+  }
+  stop = std::make_unique<StopRequest>();
+  auto follower = std::make_unique<Follow>(settings, *stop, std::move(hooks));
+  // Before the first log is read: a log made while the command catches up is a newer log.
+  // Standard input has no folder.
+  if (logs.back() != "-") follower->WatchFolder(logs.back());
+  return follower;
 }
 
 void ReadLogs(const std::vector<std::string>& logs, Follow* follower,

@@ -21,11 +21,13 @@
 #include <compare>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "CommandSkeleton.h"
 #include "FileDescriptor.h"
 #include "LogReader.h"
 #include "Signals.h"
@@ -162,6 +164,15 @@ class Follow {
   std::set<FileIdentity> readFiles_;
   bool removed_ = false;
 };
+
+// The follower of a command that reads `logs` and writes `outputs` (never followed, whatever
+// their names), with the stop request it answers to in `stop`; the folder of the last log is
+// watched already. `logsAtStart`: LogsIn of the last log, taken when the command started.
+// Throws IoError when no pipe is to be had for the stop request (too many open files).
+std::unique_ptr<Follow> StartFollowing(const std::vector<std::string>& logs,
+                                       const std::vector<CommandOutput>& outputs,
+                                       std::set<FileIdentity> logsAtStart,
+                                       std::unique_ptr<StopRequest>& stop, FollowHooks hooks);
 
 // The one loop over a command's logs: each is read by `read` (which reports a log that
 // cannot be read and returns false). With a follower, the last named log is followed, and

@@ -106,7 +106,8 @@ int ReplayRun::Run() {
   try {
     outputs_.Open();
     if (!options_.follow || StartFollowing()) {
-      ReadLogs(options_.logs, follower_.get(), [this](const std::string& log) { return ReadLog(log); });
+      ReadLogs(options_.logs, follower_.get(),
+               [this](const std::string& log) { return ReadLog(log); });
     }
     progress_.Clear();
     if (replay_.PastWidestGraph() && !options_.follow) return TooManyBlocks();
@@ -133,14 +134,9 @@ bool ReplayRun::OpenView(const std::string& log) {
 }
 
 bool ReplayRun::StartFollowing() {
-  FollowSettings settings;
-  settings.logsAtStart = std::move(logsAtStart_);
-  for (const CommandOutput& file : ReplayOutputs::Files(options_)) {
-    if (file.name != "-") settings.ownOutputs.push_back(file.name);
-  }
   try {
-    stop_ = std::make_unique<StopRequest>();
-    follower_ = std::make_unique<Follow>(settings, *stop_, Hooks());
+    follower_ = trevolo::StartFollowing(options_.logs, ReplayOutputs::Files(options_),
+                                        std::move(logsAtStart_), stop_, Hooks());
   } catch (const IoError& e) {
     // No pipe to be had (too many open files): nothing can be followed.
     Report(kCommand, options_.logs.back(), MessageOf(e));
@@ -149,9 +145,6 @@ bool ReplayRun::StartFollowing() {
   }
   // The first picture is due with the first block.
   lastPicture_ = std::chrono::steady_clock::now() - std::chrono::hours(24);
-  // Before the first log is read: a log made while the command catches up is a newer log.
-  // Standard input has no folder.
-  if (options_.logs.back() != "-") follower_->WatchFolder(options_.logs.back());
   return true;
 }
 

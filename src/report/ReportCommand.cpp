@@ -93,7 +93,7 @@ class ReportRun {
   // again for the stop that is being carried out.
   std::unique_ptr<StopRequest> stop_;
   std::unique_ptr<Follow> follower_;
-  bool caughtUp_ = false;      // the follower waited once: the lines come as written
+  bool caughtUp_ = false;     // the follower waited once: the lines come as written
   int64_t linesAtWrite_ = 0;  // the data lines the outputs were last written with
   int64_t linesBefore_ = 0;   // of the logs before the one read now, for the progress line
   Clock::time_point lastWrite_;
@@ -108,7 +108,8 @@ int ReportRun::Run() {
   try {
     outputs_.Open();
     if (!options_.follow || StartFollowing()) {
-      ReadLogs(options_.logs, follower_.get(), [this](const std::string& log) { return ReadLog(log); });
+      ReadLogs(options_.logs, follower_.get(),
+               [this](const std::string& log) { return ReadLog(log); });
     }
     progress_.Clear();
     // An alarm's mail still going out is let finish, within its time.
@@ -147,14 +148,9 @@ bool ReportRun::ReadLog(const std::string& log) {
 }
 
 bool ReportRun::StartFollowing() {
-  FollowSettings settings;
-  settings.logsAtStart = std::move(logsAtStart_);
-  for (const CommandOutput& file : ReportOutputs::Files(options_)) {
-    settings.ownOutputs.push_back(file.name);
-  }
   try {
-    stop_ = std::make_unique<StopRequest>();
-    follower_ = std::make_unique<Follow>(settings, *stop_, Hooks());
+    follower_ = trevolo::StartFollowing(options_.logs, ReportOutputs::Files(options_),
+                                        std::move(logsAtStart_), stop_, Hooks());
   } catch (const IoError& e) {
     // No pipe to be had (too many open files): nothing can be followed.
     Report(kCommand, options_.logs.back(), MessageOf(e));
@@ -168,13 +164,11 @@ bool ReportRun::StartFollowing() {
   analysis_.onIntervalClosed = [this] { IntervalClosed(); };
   lastWrite_ = Clock::now();
   if (options_.alarms.Any()) {
-    const std::optional<double>& latitude = options_.settings.latitude;
-    alarms_.emplace(options_.alarms,
-                    latitude ? std::optional<double>(report::FoucaultRate(*latitude)) : std::nullopt);
+    std::optional<double> expected;
+    if (options_.settings.latitude) expected = report::FoucaultRate(*options_.settings.latitude);
+    alarms_.emplace(options_.alarms, expected);
     if (options_.alarms.onAlarm) commands_.emplace(*options_.alarms.onAlarm);
   }
-  // Before the first log is read: a log made while the command catches up is a newer log.
-  if (options_.logs.back() != "-") follower_->WatchFolder(options_.logs.back());
   return true;
 }
 
@@ -271,18 +265,18 @@ report::StationReport ReportRun::Result() const {
   return report;
 }
 
+int RunReport(const ReportOptions& options) {
+  // Before anything is read: a log not there now is one the station made while we followed.
+  std::set<FileIdentity> logsAtStart;
+  if (options.follow && options.logs.back() != "-") logsAtStart = LogsIn(options.logs.back());
+  ReportRun run(options, std::move(logsAtStart));
+  return run.Run();
+}
+
 }  // namespace
 
 int ReportCommandMain(int argc, char** argv) {
-  return RunCommand<ReportOptions>(
-      ReportCommandDescription(), argc, argv, [](const ReportOptions& options) {
-        // Before anything is read: a log not there now is one the station made while we
-        // followed.
-        std::set<FileIdentity> logsAtStart;
-        if (options.follow && options.logs.back() != "-") logsAtStart = LogsIn(options.logs.back());
-        ReportRun run(options, std::move(logsAtStart));
-        return run.Run();
-      });
+  return RunCommand<ReportOptions>(ReportCommandDescription(), argc, argv, RunReport);
 }
 
 }  // namespace trevolo
