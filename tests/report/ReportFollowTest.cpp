@@ -377,6 +377,32 @@ TEST(ReportFollow, AlarmsBeginAndEndWithTheirCommand) {
   EXPECT_EQ(FileText(dir / "r.json"), FileText(plainDir / "r.json"));
 }
 
+// An alarm command that hangs holds up nothing: the outputs keep up with the log meanwhile.
+TEST(ReportFollow, AHangingAlarmCommandHoldsUpNothing) {
+  TempDir dir;
+  const std::vector<std::string> lines =
+      PendulumLines(dir, "--hours 3 --rate 11.18 --amplitude 100:20:5.3");
+  dir.Write("a.log", Join(lines, 0, 3000));
+  RunningReport report({"--follow", "--every", "1", "--json", "r.json", "--min-amplitude", "115",
+                        "--on-alarm",
+                        "if [ \"$TREVOLO_ALARM\" = amplitude ]; then echo $$ >hung.pid; exec sleep 100; fi",
+                        "a.log"},
+                       dir);
+  long hung = 0;
+  ASSERT_TRUE(WaitFor([&] { return (hung = std::atol(FileText(dir / "hung.pid").c_str())) > 0; }))
+      << report.Errors();
+  Append(dir / "a.log", Join(lines, 3000, lines.size()));
+  EXPECT_TRUE(WaitFor([&] { return JsonLines(dir / "r.json") == DataLines(lines, lines.size()); }))
+      << JsonLines(dir / "r.json") << "\n" << report.Errors();
+  EXPECT_EQ(::kill(static_cast<pid_t>(hung), 0), 0) << "the command no longer runs";
+  // Ended here rather than after its 30 s; the report says how it ended.
+  ::kill(static_cast<pid_t>(hung), SIGKILL);
+  const CommandRun run = report.Stop(SIGTERM);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("(TREVOLO_ALARM=amplitude) was killed by signal 9"), std::string::npos)
+      << run.err;
+}
+
 // A station 3 % fast over 14 hours: off Foucault's rate by more than 2 %, not by more than 5 %.
 TEST(ReportFollow, TheDeviationAlarmJudgesTheLastDaysRate) {
   TempDir dir;
