@@ -1,0 +1,271 @@
+#!/usr/bin/env python3
+"""trevolo2212-report --follow from the outside, as a station's operator runs it.
+
+    bench/report_follow.py idle     [--seconds 60] [--silence MINUTES]
+    bench/report_follow.py catchup  [--runs 5] [--interval MINUTES]
+    bench/report_follow.py memory   [--html]
+    bench/report_follow.py latency  [--every 1] [--seconds 180]
+    (every one takes --build DIR, default build; files go into a fresh folder in /tmp)
+
+idle     caught up with a log of a day (--json --html --metrics), then the log stays silent:
+         processor time (utime + stime from /proc) and wake-ups (voluntary context switches)
+         of that stretch, per minute. Goal: at most 0.01 processor seconds per minute.
+catchup  the generated log of 1,000,000 lines that bench/report_command.sh reads, by
+         --follow --json --csv --metrics until the JSON holds every line, then SIGTERM,
+         against a plain run with the same outputs: processor time of each whole process
+         (getrusage of the child), best of RUNS. Goal: following at 80 % or more of the plain
+         run's rate.
+memory   a generated week of lines appended fast, in chunks, to a followed log; when the JSON
+         holds all lines of day 1, 3 and 7, the peak resident memory (VmHWM). Goal: flat.
+latency  a writer appends one line of a generated log at a time, 0.2 to 1.4 s apart (its
+         stamps advance 1.4 s a line); the JSON is polled every 10 ms, and for each line the
+         time from its write to the first JSON whose "lines" counts it. Goal: median and 99th
+         percentile within --every + 1 s.
+"""
+import argparse
+import os
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+TICK = os.sysconf("SC_CLK_TCK")
+LINES_RE = re.compile(rb'"lines": (\d+)')
+
+
+def processor_seconds(pid):
+    with open(f"/proc/{pid}/stat", "rb") as f:
+        fields = f.read().rsplit(b")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICK  # utime, stime
+
+
+def status_field(pid, name):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(name + ":"):
+                return int(line.split()[1])
+    raise KeyError(name)
+
+
+def json_lines(path):
+    """The "lines" count of the JSON, or -1 while there is none (it is replaced whole)."""
+    try:
+        with open(path, "rb") as f:
+            m = LINES_RE.search(f.read(200))
+    except FileNotFoundError:
+        return -1
+    return int(m.group(1)) if m else -1
+
+
+def wait_for_lines(path, lines, proc, timeout):
+    end = time.monotonic() + timeout
+    while json_lines(path) < lines:
+        if proc.poll() is not None:
+            sys.exit(f"the report ended early with status {proc.returncode}")
+        if time.monotonic() > end:
+            sys.exit(f"the JSON did not reach {lines} lines within {timeout} s")
+        time.sleep(0.01)
+
+
+def stop(proc):
+    """SIGTERM; returns the processor seconds of the whole process."""
+    proc.send_signal(signal.SIGTERM)
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        sys.exit(f"the report ended with status {proc.returncode} on SIGTERM")
+    return usage.ru_utime + usage.ru_stime
+
+
+class Bench:
+    def __init__(self, build):
+        self.report = os.path.join(build, "src/report/trevolo2212-report")
+        self.loggen = os.path.join(build, "tools/trevolo2212-loggen")
+        for program in (self.report, self.loggen):
+            if not os.access(program, os.X_OK):
+                sys.exit(f"build {program} first")
+        self.work = tempfile.mkdtemp(prefix="trevolo-report-follow-")
+        self.running = []  # ended on the way out, whatever stopped the benchmark
+
+    def path(self, name):
+        return os.path.join(self.work, name)
+
+    def generate(self, name, *args):
+        with open(self.path(name), "wb") as out:
+            subprocess.run([self.loggen, *args], stdout=out, check=True)
+        return self.path(name)
+
+    def plain_lines(self, log):
+        out = subprocess.run([self.report, log], capture_output=True, check=True).stdout
+        return int(re.search(rb"^Lines: *(\d+)", out, re.M).group(1))
+
+    def follow(self, *args):
+        proc = subprocess.Popen([self.report, "--follow", *args],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.running.append(proc)
+        return proc
+
+    def clean(self):
+        for proc in self.running:
+            if proc.returncode is None and proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        shutil.rmtree(self.work)
+
+    def outputs(self, *kinds):
+        args = []
+        for kind in kinds:
+            args += [f"--{kind}", self.path(f"out.{kind}")]
+        return args
+
+
+def idle(b, a):
+    log = b.generate("station.log", "--hours", "24", "--noise", "1", "--seed", "3")
+    lines = b.plain_lines(log)
+    extra = ["--silence", a.silence] if a.silence else []
+    proc = b.follow(*b.outputs("json", "html", "metrics"), *extra, log)
+    wait_for_lines(b.path("out.json"), lines, proc, 60)
+    time.sleep(2)  # the last rewrite after the catch-up, if any, is not the idle cost
+    cpu0, wake0 = processor_seconds(proc.pid), status_field(proc.pid, "voluntary_ctxt_switches")
+    time.sleep(a.seconds)
+    cpu1, wake1 = processor_seconds(proc.pid), status_field(proc.pid, "voluntary_ctxt_switches")
+    stop(proc)
+    per_minute = 60 / a.seconds
+    print(f"idle {a.seconds} s after catching up with {lines} lines"
+          f" (--json --html --metrics{' --silence ' + a.silence if a.silence else ''}):")
+    print(f"  processor {cpu1 - cpu0:.2f} s, {(cpu1 - cpu0) * per_minute:.4f} s per minute"
+          f" (grain {1 / TICK:.2f} s); wake-ups {wake1 - wake0},"
+          f" {(wake1 - wake0) * per_minute:.1f} per minute (goal: at most 0.01 s per minute)")
+
+
+def catchup(b, a):
+    log = b.generate("station.log", "--hours", "392.13", "--noise", "1", "--pause", "100:2",
+                     "--seed", "5")
+    lines = b.plain_lines(log)
+    outs = b.outputs("json", "csv", "metrics") + ["--interval", str(a.interval)]
+    plain, followed, caught = [], [], []
+    for _ in range(a.runs):
+        proc = subprocess.Popen([b.report, *outs, log], stdout=subprocess.DEVNULL)
+        _, status, usage = os.wait4(proc.pid, 0)
+        if os.waitstatus_to_exitcode(status) != 0:
+            sys.exit("the plain run failed")
+        plain.append(usage.ru_utime + usage.ru_stime)
+        os.remove(b.path("out.json"))
+        proc = b.follow(*outs, log)
+        wait_for_lines(b.path("out.json"), lines, proc, 600)
+        caught.append(processor_seconds(proc.pid))
+        followed.append(stop(proc))
+    p, f, c = min(plain), min(followed), min(caught)
+    print(f"a log of {lines} data lines, best of {a.runs} (processor seconds,"
+          f" --json --csv --metrics --interval {a.interval}):")
+    print(f"  plain run:             {p:.3f} s, {lines / p:,.0f} lines/s")
+    print(f"  --follow, to SIGTERM:  {f:.3f} s, {lines / f:,.0f} lines/s: {100 * p / f:.0f} %"
+          " of the plain run's rate (goal: at least 80 %)")
+    print(f"  --follow, caught up:   {c:.2f} s (/proc, grain {1 / TICK:.2f} s):"
+          f" {100 * p / c:.0f} %")
+    print(f"  all runs: plain {' '.join(f'{x:.3f}' for x in plain)};"
+          f" followed {' '.join(f'{x:.3f}' for x in followed)}")
+
+
+def memory(b, a):
+    week = b.generate("week.log", "--hours", "168", "--noise", "1", "--seed", "7")
+    with open(week, "rb") as f:
+        rows = f.readlines()
+    log = b.path("station.log")
+    open(log, "wb").close()
+    kinds = ["json", "csv", "metrics"] + (["html"] if a.html else [])
+    proc = b.follow("--every", "1", *b.outputs(*kinds), log)
+    time.sleep(0.5)
+    print(f"a week of {len(rows)} lines appended in chunks of 1,000 to a followed log"
+          f" (--{' --'.join(kinds)}):")
+    written = 0
+    with open(log, "ab", buffering=0) as out:
+        for day in (1, 3, 7):
+            target = len(rows) * day // 7
+            while written < target:
+                chunk = rows[written:min(target, written + 1000)]
+                out.write(b"".join(chunk))
+                written += len(chunk)
+            wait_for_lines(b.path("out.json"), b.plain_lines(log), proc, 120)
+            print(f"  day {day}: {written:7d} lines, peak resident"
+                  f" {status_field(proc.pid, 'VmHWM') / 1024:.1f} MB,"
+                  f" now {status_field(proc.pid, 'VmRSS') / 1024:.1f} MB")
+    stop(proc)
+
+
+def percentile(values, share):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(share * len(ordered)))]
+
+
+def latency(b, a):
+    rows = open(b.generate("source.log", "--hours", "2", "--noise", "1", "--seed", "9"),
+                "rb").readlines()
+    log = b.path("station.log")
+    first = 100  # already there when the report starts
+    with open(log, "wb") as f:
+        f.write(b"".join(rows[:first]))
+    proc = b.follow("--every", str(a.every), *b.outputs("json"), log)
+    wait_for_lines(b.path("out.json"), first, proc, 60)
+    pace = random.Random(1)
+    written_at = {}  # the count of lines after a write -> its time
+    delays = []
+    seen = first
+    end = time.monotonic() + a.seconds
+    next_write = time.monotonic()
+    with open(log, "ab", buffering=0) as out:
+        while True:
+            now = time.monotonic()
+            if now < end and now >= next_write and first + len(written_at) < len(rows):
+                out.write(rows[first + len(written_at)])
+                written_at[first + len(written_at) + 1] = time.monotonic()
+                next_write = now + pace.uniform(0.2, 1.4)
+            count = json_lines(b.path("out.json"))
+            now = time.monotonic()
+            while seen < count:
+                seen += 1
+                delays.append(now - written_at[seen])
+            if now >= end and seen == first + len(written_at):
+                break
+            if now > end + a.every + 30:
+                sys.exit(f"the JSON stayed at {seen} of {first + len(written_at)} lines")
+            time.sleep(0.01)
+    stop(proc)
+    median, p99 = percentile(delays, 0.5), percentile(delays, 0.99)
+    print(f"--every {a.every}: {len(delays)} lines written one at a time 0.2-1.4 s apart over"
+          f" {a.seconds} s; from a line's write to the first JSON that counts it:")
+    print(f"  median {median:.3f} s, 99th percentile {p99:.3f} s, max {max(delays):.3f} s"
+          f" (goal: at most {a.every + 1} s)")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--build", default="build")
+    sub = parser.add_subparsers(dest="bench", required=True)
+    p = sub.add_parser("idle")
+    p.add_argument("--seconds", type=int, default=60)
+    p.add_argument("--silence")
+    p = sub.add_parser("catchup")
+    p.add_argument("--runs", type=int, default=5)
+    p.add_argument("--interval", type=int, default=60)
+    p = sub.add_parser("memory")
+    p.add_argument("--html", action="store_true")
+    p = sub.add_parser("latency")
+    p.add_argument("--every", type=int, default=1)
+    p.add_argument("--seconds", type=int, default=180)
+    a = parser.parse_args()
+    b = Bench(a.build)
+    try:
+        {"idle": idle, "catchup": catchup, "memory": memory, "latency": latency}[a.bench](b, a)
+    finally:
+        b.clean()
+    print(f"load average: {' '.join(open('/proc/loadavg').read().split()[:3])}"
+          f" on {os.cpu_count()} cores")
+
+
+if __name__ == "__main__":
+    main()
