@@ -115,6 +115,8 @@ int ReportRun::Run() {
     // An alarm's mail still going out is let finish, within its time.
     if (commands_) commands_->Finish();
     const report::StationReport report = Result();
+    // Stopped while catching up: the intervals closed so far are told all the same.
+    if (follower_ && !caughtUp_) TakeClosedRows(report);
     outputs_.Finish(report);
     if (report.figures.lines > 0 && !report.figures.first) {
       Report(kCommand, NoStampMessage(options_));

@@ -125,6 +125,12 @@ std::string Join(const std::vector<std::string>& lines, std::size_t from, std::s
   return text;
 }
 
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+  return n;
+}
+
 const Words kOutputs{"--csv", "r.csv", "--json", "r.json", "--metrics", "r.prom", "--html", "r.html"};
 
 // A page less the two things that may differ between runs of the same logs: the period it
@@ -316,15 +322,14 @@ TEST(ReportFollow, ANamedPipeIsReadToItsWritersEnd) {
   for (const char* output : {"r.csv", "r.json", "r.prom"}) {
     EXPECT_EQ(FileText(dir / output), FileText(plainDir / output)) << output;
   }
+  // Every interval but the last one closed, and is told, however fast the pipe was read.
+  const std::size_t rows = Count(FileText(dir / "r.csv"), "\n") - 1;
+  EXPECT_EQ(Count(followed.out, "Interval:     "), rows - 1) << followed.out;
+  EXPECT_EQ(followed.out.substr(followed.out.size() - plain.out.size()), plain.out);
 }
 
 // ---- the alarms of a station left alone ----
 
-std::size_t Count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
-  return n;
-}
 
 TEST(ReportFollow, AlarmsBeginAndEndWithTheirCommand) {
   TempDir dir;
@@ -419,6 +424,23 @@ TEST(ReportFollow, TheDeviationAlarmJudgesTheLastDaysRate) {
         << "--max-deviation " << limit << ": " << run.err;
     std::filesystem::remove(dir / "r.json");
   }
+}
+
+// Standard input is read to its end, never waited at: the intervals it closed are told
+// when the run ends, before the summary.
+TEST(ReportFollow, StandardInputIsReadToItsEndAndItsIntervalsTold) {
+  TempDir dir;
+  const std::vector<std::string> lines = PendulumLines(dir, "--hours 3 --rate 11.18");
+  dir.Write("in.log", Join(lines, 0, lines.size()));
+  const CommandRun followed = testing::RunCommand(
+      REPORT_COMMAND, {"--follow", "--latitude", "47.38", "--csv", "r.csv", "-"}, dir, dir / "in.log");
+  ASSERT_EQ(followed.status, 0) << followed.err;
+  const std::size_t rows = Count(FileText(dir / "r.csv"), "\n") - 1;
+  ASSERT_EQ(rows, 3u);
+  EXPECT_EQ(Count(followed.out, "Interval:     "), rows - 1) << followed.out;
+  const CommandRun plain =
+      testing::RunCommand(REPORT_COMMAND, {"--latitude", "47.38", "-"}, dir, dir / "in.log");
+  EXPECT_EQ(followed.out.substr(followed.out.size() - plain.out.size()), plain.out);
 }
 
 // The options of following, refused where they make no sense.
