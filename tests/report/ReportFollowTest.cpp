@@ -51,20 +51,10 @@ void Append(const std::string& path, const std::string& bytes) {
 // The report running in `folder`, its standard output and error into files.
 class RunningReport {
  public:
-  RunningReport(const Words& args, const TempDir& folder) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (streams_ / "out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (streams_ / "err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
-    std::vector<char*> argv{const_cast<char*>(REPORT_COMMAND)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid_, REPORT_COMMAND, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+  RunningReport(const Words& args, const TempDir& folder)
+      : pid_(testing::SpawnCommand(REPORT_COMMAND, args, folder, streams_ / "out",
+                                   streams_ / "err")) {
+    EXPECT_GT(pid_, 0);
   }
   ~RunningReport() {
     if (pid_ > 0) {

@@ -20,11 +20,12 @@ struct CommandRun {
   std::string out, err;
 };
 
-// `args` without the program; runs in `folder`. `inputFile` empty: /dev/null.
-inline CommandRun RunCommand(const std::string& program, const std::vector<std::string>& args,
-                             const TempDir& folder, const std::string& inputFile = {}) {
-  const TempDir caught;
-  const std::string outFile = caught / "out", errFile = caught / "err";
+// Starts `program` with `args` (without the program) in `folder`, its standard output and
+// error into `outFile` and `errFile`, its input from `inputFile` (empty: /dev/null). The
+// process id, or -1 when it could not be started.
+inline pid_t SpawnCommand(const std::string& program, const std::vector<std::string>& args,
+                          const TempDir& folder, const std::string& outFile,
+                          const std::string& errFile, const std::string& inputFile = {}) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, inputFile.empty() ? "/dev/null" : inputFile.c_str(),
@@ -37,11 +38,20 @@ inline CommandRun RunCommand(const std::string& program, const std::vector<std::
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  CommandRun run;
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return run;
+  return spawned == 0 ? pid : -1;
+}
+
+// `args` without the program; runs in `folder`. `inputFile` empty: /dev/null.
+inline CommandRun RunCommand(const std::string& program, const std::vector<std::string>& args,
+                             const TempDir& folder, const std::string& inputFile = {}) {
+  const TempDir caught;
+  const std::string outFile = caught / "out", errFile = caught / "err";
+  CommandRun run;
+  const pid_t pid = SpawnCommand(program, args, folder, outFile, errFile, inputFile);
+  if (pid < 0) return run;
   int wstatus = 0;
   ::waitpid(pid, &wstatus, 0);
   if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
