@@ -91,8 +91,8 @@ IntervalRow MakeRow(const Step& s) {
   row.start = StationHour(s.a);
   row.end = row.start + 3600000;
   row.lines = 2571;
-  if (s.b >= 0) row.amplitude_mm = Spread{s.b, s.b - 1, s.b + 1};
-  if (s.c != 0) row.rate_deg_per_hour = s.c;
+  if (s.b >= 0) row.amplitudeMm = Spread{s.b, s.b - 1, s.b + 1};
+  if (s.c != 0) row.rateDegPerHour = s.c;
   return row;
 }
 

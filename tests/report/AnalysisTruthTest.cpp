@@ -52,46 +52,46 @@ TEST_P(AgainstTruth, FindsWhatWasWritten) {
   const Figures& f = report.figures;
 
   EXPECT_EQ(f.lines, truth.lines);
-  EXPECT_EQ(f.unreadable_stamps, 0);
+  EXPECT_EQ(f.unreadableStamps, 0);
   EXPECT_NEAR(f.hours, truth.hours, 1e-6);
-  ASSERT_TRUE(f.rate_deg_per_hour.has_value());
-  const double off = (*f.rate_deg_per_hour - truth.rate) / std::fabs(truth.rate) * 100;
+  ASSERT_TRUE(f.rateDegPerHour.has_value());
+  const double off = (*f.rateDegPerHour - truth.rate) / std::fabs(truth.rate) * 100;
   std::printf("[ %s ] rate %.5f, truth %.5f: %+.4f %%, ci95 [%.5f, %.5f]\n", c.name,
-              *f.rate_deg_per_hour, truth.rate, off, f.rate_ci95_low.value_or(NAN),
-              f.rate_ci95_high.value_or(NAN));
+              *f.rateDegPerHour, truth.rate, off, f.rateCi95Low.value_or(NAN),
+              f.rateCi95High.value_or(NAN));
   EXPECT_LE(std::fabs(off), 0.25);
-  ASSERT_TRUE(f.rate_ci95_low && f.rate_ci95_high);
-  EXPECT_LT(*f.rate_ci95_low, *f.rate_deg_per_hour);
-  EXPECT_GT(*f.rate_ci95_high, *f.rate_deg_per_hour);
+  ASSERT_TRUE(f.rateCi95Low && f.rateCi95High);
+  EXPECT_LT(*f.rateCi95Low, *f.rateDegPerHour);
+  EXPECT_GT(*f.rateCi95High, *f.rateDegPerHour);
   // A 95 % interval misses now and then; with these seeds it holds the truth every time.
-  EXPECT_LE(*f.rate_ci95_low, truth.rate);
-  EXPECT_GE(*f.rate_ci95_high, truth.rate);
+  EXPECT_LE(*f.rateCi95Low, truth.rate);
+  EXPECT_GE(*f.rateCi95High, truth.rate);
 
   ASSERT_EQ(f.gaps.size(), truth.gaps.size());
   for (std::size_t k = 0; k < f.gaps.size(); ++k) {
     EXPECT_EQ(f.gaps[k].from, truth.gaps[k].first) << "pause " << k;
     EXPECT_EQ(f.gaps[k].to, truth.gaps[k].second) << "pause " << k;
   }
-  ASSERT_EQ(f.time_back.size(), truth.backs.size());
-  for (std::size_t k = 0; k < f.time_back.size(); ++k) {
-    EXPECT_EQ(f.time_back[k].at, truth.backs[k].first);
-    EXPECT_NEAR(f.time_back[k].seconds, truth.backs[k].second, 1e-9);
+  ASSERT_EQ(f.timeBack.size(), truth.backs.size());
+  for (std::size_t k = 0; k < f.timeBack.size(); ++k) {
+    EXPECT_EQ(f.timeBack[k].at, truth.backs[k].first);
+    EXPECT_NEAR(f.timeBack[k].seconds, truth.backs[k].second, 1e-9);
   }
 
   if (c.latitude) {
     const double expected = 15.0411 * std::fabs(std::sin(*c.latitude * M_PI / 180));
-    ASSERT_TRUE(f.deviation_percent.has_value());
+    ASSERT_TRUE(f.deviationPercent.has_value());
     const double trueDeviation = (std::fabs(truth.rate) - expected) / expected * 100;
-    EXPECT_NEAR(*f.deviation_percent, trueDeviation, 0.25);
-    EXPECT_NEAR(*f.expected_deg_per_hour, expected, 1e-12);
+    EXPECT_NEAR(*f.deviationPercent, trueDeviation, 0.25);
+    EXPECT_NEAR(*f.expectedDegPerHour, expected, 1e-12);
   }
   if (c.a) {
     ASSERT_TRUE(f.azimuth.has_value());
     std::printf("[ %s ] a %.4f (written %.4f), theta0 %.2f (written %.2f)\n", c.name,
-                f.azimuth->relative_amplitude, *c.a, f.azimuth->phase_deg, c.theta0);
-    EXPECT_NEAR(f.azimuth->relative_amplitude, *c.a, 0.02);
+                f.azimuth->relativeAmplitude, *c.a, f.azimuth->phaseDeg, c.theta0);
+    EXPECT_NEAR(f.azimuth->relativeAmplitude, *c.a, 0.02);
     if (*c.a >= 0.03) {  // below that the phase is hardly defined
-      EXPECT_LE(AngleApart180(f.azimuth->phase_deg, c.theta0), 10.0);
+      EXPECT_LE(AngleApart180(f.azimuth->phaseDeg, c.theta0), 10.0);
     }
   }
 }

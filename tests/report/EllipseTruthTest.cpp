@@ -55,9 +55,9 @@ TEST_P(EllipseAgainstTruth, TakesOutWhatTheEllipseTurned) {
   const StationReport report = AnalyseLogs(logs, settings);
   const Figures& f = report.figures;
   const Ellipse& e = f.ellipse;
-  ASSERT_TRUE(f.rate_deg_per_hour.has_value());
+  ASSERT_TRUE(f.rateDegPerHour.has_value());
   std::printf("[ %s ] raw rate %.5f is %+.3f %% off the corrected truth %.5f\n", c.name,
-              *f.rate_deg_per_hour, (*f.rate_deg_per_hour / truth.correctedRate - 1) * 100,
+              *f.rateDegPerHour, (*f.rateDegPerHour / truth.correctedRate - 1) * 100,
               truth.correctedRate);
 
   EXPECT_EQ(e.slope.has_value(), c.fitted);
@@ -70,41 +70,41 @@ TEST_P(EllipseAgainstTruth, TakesOutWhatTheEllipseTurned) {
     EXPECT_GT(e.slope->high, e.slope->value);
   }
   const bool anyK = c.fitted || c.length;
-  EXPECT_EQ(e.corrected_rate.has_value(), anyK);
-  EXPECT_EQ(e.mean_airy_deg_per_hour.has_value(), anyK);
-  EXPECT_EQ(e.theory_slope.has_value(), c.length.has_value());
-  EXPECT_EQ(e.slope_ratio.has_value(), c.fitted && c.length);
-  if (c.length && e.theory_slope) {
-    EXPECT_DOUBLE_EQ(*e.theory_slope, TheorySlope(*c.length));
+  EXPECT_EQ(e.correctedRate.has_value(), anyK);
+  EXPECT_EQ(e.meanAiryDegPerHour.has_value(), anyK);
+  EXPECT_EQ(e.theorySlope.has_value(), c.length.has_value());
+  EXPECT_EQ(e.slopeRatio.has_value(), c.fitted && c.length);
+  if (c.length && e.theorySlope) {
+    EXPECT_DOUBLE_EQ(*e.theorySlope, TheorySlope(*c.length));
   }
-  if (e.corrected_rate) {
-    const double off = (e.corrected_rate->value / truth.correctedRate - 1) * 100;
+  if (e.correctedRate) {
+    const double off = (e.correctedRate->value / truth.correctedRate - 1) * 100;
     std::printf("[ %s ] corrected %.5f (95 %%: %.5f to %.5f), truth %.5f: %+.4f %%\n", c.name,
-                e.corrected_rate->value, e.corrected_rate->low, e.corrected_rate->high,
+                e.correctedRate->value, e.correctedRate->low, e.correctedRate->high,
                 truth.correctedRate, off);
     EXPECT_LE(std::fabs(off), 0.3);
-    EXPECT_LE(e.corrected_rate->low, truth.correctedRate);
-    EXPECT_GE(e.corrected_rate->high, truth.correctedRate);
-    ASSERT_TRUE(e.corrected_deviation_percent.has_value());
+    EXPECT_LE(e.correctedRate->low, truth.correctedRate);
+    EXPECT_GE(e.correctedRate->high, truth.correctedRate);
+    ASSERT_TRUE(e.correctedDeviationPercent.has_value());
   } else {
-    EXPECT_FALSE(e.corrected_deviation_percent.has_value());
+    EXPECT_FALSE(e.correctedDeviationPercent.has_value());
   }
   if (c.a) {
     ASSERT_TRUE(f.azimuth.has_value());
     std::printf("[ %s ] a %.4f (written %.4f), theta0 %.2f (written %.2f)\n", c.name,
-                f.azimuth->relative_amplitude, *c.a, f.azimuth->phase_deg, *c.theta0);
-    EXPECT_NEAR(f.azimuth->relative_amplitude, *c.a, 0.02);
-    EXPECT_LE(Apart(f.azimuth->phase_deg, *c.theta0, 180), 10.0);
+                f.azimuth->relativeAmplitude, *c.a, f.azimuth->phaseDeg, *c.theta0);
+    EXPECT_NEAR(f.azimuth->relativeAmplitude, *c.a, 0.02);
+    EXPECT_LE(Apart(f.azimuth->phaseDeg, *c.theta0, 180), 10.0);
   }
   if (c.a4) {
     ASSERT_TRUE(f.azimuth.has_value());
     const Fourfold& four = f.azimuth->fourfold;
     std::printf("[ %s ] fourfold %.4f (written %.4f), phase %.2f (written %.2f)\n", c.name,
-                four.relative_amplitude, *c.a4, four.phase_deg, *c.theta4);
-    EXPECT_NEAR(four.relative_amplitude, *c.a4, 0.02);
-    EXPECT_LE(Apart(four.phase_deg, *c.theta4, 90), 10.0);
-    EXPECT_GE(four.phase_deg, 0.0);
-    EXPECT_LT(four.phase_deg, 90.0);
+                four.relativeAmplitude, *c.a4, four.phaseDeg, *c.theta4);
+    EXPECT_NEAR(four.relativeAmplitude, *c.a4, 0.02);
+    EXPECT_LE(Apart(four.phaseDeg, *c.theta4, 90), 10.0);
+    EXPECT_GE(four.phaseDeg, 0.0);
+    EXPECT_LT(four.phaseDeg, 90.0);
   }
   std::ostringstream json;
   WriteReportJson(json, report);

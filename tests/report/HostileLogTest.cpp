@@ -70,16 +70,16 @@ TEST_P(Hostile, NoCrashNoNaN) {
   const StationReport report = AnalyseLogs({dir.Write("hostile.log", c.log)}, settings);
   const Figures& f = report.figures;
   EXPECT_EQ(f.lines, c.lines);
-  EXPECT_EQ(f.unreadable_stamps, c.unreadable);
+  EXPECT_EQ(f.unreadableStamps, c.unreadable);
   EXPECT_EQ(f.gaps.size(), c.gaps);
-  EXPECT_EQ(f.time_back.size(), c.timeBack);
+  EXPECT_EQ(f.timeBack.size(), c.timeBack);
   EXPECT_EQ(f.intervals, c.intervals);
-  EXPECT_EQ(f.rate_deg_per_hour.has_value(), c.rate.has_value());
-  if (c.rate && f.rate_deg_per_hour) {
-    EXPECT_NEAR(*f.rate_deg_per_hour, *c.rate, 1e-9);
+  EXPECT_EQ(f.rateDegPerHour.has_value(), c.rate.has_value());
+  if (c.rate && f.rateDegPerHour) {
+    EXPECT_NEAR(*f.rateDegPerHour, *c.rate, 1e-9);
   }
-  if (!f.rate_deg_per_hour || *f.rate_deg_per_hour == 0) {
-    EXPECT_FALSE(f.half_period_hours.has_value());
+  if (!f.rateDegPerHour || *f.rateDegPerHour == 0) {
+    EXPECT_FALSE(f.halfPeriodHours.has_value());
   }
   EXPECT_FALSE(f.azimuth.has_value());
 
@@ -130,10 +130,10 @@ TEST(Hostile, RateZeroIsExactlyZeroWithItsDeviation) {
   ReportSettings settings;
   settings.latitude = 48.0;
   const Figures f = AnalyseLogs({dir.Write("still.log", Lines(5000, 1400, 42))}, settings).figures;
-  ASSERT_TRUE(f.rate_deg_per_hour && f.deviation_percent && f.rate_ci95_low);
-  EXPECT_EQ(*f.rate_deg_per_hour, 0.0);
-  EXPECT_DOUBLE_EQ(*f.deviation_percent, -100.0);
-  EXPECT_LT(*f.rate_ci95_low, 0.0);  // whole degrees hide a slow turn
+  ASSERT_TRUE(f.rateDegPerHour && f.deviationPercent && f.rateCi95Low);
+  EXPECT_EQ(*f.rateDegPerHour, 0.0);
+  EXPECT_DOUBLE_EQ(*f.deviationPercent, -100.0);
+  EXPECT_LT(*f.rateCi95Low, 0.0);  // whole degrees hide a slow turn
 }
 
 TEST(Hostile, TheEquatorExpectsNoTurnAndGivesNoDeviation) {
@@ -141,8 +141,8 @@ TEST(Hostile, TheEquatorExpectsNoTurnAndGivesNoDeviation) {
   ReportSettings settings;
   settings.latitude = 0.0;
   const Figures f = AnalyseLogs({dir.Write("a.log", Lines(100, 1400, 42))}, settings).figures;
-  EXPECT_EQ(f.expected_deg_per_hour, 0.0);
-  EXPECT_FALSE(f.deviation_percent.has_value());
+  EXPECT_EQ(f.expectedDegPerHour, 0.0);
+  EXPECT_FALSE(f.deviationPercent.has_value());
 }
 
 // Two days of a plane turning at 11.2°/h, a line every 10 s, with the amplitude and short
@@ -184,9 +184,9 @@ TEST(Hostile, EllipseFieldsGiveNoNaN) {
       settings.lengthMetres = length;
       const StationReport report =
           AnalyseLogs({dir.Write("e.log", TurningLines(fields))}, settings);
-      ASSERT_TRUE(report.figures.rate_deg_per_hour.has_value());
-      EXPECT_NEAR(*report.figures.rate_deg_per_hour, 11.2, 0.05);
-      EXPECT_EQ(report.figures.ellipse.theory_slope.has_value(), length.has_value());
+      ASSERT_TRUE(report.figures.rateDegPerHour.has_value());
+      EXPECT_NEAR(*report.figures.rateDegPerHour, 11.2, 0.05);
+      EXPECT_EQ(report.figures.ellipse.theorySlope.has_value(), length.has_value());
       std::ostringstream json, csv, summary;
       WriteReportJson(json, report);
       WriteIntervalCsv(csv, report);

@@ -33,12 +33,12 @@ TEST(Intervals, AlignedToTheClockWithRatesOverTenMinutes) {
     const IntervalRow& row = report.rows[k];
     EXPECT_EQ(IsoText(row.start), std::string("2023-01-11T") + starts[k] + ":00.000");
     EXPECT_EQ(row.end - row.start, 15 * 60000);
-    EXPECT_EQ(row.rate_deg_per_hour.has_value(), rated[k]) << starts[k];
-    if (row.rate_deg_per_hour) {
+    EXPECT_EQ(row.rateDegPerHour.has_value(), rated[k]) << starts[k];
+    if (row.rateDegPerHour) {
       // Fifteen minutes of lines with a reading noise of 1°: the slope's error is 0.55°/h.
-      EXPECT_NEAR(*row.rate_deg_per_hour, 11, 2.0);
+      EXPECT_NEAR(*row.rateDegPerHour, 11, 2.0);
     }
-    EXPECT_TRUE(row.direction_deg.has_value());
+    EXPECT_TRUE(row.directionDeg.has_value());
   }
 }
 
@@ -80,12 +80,12 @@ TEST(Intervals, TheShortestIntervalHasRatesWhereAStretchCoversIt) {
     ASSERT_EQ(report.figures.gaps.size(), 1u);
     ASSERT_EQ(report.rows.size(), 3u);
     EXPECT_EQ(IsoText(report.rows[1].start), "2023-01-11T08:10:00.000");
-    EXPECT_EQ(report.rows[1].rate_deg_per_hour.has_value(), c.rated)
+    EXPECT_EQ(report.rows[1].rateDegPerHour.has_value(), c.rated)
         << "lines " << c.stepMs << " ms apart, from " << c.lateMs << " ms late";
-    if (report.rows[1].rate_deg_per_hour) {
-      EXPECT_NEAR(*report.rows[1].rate_deg_per_hour, 60, 1);
+    if (report.rows[1].rateDegPerHour) {
+      EXPECT_NEAR(*report.rows[1].rateDegPerHour, 60, 1);
     }
-    EXPECT_TRUE(report.rows[2].rate_deg_per_hour.has_value());
+    EXPECT_TRUE(report.rows[2].rateDegPerHour.has_value());
   }
 }
 
@@ -98,7 +98,7 @@ TEST(Intervals, TenMinutesOfTheLogGeneratorAllHaveRates) {
   const StationReport report = AnalyseLogs(logs, settings);
   ASSERT_EQ(report.rows.size(), 12u);
   for (const IntervalRow& row : report.rows) {
-    EXPECT_TRUE(row.rate_deg_per_hour.has_value()) << IsoText(row.start);
+    EXPECT_TRUE(row.rateDegPerHour.has_value()) << IsoText(row.start);
   }
 }
 

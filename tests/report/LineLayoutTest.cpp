@@ -41,17 +41,17 @@ TEST_P(LineLayout, ReadsTheStampAndTheFields) {
   const StationReport report = AnalyseLogs({dir.Write("a.log", c.log)}, settings);
   const Figures& f = report.figures;
   EXPECT_EQ(f.lines, 3);
-  EXPECT_EQ(f.unreadable_stamps, 0);
+  EXPECT_EQ(f.unreadableStamps, 0);
   ASSERT_TRUE(f.first.has_value());
   EXPECT_EQ(IsoText(*f.first), c.first);
   ASSERT_EQ(report.rows.size(), 1u);
   const IntervalRow& row = report.rows[0];
   EXPECT_EQ(row.lines, 3);
-  ASSERT_TRUE(row.drive_pulse_width && row.angle_deg && row.a_center);
-  EXPECT_EQ(row.drive_pulse_width->mean, 30);
-  EXPECT_EQ(row.a_center->mean, 180);
-  EXPECT_EQ(row.angle_deg->min, 41);
-  EXPECT_EQ(row.angle_deg->max, 43);
+  ASSERT_TRUE(row.drivePulseWidth && row.angleDeg && row.aCenter);
+  EXPECT_EQ(row.drivePulseWidth->mean, 30);
+  EXPECT_EQ(row.aCenter->mean, 180);
+  EXPECT_EQ(row.angleDeg->min, 41);
+  EXPECT_EQ(row.angleDeg->max, 43);
 }
 
 const std::string kBom = "\xEF\xBB\xBF";

@@ -90,19 +90,19 @@ TEST(Metrics, EveryFigureOfAFullReportReadsBack) {
   const std::map<std::string, double> expected{
       {"trevolo_data_lines_total", static_cast<double>(f.lines)},
       {"trevolo_pauses_total", static_cast<double>(f.gaps.size())},
-      {"trevolo_clock_jumps_back_total", static_cast<double>(f.time_back.size())},
-      {"trevolo_rate_degrees_per_hour", *f.rate_deg_per_hour},
-      {"trevolo_rate_low95_degrees_per_hour", *f.rate_ci95_low},
-      {"trevolo_rate_high95_degrees_per_hour", *f.rate_ci95_high},
-      {"trevolo_expected_rate_degrees_per_hour", *f.expected_deg_per_hour},
-      {"trevolo_rate_deviation_ratio", *f.deviation_percent * 0.01},
-      {"trevolo_corrected_rate_degrees_per_hour", f.ellipse.corrected_rate->value},
+      {"trevolo_clock_jumps_back_total", static_cast<double>(f.timeBack.size())},
+      {"trevolo_rate_degrees_per_hour", *f.rateDegPerHour},
+      {"trevolo_rate_low95_degrees_per_hour", *f.rateCi95Low},
+      {"trevolo_rate_high95_degrees_per_hour", *f.rateCi95High},
+      {"trevolo_expected_rate_degrees_per_hour", *f.expectedDegPerHour},
+      {"trevolo_rate_deviation_ratio", *f.deviationPercent * 0.01},
+      {"trevolo_corrected_rate_degrees_per_hour", f.ellipse.correctedRate->value},
       {"trevolo_last_interval_end_timestamp_seconds", static_cast<double>(last->end) / 1000},
-      {"trevolo_last_interval_rate_degrees_per_hour", *last->rate_deg_per_hour},
-      {"trevolo_last_interval_direction_degrees", *last->direction_deg},
-      {"trevolo_last_interval_ellipse_short_axis_metres", last->ellipse_mm->mean * 1e-3},
-      {"trevolo_last_interval_ellipse_share_degrees_per_hour", *last->airy_deg_per_hour},
-      {"trevolo_last_interval_drive_pulse_width", last->drive_pulse_width->mean},
+      {"trevolo_last_interval_rate_degrees_per_hour", *last->rateDegPerHour},
+      {"trevolo_last_interval_direction_degrees", *last->directionDeg},
+      {"trevolo_last_interval_ellipse_short_axis_metres", last->ellipseMm->mean * 1e-3},
+      {"trevolo_last_interval_ellipse_share_degrees_per_hour", *last->airyDegPerHour},
+      {"trevolo_last_interval_drive_pulse_width", last->drivePulseWidth->mean},
       {"trevolo_last_line_timestamp_seconds", static_cast<double>(*f.last) / 1000},
   };
   for (const auto& [name, value] : expected) {
@@ -146,20 +146,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnknownCase{"NoLatitude",
                     [](StationReport& r) {
-                      r.figures.expected_deg_per_hour.reset();
-                      r.figures.deviation_percent.reset();
+                      r.figures.expectedDegPerHour.reset();
+                      r.figures.deviationPercent.reset();
                     },
                     {"trevolo_expected_rate_degrees_per_hour", "trevolo_rate_deviation_ratio"},
                     14},
         UnknownCase{"NoRateAnywhere",
                     [](StationReport& r) {
                       Figures& f = r.figures;
-                      f.rate_deg_per_hour.reset();
-                      f.rate_ci95_low.reset();
-                      f.rate_ci95_high.reset();
-                      f.deviation_percent.reset();
-                      f.ellipse.corrected_rate.reset();
-                      for (IntervalRow& row : r.rows) row.rate_deg_per_hour.reset();
+                      f.rateDegPerHour.reset();
+                      f.rateCi95Low.reset();
+                      f.rateCi95High.reset();
+                      f.deviationPercent.reset();
+                      f.ellipse.correctedRate.reset();
+                      for (IntervalRow& row : r.rows) row.rateDegPerHour.reset();
                     },
                     {"trevolo_rate_degrees_per_hour", "trevolo_rate_low95_degrees_per_hour",
                      "trevolo_rate_deviation_ratio", "trevolo_corrected_rate_degrees_per_hour",
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                     10},
         UnknownCase{"ANonFiniteFigure",
                     [](StationReport& r) {
-                      r.figures.rate_ci95_high = std::numeric_limits<double>::infinity();
+                      r.figures.rateCi95High = std::numeric_limits<double>::infinity();
                     },
                     {"trevolo_rate_high95_degrees_per_hour"},
                     15},

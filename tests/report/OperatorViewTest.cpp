@@ -196,13 +196,13 @@ TEST_P(Judgement, FollowsTheInterval) {
   f.first = 1673424000000;
   f.last = *f.first + static_cast<Millis>(c.hours * 3600000);
   f.hours = c.hours;
-  f.rate_deg_per_hour = c.rate;
-  f.rate_ci95_low = c.low;
-  f.rate_ci95_high = c.high;
-  f.latitude_deg = 48;
-  f.expected_deg_per_hour = 15.0411 * std::sin(48 * M_PI / 180);
-  f.deviation_percent = (std::fabs(c.rate) - *f.expected_deg_per_hour) / *f.expected_deg_per_hour * 100;
-  f.half_period_hours = 180 / std::fabs(c.rate);
+  f.rateDegPerHour = c.rate;
+  f.rateCi95Low = c.low;
+  f.rateCi95High = c.high;
+  f.latitudeDeg = 48;
+  f.expectedDegPerHour = 15.0411 * std::sin(48 * M_PI / 180);
+  f.deviationPercent = (std::fabs(c.rate) - *f.expectedDegPerHour) / *f.expectedDegPerHour * 100;
+  f.halfPeriodHours = 180 / std::fabs(c.rate);
   const std::string summary = SummaryOf(r);
   for (const std::string& text : c.answerHas) {
     EXPECT_NE(FirstLine(summary).find(text), std::string::npos) << text << " in\n" << summary;

@@ -150,11 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReportPage, ThinningKeepsASingleSpike) {
   StationReport report = SyntheticReport({.rows = 100'000, .intervalMinutes = 1});
   IntervalRow& spiked = report.rows[73'457];
-  ASSERT_TRUE(spiked.drive_pulse_width);
-  spiked.drive_pulse_width->max = 987.25;
-  ASSERT_TRUE(spiked.angle_deg);
-  spiked.angle_deg->mean -= 4321.5;
-  spiked.rate_deg_per_hour = 555.5;
+  ASSERT_TRUE(spiked.drivePulseWidth);
+  spiked.drivePulseWidth->max = 987.25;
+  ASSERT_TRUE(spiked.angleDeg);
+  spiked.angleDeg->mean -= 4321.5;
+  spiked.rateDegPerHour = 555.5;
   const std::string data = DataBlock(Page(report));
   const std::string drive = Member(data, "drive");
   EXPECT_NE(drive.find(",987.25]"), std::string::npos);
@@ -178,15 +178,15 @@ TEST(ReportPage, ThinningKeepsASingleSpike) {
 
 TEST(ReportPage, EmptyOptionalsAreNullAndNotAvailable) {
   StationReport report = SyntheticReport({.rows = 10, .latitude = false});
-  report.figures.rate_ci95_low.reset();
-  report.figures.rate_ci95_high.reset();
-  report.figures.half_period_hours.reset();
+  report.figures.rateCi95Low.reset();
+  report.figures.rateCi95High.reset();
+  report.figures.halfPeriodHours.reset();
   report.figures.azimuth.reset();
-  report.rows[2].rate_deg_per_hour.reset();
-  report.rows[4].drive_pulse_width.reset();
-  report.rows[5].rate_deg_per_hour = std::numeric_limits<double>::quiet_NaN();
-  report.rows[6].a_center = Spread{std::numeric_limits<double>::infinity(), 0, 1};
-  report.rows[7].ellipse_mm->max = -std::numeric_limits<double>::infinity();
+  report.rows[2].rateDegPerHour.reset();
+  report.rows[4].drivePulseWidth.reset();
+  report.rows[5].rateDegPerHour = std::numeric_limits<double>::quiet_NaN();
+  report.rows[6].aCenter = Spread{std::numeric_limits<double>::infinity(), 0, 1};
+  report.rows[7].ellipseMm->max = -std::numeric_limits<double>::infinity();
   const std::string page = Page(report);
   const std::string data = DataBlock(page);
   EXPECT_NE(data.find("\"expected\":null"), std::string::npos);
@@ -231,9 +231,9 @@ TEST(ReportPage, AngleIsDrawnLessFoucaultsLineTurningAsThePlaneTurned) {
       // [time, [least, mean, greatest] less the line, [0, 0, 0]]: the line starts on the mean.
       EXPECT_EQ(angle.find(fmt::format("[{},[0,0,0],[0,0,0]]", x)), 1u) << angle.substr(0, 200);
       const double slope = latitude ? sign * 15.0411 * std::sin(48 * std::numbers::pi / 180)
-                                    : *report.figures.rate_deg_per_hour;
+                                    : *report.figures.rateDegPerHour;
       const double second =
-          report.rows[1].angle_deg->mean - (first.angle_deg->mean + slope);  // an hour later
+          report.rows[1].angleDeg->mean - (first.angleDeg->mean + slope);  // an hour later
       const std::string less = JsonNumber(second);
       EXPECT_NE(angle.find(fmt::format("[{},[{},{},{}],[0,0,0]]", x + 3'600'000, less, less, less)),
                 std::string::npos)
@@ -264,15 +264,15 @@ TEST(ReportPage, EllipseChartDrawsTheRatesAgainstPWithItsLines) {
     const IntervalRow* lowest = nullptr;
     std::size_t withP = 0;
     for (const IntervalRow& r : report.rows) {
-      if (!r.p_mm2 || !r.rate_less_direction) continue;
+      if (!r.pMm2 || !r.rateLessDirection) continue;
       ++withP;
-      if (*r.p_mm2 < least) least = *r.p_mm2, lowest = &r;
+      if (*r.pMm2 < least) least = *r.pMm2, lowest = &r;
     }
     ASSERT_TRUE(lowest);
     std::string first =
-        fmt::format("[[{},{},{}", JsonNumber(least), JsonNumber(*lowest->rate_less_direction),
-                    JsonNumber(*e.line_at + e.slope->value * least));
-    if (length) first += "," + JsonNumber(*e.theory_line_at + *e.theory_slope * least);
+        fmt::format("[[{},{},{}", JsonNumber(least), JsonNumber(*lowest->rateLessDirection),
+                    JsonNumber(*e.lineAt + e.slope->value * least));
+    if (length) first += "," + JsonNumber(*e.theoryLineAt + *e.theorySlope * least);
     EXPECT_EQ(ellipse.find(first + "]"), 0u) << ellipse.substr(0, 200);
     EXPECT_EQ(Count(ellipse, "],[") + 1, withP);
     EXPECT_NE(data.find(length ? "\"ellipseLines\":[true,true]" : "\"ellipseLines\":[true,false]"),
@@ -288,7 +288,7 @@ TEST(ReportPage, PausesAreShadedAndBreakTheLines) {
   EXPECT_NE(data.find(fmt::format("\"gaps\":[[{},{}]]", gap.from, gap.to)), std::string::npos);
   const Millis middle = gap.from + (gap.to - gap.from) / 2;
   EXPECT_NE(Member(data, "drive").find(fmt::format("[{},null]", middle)), std::string::npos);
-  EXPECT_NE(data.find(fmt::format("\"timeBack\":[{}]", report.figures.time_back.at(0).at)),
+  EXPECT_NE(data.find(fmt::format("\"timeBack\":[{}]", report.figures.timeBack.at(0).at)),
             std::string::npos);
 }
 
@@ -324,7 +324,7 @@ TEST(ReportPage, JsonNumbers) {
 
 TEST(ReportPage, AFitThatIsNoNumberDrawsNoCurve) {
   StationReport report = SyntheticReport({.rows = 48});
-  report.figures.azimuth->r0_deg_per_hour = std::numeric_limits<double>::quiet_NaN();
+  report.figures.azimuth->r0DegPerHour = std::numeric_limits<double>::quiet_NaN();
   const std::string direction = Member(DataBlock(Page(report)), "direction");
   EXPECT_NE(direction.find("[90,null,null]"), std::string::npos);
   EXPECT_EQ(direction.find("nan"), std::string::npos);
@@ -360,7 +360,7 @@ TEST(ReportPage, SaysWhichProgramMadeItWhenAndFromWhichLogs) {
 // The answer in words before any figure; the deviation judged against its interval.
 TEST(ReportPage, OpensWithTheAnswer) {
   StationReport report = SyntheticReport({});
-  report.figures.drive_off = {{report.rows[2].start, report.rows[4].start}};
+  report.figures.driveOff = {{report.rows[2].start, report.rows[4].start}};
   const std::string page = Page(report);
   const std::size_t answer = page.find("<p class=\"answer\">The plane turned at 11.1800 °/h");
   ASSERT_NE(answer, std::string::npos);
@@ -388,7 +388,7 @@ TEST(ReportPage, TellsWhichRateIsWhich) {
 
 TEST(ReportPage, EveryTimeChartExplainsItsMarksEvenWithoutThem) {
   StationReport report = SyntheticReport({});
-  report.figures.time_back.clear();
+  report.figures.timeBack.clear();
   report.figures.gaps.clear();
   const std::string page = Page(report);
   EXPECT_EQ(Count(page, "<span class=\"swatch back\"></span> clock went back"), 5u);

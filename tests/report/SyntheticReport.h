@@ -47,53 +47,53 @@ inline report::StationReport SyntheticReport(const SyntheticOptions& o) {
       continue;
     }
     row.lines = step / 2900;  // a swing every 2.9 s
-    row.rate_deg_per_hour = rate + 0.05 * wobble();
-    row.direction_deg = theta;
-    row.angle_deg =
+    row.rateDegPerHour = rate + 0.05 * wobble();
+    row.directionDeg = theta;
+    row.angleDeg =
         Spread{(before + angle) / 2, std::min(before, angle) - 0.5, std::max(before, angle) + 0.5};
     const double ellipse = 1.5 * std::cos(2 * (theta - 75) * std::numbers::pi / 180);
-    row.ellipse_mm = Spread{ellipse, ellipse - 0.2, ellipse + 0.2};
-    row.a_center = Spread{120 + 2 * wobble(), 110, 130};
-    row.a_rim_1 = Spread{80 + 2 * wobble(), 72, 88};
-    row.a_rim_2 = Spread{78 + 2 * wobble(), 70, 86};
-    row.t_pass_center = Spread{1450, 1440, 1460};
-    row.drive_pulse_width = Spread{35 + 3 * wobble(), 30, 40};
-    row.mean_at = row.start + step / 2;
+    row.ellipseMm = Spread{ellipse, ellipse - 0.2, ellipse + 0.2};
+    row.aCenter = Spread{120 + 2 * wobble(), 110, 130};
+    row.aRim1 = Spread{80 + 2 * wobble(), 72, 88};
+    row.aRim2 = Spread{78 + 2 * wobble(), 70, 86};
+    row.tPassCenter = Spread{1450, 1440, 1460};
+    row.drivePulseWidth = Spread{35 + 3 * wobble(), 30, 40};
+    row.meanAt = row.start + step / 2;
     // An ellipse that opens on a period of its own, and the share it turns.
-    row.p_mm2 = 1200 * std::sin(static_cast<double>(i) * 0.7) + 300;
-    row.airy_deg_per_hour = 0.0004 * *row.p_mm2;
-    row.rate_less_direction = *row.rate_deg_per_hour - rate + o.sign * r0 + *row.airy_deg_per_hour;
+    row.pMm2 = 1200 * std::sin(static_cast<double>(i) * 0.7) + 300;
+    row.airyDegPerHour = 0.0004 * *row.pMm2;
+    row.rateLessDirection = *row.rateDegPerHour - rate + o.sign * r0 + *row.airyDegPerHour;
     r.rows.push_back(row);
   }
   report::Figures& f = r.figures;
   f.lines = 0;
   for (const auto& row : r.rows) f.lines += row.lines;
-  f.unreadable_stamps = 3;
+  f.unreadableStamps = 3;
   f.first = o.start;
   f.last = o.start + o.rows * step - 2900;
   f.gaps.push_back({o.start + pauseFrom * step - 2900, o.start + (pauseFrom + pauseRows) * step});
   f.hours = static_cast<double>(o.rows - pauseRows) * static_cast<double>(o.intervalMinutes) / 60;
-  f.time_back.push_back({o.start + (2 * o.rows / 3) * step + step / 2, 3600});
+  f.timeBack.push_back({o.start + (2 * o.rows / 3) * step + step / 2, 3600});
   f.intervals = o.rows;
-  f.rate_deg_per_hour = o.sign * 11.18;
-  f.rate_ci95_low = o.sign * 11.18 - 0.02;
-  f.rate_ci95_high = o.sign * 11.18 + 0.02;
+  f.rateDegPerHour = o.sign * 11.18;
+  f.rateCi95Low = o.sign * 11.18 - 0.02;
+  f.rateCi95High = o.sign * 11.18 + 0.02;
   if (o.latitude) {
-    f.latitude_deg = 48;
-    f.expected_deg_per_hour = 15.0411 * std::sin(48 * std::numbers::pi / 180);
-    f.deviation_percent = (11.18 - *f.expected_deg_per_hour) / *f.expected_deg_per_hour * 100;
+    f.latitudeDeg = 48;
+    f.expectedDegPerHour = 15.0411 * std::sin(48 * std::numbers::pi / 180);
+    f.deviationPercent = (11.18 - *f.expectedDegPerHour) / *f.expectedDegPerHour * 100;
   }
-  f.half_period_hours = 180 / 11.18;
+  f.halfPeriodHours = 180 / 11.18;
   f.azimuth = report::Azimuth{o.sign * r0, 0.05, 30, {0.01, 20}};
   f.ellipse.slope = report::Estimate{0.0004, 0.00037, 0.00043};
-  f.ellipse.line_at = o.sign * r0;
+  f.ellipse.lineAt = o.sign * r0;
   if (o.latitude) {  // the station's length is known where its latitude is
-    f.ellipse.theory_slope = 0.00038;
-    f.ellipse.theory_line_at = o.sign * r0 + 300 * (0.0004 - 0.00038);
-    f.ellipse.slope_ratio = 0.0004 / 0.00038;
+    f.ellipse.theorySlope = 0.00038;
+    f.ellipse.theoryLineAt = o.sign * r0 + 300 * (0.0004 - 0.00038);
+    f.ellipse.slopeRatio = 0.0004 / 0.00038;
   }
-  f.ellipse.mean_airy_deg_per_hour = 0.12;
-  f.ellipse.corrected_rate =
+  f.ellipse.meanAiryDegPerHour = 0.12;
+  f.ellipse.correctedRate =
       report::Estimate{o.sign * 11.18 - 0.12, o.sign * 11.18 - 0.15, o.sign * 11.18 - 0.09};
   return r;
 }

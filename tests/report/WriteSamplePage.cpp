@@ -32,7 +32,7 @@ void CenturyBack(trevolo::report::StationReport& report) {
     gap.from += kCentury;
     gap.to += kCentury;
   }
-  f.time_back = {{report.rows[half].start, static_cast<double>(kCentury) / 1000}};
+  f.timeBack = {{report.rows[half].start, static_cast<double>(kCentury) / 1000}};
 }
 
 }  // namespace

@@ -78,9 +78,9 @@ void Alarms::IntervalClosed(const IntervalRow& row) {
 }
 
 void Alarms::JudgeAmplitude(const IntervalRow& row) {
-  if (!settings_.minAmplitudeMm || !row.amplitude_mm) return;
+  if (!settings_.minAmplitudeMm || !row.amplitudeMm) return;
   const double limit = *settings_.minAmplitudeMm;
-  const double mean = row.amplitude_mm->mean;
+  const double mean = row.amplitudeMm->mean;
   const bool low = mean < limit;
   Set(AlarmKind::kAmplitude, low,
       fmt::format("mean amplitude {:.1f} mm in {}, {} {} mm", mean, Span(row.start, row.end),
@@ -93,8 +93,8 @@ void Alarms::JudgeDeviation(const IntervalRow& row) {
   // written before it that lie later than this one are no part of it.
   const Millis from = row.end - kDayMs;
   std::erase_if(day_, [&](const DayRow& r) { return r.start < from || r.start >= row.end; });
-  if (row.rate_deg_per_hour && row.lines > 0) {
-    day_.push_back({row.start, row.end, *row.rate_deg_per_hour, static_cast<double>(row.lines)});
+  if (row.rateDegPerHour && row.lines > 0) {
+    day_.push_back({row.start, row.end, *row.rateDegPerHour, static_cast<double>(row.lines)});
   }
   const std::optional<double> rate = DayRate();
   if (!rate) return;

@@ -93,11 +93,11 @@ void Row(std::string& out, std::string_view label, std::string_view value) {
 }
 
 std::string DeviationText(const Figures& f) {
-  if (!Known(f.deviation_percent)) {
-    const bool tooShort = Known(f.expected_deg_per_hour) && f.first && f.hours < kLeastRateHours;
+  if (!Known(f.deviationPercent)) {
+    const bool tooShort = Known(f.expectedDegPerHour) && f.first && f.hours < kLeastRateHours;
     return tooShort ? "n/a (the record is too short for a rate)" : "n/a";
   }
-  std::string text = fmt::format("{:+.2f} %", *f.deviation_percent);
+  std::string text = fmt::format("{:+.2f} %", *f.deviationPercent);
   if (const auto interval = DeviationInterval(f)) {
     text += fmt::format(" (95 % interval {:+.2f} to {:+.2f} %)", interval->first, interval->second);
     if (DeviationWithinUncertainty(f)) text += ", within the uncertainty";
@@ -106,10 +106,10 @@ std::string DeviationText(const Figures& f) {
 }
 
 std::string RateText(const Figures& f) {
-  std::string text = Fixed(f.rate_deg_per_hour, 4, " °/h");
-  if (Known(f.rate_ci95_low) && Known(f.rate_ci95_high)) {
-    text += fmt::format(" (95 % interval {:.4f} to {:.4f})", *f.rate_ci95_low, *f.rate_ci95_high);
-  } else if (Known(f.rate_deg_per_hour)) {
+  std::string text = Fixed(f.rateDegPerHour, 4, " °/h");
+  if (Known(f.rateCi95Low) && Known(f.rateCi95High)) {
+    text += fmt::format(" (95 % interval {:.4f} to {:.4f})", *f.rateCi95Low, *f.rateCi95High);
+  } else if (Known(f.rateDegPerHour)) {
     text += " (95 % interval n/a)";
   }
   return text;
@@ -120,16 +120,16 @@ std::string RateText(const Figures& f) {
 void EllipseRows(std::string& out, const Figures& f) {
   const Ellipse& e = f.ellipse;
   std::string corrected = "n/a";
-  if (e.corrected_rate) {
-    corrected = fmt::format("{:.4f} °/h (95 % interval {:.4f} to {:.4f})", e.corrected_rate->value,
-                            e.corrected_rate->low, e.corrected_rate->high);
+  if (e.correctedRate) {
+    corrected = fmt::format("{:.4f} °/h (95 % interval {:.4f} to {:.4f})", e.correctedRate->value,
+                            e.correctedRate->low, e.correctedRate->high);
   }
   Row(out, "Rate without the ellipse", corrected);
   Row(out, "Deviation without the ellipse",
-      Known(e.corrected_deviation_percent)
-          ? fmt::format("{:+.2f} %", *e.corrected_deviation_percent)
+      Known(e.correctedDeviationPercent)
+          ? fmt::format("{:+.2f} %", *e.correctedDeviationPercent)
           : std::string("n/a"));
-  Row(out, "The ellipse's share", Fixed(e.mean_airy_deg_per_hour, 4, " °/h"));
+  Row(out, "The ellipse's share", Fixed(e.meanAiryDegPerHour, 4, " °/h"));
   std::string slope = "n/a";
   if (e.slope) {
     slope = fmt::format("{:.4g} (95 % interval {:.4g} to {:.4g})", e.slope->value, e.slope->low,
@@ -137,39 +137,39 @@ void EllipseRows(std::string& out, const Figures& f) {
   }
   Row(out, "Ellipse slope k (°/h per mm²)", slope);
   Row(out, "Airy's slope for the length",
-      Known(e.theory_slope) ? fmt::format("{:.4g}", *e.theory_slope) : "n/a (no --length)");
-  Row(out, "Fitted / Airy's slope", Fixed(e.slope_ratio, 3));
+      Known(e.theorySlope) ? fmt::format("{:.4g}", *e.theorySlope) : "n/a (no --length)");
+  Row(out, "Fitted / Airy's slope", Fixed(e.slopeRatio, 3));
 }
 
 std::string FiguresTable(const Figures& f) {
   std::string out = "<table class=\"figures\" id=\"figures\">\n";
   Row(out, "Data lines", fmt::format("{}", f.lines));
-  Row(out, "Unreadable stamps", fmt::format("{}", f.unreadable_stamps));
+  Row(out, "Unreadable stamps", fmt::format("{}", f.unreadableStamps));
   Row(out, "First line", f.first ? StationTime(*f.first) : "n/a");
   Row(out, "Last line", f.last ? StationTime(*f.last) : "n/a");
   Row(out, "Hours covered", Fixed(f.hours, 2, " h"));
   Row(out, "Intervals", fmt::format("{}", f.intervals));
   Row(out, "Precession rate (whole record)", RateText(f));
-  Row(out, "Latitude", Known(f.latitude_deg) ? Fixed(f.latitude_deg, 4, "°") : "n/a (none given)");
-  Row(out, "Expected rate (Foucault)", Fixed(f.expected_deg_per_hour, 4, " °/h"));
+  Row(out, "Latitude", Known(f.latitudeDeg) ? Fixed(f.latitudeDeg, 4, "°") : "n/a (none given)");
+  Row(out, "Expected rate (Foucault)", Fixed(f.expectedDegPerHour, 4, " °/h"));
   Row(out, "Deviation", DeviationText(f));
   EllipseRows(out, f);
-  Row(out, "Half period", Fixed(f.half_period_hours, 3, " h"));
+  Row(out, "Half period", Fixed(f.halfPeriodHours, 3, " h"));
   const std::optional<Azimuth>& az = f.azimuth;
   Row(out, "Azimuth: relative amplitude a",
-      az ? Fixed(az->relative_amplitude, 4) : std::string("n/a"));
-  Row(out, "Azimuth: phase θ0", az ? Fixed(az->phase_deg, 1, "°") : std::string("n/a"));
-  Row(out, "Azimuth: r0", az ? Fixed(az->r0_deg_per_hour, 4, " °/h") : std::string("n/a"));
+      az ? Fixed(az->relativeAmplitude, 4) : std::string("n/a"));
+  Row(out, "Azimuth: phase θ0", az ? Fixed(az->phaseDeg, 1, "°") : std::string("n/a"));
+  Row(out, "Azimuth: r0", az ? Fixed(az->r0DegPerHour, 4, " °/h") : std::string("n/a"));
   Row(out, "Fourfold: relative amplitude, phase",
-      az ? fmt::format("{:.4f}, {:.1f}°", az->fourfold.relative_amplitude, az->fourfold.phase_deg)
+      az ? fmt::format("{:.4f}, {:.1f}°", az->fourfold.relativeAmplitude, az->fourfold.phaseDeg)
          : std::string("n/a"));
   double pauseHours = 0;
   for (const Gap& g : f.gaps) pauseHours += static_cast<double>(g.to - g.from) / 3'600'000.0;
   Row(out, "Pauses", fmt::format("{} ({:.2f} h)", f.gaps.size(), pauseHours));
   double backSeconds = 0;
-  for (const TimeBack& b : f.time_back) backSeconds += std::isfinite(b.seconds) ? b.seconds : 0;
-  Row(out, "Time going back", fmt::format("{} ({:.3f} s)", f.time_back.size(), backSeconds));
-  Row(out, "Drive off", fmt::format("{} ({:.2f} h)", f.drive_off.size(), DriveOffHours(f)));
+  for (const TimeBack& b : f.timeBack) backSeconds += std::isfinite(b.seconds) ? b.seconds : 0;
+  Row(out, "Time going back", fmt::format("{} ({:.3f} s)", f.timeBack.size(), backSeconds));
+  Row(out, "Drive off", fmt::format("{} ({:.2f} h)", f.driveOff.size(), DriveOffHours(f)));
   out += "</table>\n";
   return out;
 }
@@ -194,19 +194,19 @@ void SpanList(std::string& out, std::string_view title, const std::vector<Span>&
 std::string EventLists(const Figures& f) {
   std::string out;
   SpanList(out, "Pauses", f.gaps);
-  if (!f.time_back.empty()) {
+  if (!f.timeBack.empty()) {
     fmt::format_to(std::back_inserter(out),
                    "<details><summary>Time going back ({}{})</summary>\n<table class=\"list\">"
                    "<tr><th>at</th><th>seconds</th></tr>\n",
-                   f.time_back.size(), f.time_back.size() > kMaxListed ? ", the first 100" : "");
-    for (std::size_t i = 0; i < f.time_back.size() && i < kMaxListed; ++i) {
-      const TimeBack& b = f.time_back[i];
+                   f.timeBack.size(), f.timeBack.size() > kMaxListed ? ", the first 100" : "");
+    for (std::size_t i = 0; i < f.timeBack.size() && i < kMaxListed; ++i) {
+      const TimeBack& b = f.timeBack[i];
       fmt::format_to(std::back_inserter(out), "<tr><td>{}</td><td>{}</td></tr>\n",
                      StationTime(b.at), Fixed(b.seconds, 3));
     }
     out += "</table></details>\n";
   }
-  SpanList(out, "Drive off", f.drive_off);
+  SpanList(out, "Drive off", f.driveOff);
   return out;
 }
 
@@ -256,8 +256,8 @@ std::string AiryNote(const Ellipse& e) {
       "Each point is one interval's rate less its fitted direction terms, against its mean "
       "amplitude × short axis. ";
   if (e.slope) note += "The red line is the fitted slope. ";
-  if (e.theory_slope) note += "The dashed green line is Airy's slope for the given length. ";
-  if (!e.slope && !e.theory_slope) {
+  if (e.theorySlope) note += "The dashed green line is Airy's slope for the given length. ";
+  if (!e.slope && !e.theorySlope) {
     note +=
         "No slope: the ellipse did not vary independently of the direction, and no length "
         "(--length) was given. ";
@@ -266,7 +266,7 @@ std::string AiryNote(const Ellipse& e) {
 }
 
 std::string Charts(const Figures& f) {
-  const bool law = Known(f.expected_deg_per_hour);
+  const bool law = Known(f.expectedDegPerHour);
   std::string out;
   ChartSection(out, "chart-angle", "Angle less the line it should follow",
                fmt::format("{} {}", AngleNote(law), kTimeNote));

@@ -149,10 +149,10 @@ std::optional<JointFit> FitJoint(const std::vector<IntervalRow>& rows, bool dire
   std::vector<Point> points;
   double sumP = 0, sumRate = 0;
   for (const IntervalRow& row : rows) {
-    if (!row.rate_deg_per_hour || !row.direction_deg || !row.p_mm2) continue;
-    points.push_back({*row.rate_deg_per_hour, *row.direction_deg * M_PI / 180.0, *row.p_mm2});
-    sumP += *row.p_mm2;
-    sumRate += *row.rate_deg_per_hour;
+    if (!row.rateDegPerHour || !row.directionDeg || !row.pMm2) continue;
+    points.push_back({*row.rateDegPerHour, *row.directionDeg * M_PI / 180.0, *row.pMm2});
+    sumP += *row.pMm2;
+    sumRate += *row.rateDegPerHour;
   }
   if (points.empty()) return std::nullopt;
   const double count = static_cast<double>(points.size());
@@ -187,19 +187,19 @@ std::optional<Azimuth> AzimuthOf(const JointFit& fit) {
   if (!fit.direction || fit.c[0] == 0 || !std::isfinite(fit.c[0])) return std::nullopt;
   Azimuth a;
   const double r0 = fit.c[0];
-  a.r0_deg_per_hour = r0;
-  a.relative_amplitude = std::hypot(fit.c[1], fit.c[2]) / std::fabs(r0);
+  a.r0DegPerHour = r0;
+  a.relativeAmplitude = std::hypot(fit.c[1], fit.c[2]) / std::fabs(r0);
   // Half (a quarter of) the angle of the term's coefficients, taken relative to r0 so that
   // a plane turning the other way keeps the phase of its slow directions.
   double phase = std::atan2(fit.c[2] / r0, fit.c[1] / r0) * 90.0 / M_PI;
   if (phase < 0) phase += 180.0;
-  a.phase_deg = phase >= 180.0 ? 0.0 : phase;
-  a.fourfold.relative_amplitude = std::hypot(fit.c[3], fit.c[4]) / std::fabs(r0);
+  a.phaseDeg = phase >= 180.0 ? 0.0 : phase;
+  a.fourfold.relativeAmplitude = std::hypot(fit.c[3], fit.c[4]) / std::fabs(r0);
   double phase4 = std::atan2(fit.c[4] / r0, fit.c[3] / r0) * 45.0 / M_PI;
   if (phase4 < 0) phase4 += 90.0;
-  a.fourfold.phase_deg = phase4 >= 90.0 ? 0.0 : phase4;
+  a.fourfold.phaseDeg = phase4 >= 90.0 ? 0.0 : phase4;
   for (double v :
-       {a.relative_amplitude, a.phase_deg, a.fourfold.relative_amplitude, a.fourfold.phase_deg}) {
+       {a.relativeAmplitude, a.phaseDeg, a.fourfold.relativeAmplitude, a.fourfold.phaseDeg}) {
     if (!std::isfinite(v)) return std::nullopt;
   }
   return a;
@@ -221,29 +221,29 @@ void SettleEllipse(Figures& f, const std::optional<JointFit>& fit, std::optional
                    std::optional<double> metres) {
   Ellipse& e = f.ellipse;
   if (fit && fit->k) e.slope = Estimate{*fit->k, *fit->k - fit->kHalf95, *fit->k + fit->kHalf95};
-  if (metres && *metres > 0) e.theory_slope = Finite(TheorySlope(*metres));
-  if (e.slope && e.theory_slope) e.slope_ratio = Finite(e.slope->value / *e.theory_slope);
+  if (metres && *metres > 0) e.theorySlope = Finite(TheorySlope(*metres));
+  if (e.slope && e.theorySlope) e.slopeRatio = Finite(e.slope->value / *e.theorySlope);
   // The theory's slope has no uncertainty of its own here: its interval is the rate's.
-  const double k = e.slope ? e.slope->value : e.theory_slope.value_or(0);
+  const double k = e.slope ? e.slope->value : e.theorySlope.value_or(0);
   const double kHalf = e.slope ? fit->kHalf95 : 0;
-  if (!e.slope && !e.theory_slope) return;
-  if (meanP) e.mean_airy_deg_per_hour = Finite(k * *meanP);
-  if (f.rate_deg_per_hour && e.mean_airy_deg_per_hour) {
-    const double value = *f.rate_deg_per_hour - *e.mean_airy_deg_per_hour;
-    const double rateHalf = f.rate_ci95_high ? *f.rate_ci95_high - *f.rate_deg_per_hour : 0.0;
+  if (!e.slope && !e.theorySlope) return;
+  if (meanP) e.meanAiryDegPerHour = Finite(k * *meanP);
+  if (f.rateDegPerHour && e.meanAiryDegPerHour) {
+    const double value = *f.rateDegPerHour - *e.meanAiryDegPerHour;
+    const double rateHalf = f.rateCi95High ? *f.rateCi95High - *f.rateDegPerHour : 0.0;
     const double half = std::hypot(rateHalf, kHalf * *meanP);
     if (std::isfinite(value) && std::isfinite(half)) {
-      e.corrected_rate = Estimate{value, value - half, value + half};
+      e.correctedRate = Estimate{value, value - half, value + half};
     }
   }
-  if (e.corrected_rate && f.expected_deg_per_hour && *f.expected_deg_per_hour > 0) {
-    const double expected = *f.expected_deg_per_hour;
-    e.corrected_deviation_percent =
-        Finite((std::fabs(e.corrected_rate->value) - expected) / expected * 100);
+  if (e.correctedRate && f.expectedDegPerHour && *f.expectedDegPerHour > 0) {
+    const double expected = *f.expectedDegPerHour;
+    e.correctedDeviationPercent =
+        Finite((std::fabs(e.correctedRate->value) - expected) / expected * 100);
   }
   if (fit) {
-    if (e.slope) e.line_at = Finite(fit->c[0]);
-    if (e.theory_slope) e.theory_line_at = Finite(fit->meanRate - *e.theory_slope * fit->meanP);
+    if (e.slope) e.lineAt = Finite(fit->c[0]);
+    if (e.theorySlope) e.theoryLineAt = Finite(fit->meanRate - *e.theorySlope * fit->meanP);
   }
 }
 
@@ -256,16 +256,16 @@ void SettleDirectionAndEllipse(StationReport& report, bool direction, std::optio
   if (fit) f.azimuth = AzimuthOf(*fit);
   SettleEllipse(f, fit, meanP, metres);
   const Ellipse& e = f.ellipse;
-  const std::optional<double> k = e.slope ? std::optional<double>(e.slope->value) : e.theory_slope;
+  const std::optional<double> k = e.slope ? std::optional<double>(e.slope->value) : e.theorySlope;
   for (IntervalRow& row : report.rows) {
-    if (k && row.p_mm2) row.airy_deg_per_hour = Finite(*k * *row.p_mm2);
-    if (!row.rate_deg_per_hour) continue;
-    if (fit && row.direction_deg) {
-      row.rate_less_direction =
-          Finite(*row.rate_deg_per_hour - fit->DirectionPart(*row.direction_deg));
+    if (k && row.pMm2) row.airyDegPerHour = Finite(*k * *row.pMm2);
+    if (!row.rateDegPerHour) continue;
+    if (fit && row.directionDeg) {
+      row.rateLessDirection =
+          Finite(*row.rateDegPerHour - fit->DirectionPart(*row.directionDeg));
     }
-    if (row.airy_deg_per_hour) {
-      row.corrected_rate_deg_per_hour = Finite(*row.rate_deg_per_hour - *row.airy_deg_per_hour);
+    if (row.airyDegPerHour) {
+      row.correctedRateDegPerHour = Finite(*row.rateDegPerHour - *row.airyDegPerHour);
     }
   }
 }

@@ -49,43 +49,43 @@ struct IntervalRow {
   Millis start = 0;  // [start, end)
   Millis end = 0;
   int64_t lines = 0;              // data lines with a readable stamp in it
-  std::optional<Millis> mean_at;  // the mean stamp of those lines (page only)
+  std::optional<Millis> meanAt;  // the mean stamp of those lines (page only)
   // Empty where the interval holds less than 10 minutes of one stretch.
-  std::optional<double> rate_deg_per_hour;
+  std::optional<double> rateDegPerHour;
   // The mean direction of the plane over the interval, in [0, 180).
-  std::optional<double> direction_deg;
+  std::optional<double> directionDeg;
   // The unwrapped angle (page only): unwrapped within each stretch; a later stretch is
   // placed at the plane equivalent to (same modulo 180) its own reading that lies nearest
   // to where the mean rate would have brought the plane over the pause.
-  std::optional<Spread> angle_deg;
-  std::optional<Spread> ellipse_mm;
-  std::optional<Spread> a_center;
-  std::optional<Spread> a_rim_1;
-  std::optional<Spread> a_rim_2;
-  std::optional<Spread> t_pass_center;
-  std::optional<Spread> drive_pulse_width;
-  std::optional<Spread> amplitude_mm;
+  std::optional<Spread> angleDeg;
+  std::optional<Spread> ellipseMm;
+  std::optional<Spread> aCenter;
+  std::optional<Spread> aRim1;
+  std::optional<Spread> aRim2;
+  std::optional<Spread> tPassCenter;
+  std::optional<Spread> drivePulseWidth;
+  std::optional<Spread> amplitudeMm;
   // The mean of amplitude × short axis (mm², signed as the short axis) over the part the
   // rate is taken from; what the ellipse turned in the interval by the k used (k·P), and the
   // rate without it; the rate less its fitted direction terms (page only).
-  std::optional<double> p_mm2;
-  std::optional<double> airy_deg_per_hour;
-  std::optional<double> corrected_rate_deg_per_hour;
-  std::optional<double> rate_less_direction;
+  std::optional<double> pMm2;
+  std::optional<double> airyDegPerHour;
+  std::optional<double> correctedRateDegPerHour;
+  std::optional<double> rateLessDirection;
 };
 
 // The 4θ wobble: a relative amplitude and its phase in [0, 90).
 struct Fourfold {
-  double relative_amplitude = 0;
-  double phase_deg = 0;
+  double relativeAmplitude = 0;
+  double phaseDeg = 0;
 };
 
 // r(θ) = r0 (1 + a cos 2(θ − θ0)), fitted to the interval rates against their direction
 // (with the fourfold term and the ellipse, EllipseFit.h).
 struct Azimuth {
-  double r0_deg_per_hour = 0;
-  double relative_amplitude = 0;  // a
-  double phase_deg = 0;           // θ0, in [0, 180)
+  double r0DegPerHour = 0;
+  double relativeAmplitude = 0;  // a
+  double phaseDeg = 0;           // θ0, in [0, 180)
   Fourfold fourfold;
 };
 
@@ -101,39 +101,39 @@ struct Estimate {
 // from the length, could be had.
 struct Ellipse {
   std::optional<Estimate> slope;  // fitted
-  std::optional<double> theory_slope;
-  std::optional<double> slope_ratio;
-  std::optional<double> mean_airy_deg_per_hour;  // k·P̄, P̄ over the time of the stretches
-  std::optional<Estimate> corrected_rate;
-  std::optional<double> corrected_deviation_percent;
-  // The page's lines of rate less direction terms against P: through `line_at` at P = 0 with
+  std::optional<double> theorySlope;
+  std::optional<double> slopeRatio;
+  std::optional<double> meanAiryDegPerHour;  // k·P̄, P̄ over the time of the stretches
+  std::optional<Estimate> correctedRate;
+  std::optional<double> correctedDeviationPercent;
+  // The page's lines of rate less direction terms against P: through `lineAt` at P = 0 with
   // the fitted slope; the theory's through the rows' mean.
-  std::optional<double> line_at;
-  std::optional<double> theory_line_at;
+  std::optional<double> lineAt;
+  std::optional<double> theoryLineAt;
 };
 
 // The headline figures. An optional that is empty is null in the JSON and "n/a" in the
 // summary; no figure is ever NaN or infinite.
 struct Figures {
   int64_t lines = 0;  // data lines, counted as the window counts them
-  int64_t unreadable_stamps = 0;
+  int64_t unreadableStamps = 0;
   std::optional<Millis> first;  // first and last data line with a readable stamp
   std::optional<Millis> last;
   double hours = 0;  // time covered by stretches
   std::vector<Gap> gaps;
-  std::vector<TimeBack> time_back;
-  std::vector<DriveOff> drive_off;
+  std::vector<TimeBack> timeBack;
+  std::vector<DriveOff> driveOff;
   int64_t intervals = 0;  // rows of the CSV
 
-  std::optional<double> rate_deg_per_hour;  // signed as the log's angle runs
-  std::optional<double> rate_ci95_low;      // its 95 % interval
-  std::optional<double> rate_ci95_high;
+  std::optional<double> rateDegPerHour;  // signed as the log's angle runs
+  std::optional<double> rateCi95Low;      // its 95 % interval
+  std::optional<double> rateCi95High;
 
-  std::optional<double> latitude_deg;  // as given with --latitude
-  std::optional<double> expected_deg_per_hour;
-  std::optional<double> deviation_percent;
+  std::optional<double> latitudeDeg;  // as given with --latitude
+  std::optional<double> expectedDegPerHour;
+  std::optional<double> deviationPercent;
 
-  std::optional<double> half_period_hours;
+  std::optional<double> halfPeriodHours;
   std::optional<Azimuth> azimuth;
   Ellipse ellipse;
 };

@@ -55,25 +55,25 @@ void LastIntervalMetrics(Exposition& out, const IntervalRow& row) {
             Seconds(row.end));
   out.Gauge("trevolo_last_interval_rate_degrees_per_hour",
             "Precession rate over the last closed interval, degrees per hour.",
-            row.rate_deg_per_hour);
+            row.rateDegPerHour);
   out.Gauge("trevolo_last_interval_direction_degrees",
             "Mean direction of the swing plane over the last closed interval, 0 to 180 degrees.",
-            row.direction_deg);
+            row.directionDeg);
   out.Gauge("trevolo_last_interval_amplitude_metres",
             "Mean amplitude (field 9) over the last closed interval, metres.",
-            Scaled(Mean(row.amplitude_mm), kMetresPerMm));
+            Scaled(Mean(row.amplitudeMm), kMetresPerMm));
   out.Gauge("trevolo_last_interval_ellipse_short_axis_metres",
             "Mean whole short axis of the ellipse (field 10, signed) over the last closed "
             "interval, metres.",
-            Scaled(Mean(row.ellipse_mm), kMetresPerMm));
+            Scaled(Mean(row.ellipseMm), kMetresPerMm));
   out.Gauge("trevolo_last_interval_ellipse_share_degrees_per_hour",
             "Precession the ellipse made by itself (Airy) in the last closed interval, degrees "
             "per hour.",
-            row.airy_deg_per_hour);
+            row.airyDegPerHour);
   out.Gauge("trevolo_last_interval_drive_pulse_width",
             "Mean drive pulse width over the last closed interval, as the status bits give it "
             "(0 to 70).",
-            Mean(row.drive_pulse_width));
+            Mean(row.drivePulseWidth));
 }
 
 }  // namespace
@@ -98,24 +98,24 @@ std::string MetricsText(const StationReport& report) {
               static_cast<int64_t>(f.gaps.size()));
   out.Counter("trevolo_clock_jumps_back_total",
               "Times a data line's stamp was earlier than the one before.",
-              static_cast<int64_t>(f.time_back.size()));
+              static_cast<int64_t>(f.timeBack.size()));
   out.Gauge("trevolo_rate_degrees_per_hour",
             "Mean precession rate over the stretches, signed as the logged angle runs, degrees "
             "per hour.",
-            f.rate_deg_per_hour);
+            f.rateDegPerHour);
   out.Gauge("trevolo_rate_low95_degrees_per_hour",
-            "Lower bound of the mean rate's 95 % interval, degrees per hour.", f.rate_ci95_low);
+            "Lower bound of the mean rate's 95 % interval, degrees per hour.", f.rateCi95Low);
   out.Gauge("trevolo_rate_high95_degrees_per_hour",
-            "Upper bound of the mean rate's 95 % interval, degrees per hour.", f.rate_ci95_high);
+            "Upper bound of the mean rate's 95 % interval, degrees per hour.", f.rateCi95High);
   out.Gauge("trevolo_expected_rate_degrees_per_hour",
             "Rate Foucault's law expects at the given latitude, degrees per hour.",
-            f.expected_deg_per_hour);
+            f.expectedDegPerHour);
   out.Gauge("trevolo_rate_deviation_ratio",
             "Deviation of the mean rate's size from the expected rate, as a ratio (0.01 is 1 %).",
-            Scaled(f.deviation_percent, 0.01));
+            Scaled(f.deviationPercent, 0.01));
   out.Gauge("trevolo_corrected_rate_degrees_per_hour",
             "Mean rate without the ellipse's share (Airy), degrees per hour.",
-            f.ellipse.corrected_rate ? std::optional<double>(f.ellipse.corrected_rate->value)
+            f.ellipse.correctedRate ? std::optional<double>(f.ellipse.correctedRate->value)
                                      : std::nullopt);
   if (const IntervalRow* row = LastClosedInterval(report)) LastIntervalMetrics(out, *row);
   out.Gauge("trevolo_last_line_timestamp_seconds",

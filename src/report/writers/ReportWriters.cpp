@@ -67,17 +67,17 @@ std::string Span(Millis from, Millis to) {
 void WriteEvents(std::ostream& out, const Figures& f) {
   out << fmt::format("Pauses:       {}\n", f.gaps.size());
   List(out, f.gaps, [](const Gap& g) { return Span(g.from, g.to); });
-  out << fmt::format("Clock back:   {}\n", f.time_back.size());
-  List(out, f.time_back, [](const TimeBack& b) {
+  out << fmt::format("Clock back:   {}\n", f.timeBack.size());
+  List(out, f.timeBack, [](const TimeBack& b) {
     return fmt::format("at {}: by {:.3f} s", IsoText(b.at), b.seconds);
   });
-  out << fmt::format("Drive off:    {}, {:.2f} hours\n", f.drive_off.size(), DriveOffHours(f));
-  List(out, f.drive_off, [](const DriveOff& d) { return Span(d.from, d.to); });
+  out << fmt::format("Drive off:    {}, {:.2f} hours\n", f.driveOff.size(), DriveOffHours(f));
+  List(out, f.driveOff, [](const DriveOff& d) { return Span(d.from, d.to); });
 }
 
 std::string DeviationText(const Figures& f) {
   if (f.hours < kLeastRateHours && f.first) return "n/a (the record is too short for a rate)";
-  std::string text = Text(f.deviation_percent, 2, " %");
+  std::string text = Text(f.deviationPercent, 2, " %");
   if (const auto interval = DeviationInterval(f)) {
     text += fmt::format(" (95 %: {:.2f} to {:.2f} %)", interval->first, interval->second);
     if (DeviationWithinUncertainty(f)) text += ", within the uncertainty";
@@ -98,8 +98,8 @@ std::string EllipseJson(const Ellipse& e) {
       "    \"theory_slope_deg_per_hour_per_mm2\": {},\n    \"slope_ratio\": {},\n"
       "    \"mean_airy_deg_per_hour\": {},\n    \"corrected_rate_deg_per_hour\": {},\n"
       "    \"corrected_deviation_percent\": {}\n  }}",
-      Json(e.slope), Json(e.theory_slope), Json(e.slope_ratio), Json(e.mean_airy_deg_per_hour),
-      Json(e.corrected_rate), Json(e.corrected_deviation_percent));
+      Json(e.slope), Json(e.theorySlope), Json(e.slopeRatio), Json(e.meanAiryDegPerHour),
+      Json(e.correctedRate), Json(e.correctedDeviationPercent));
 }
 
 // The ellipse's lines of the summary: the rate and deviation without it beside the raw ones.
@@ -110,18 +110,18 @@ void EllipseSummary(std::ostream& out, const Figures& f) {
     slope =
         fmt::format("{:.4g} (95 %: {:.4g} to {:.4g})", e.slope->value, e.slope->low, e.slope->high);
   }
-  if (e.theory_slope) slope += fmt::format("; theory {:.4g}", *e.theory_slope);
-  if (e.slope_ratio) slope += fmt::format(", ratio {:.3f}", *e.slope_ratio);
+  if (e.theorySlope) slope += fmt::format("; theory {:.4g}", *e.theorySlope);
+  if (e.slopeRatio) slope += fmt::format(", ratio {:.3f}", *e.slopeRatio);
   out << "Ellipse:      " << slope << " deg/h per mm2 of amplitude x short axis\n";
-  std::string corrected = Text(e.mean_airy_deg_per_hour, 4, " deg/h");
+  std::string corrected = Text(e.meanAiryDegPerHour, 4, " deg/h");
   corrected = "ellipse's share " + corrected + ", without it ";
-  if (e.corrected_rate) {
-    corrected += fmt::format("{:.4f} deg/h (95 %: {:.4f} to {:.4f})", e.corrected_rate->value,
-                             e.corrected_rate->low, e.corrected_rate->high);
+  if (e.correctedRate) {
+    corrected += fmt::format("{:.4f} deg/h (95 %: {:.4f} to {:.4f})", e.correctedRate->value,
+                             e.correctedRate->low, e.correctedRate->high);
   } else {
     corrected += "n/a";
   }
-  if (f.latitude_deg) corrected += "; deviation " + Text(e.corrected_deviation_percent, 2, " %");
+  if (f.latitudeDeg) corrected += "; deviation " + Text(e.correctedDeviationPercent, 2, " %");
   out << "Corrected:    " << corrected << "\n";
 }
 
@@ -133,11 +133,11 @@ void WriteIntervalCsv(std::ostream& out, const StationReport& report) {
          "corrected_rate_deg_per_hour\n";
   for (const IntervalRow& r : report.rows) {
     out << fmt::format("{},{},{},{},{},{},{},{},{},{},{}", IsoText(r.start), IsoText(r.end),
-                       r.lines, Csv(r.rate_deg_per_hour, 4), Csv(r.direction_deg, 2),
-                       Csv(r.ellipse_mm, 3), Csv(r.a_center, 3), Csv(r.a_rim_1, 3),
-                       Csv(r.a_rim_2, 3), Csv(r.t_pass_center, 1), Csv(r.drive_pulse_width, 2));
-    out << fmt::format(",{},{},{}\n", Csv(r.amplitude_mm, 3), Csv(r.airy_deg_per_hour, 4),
-                       Csv(r.corrected_rate_deg_per_hour, 4));
+                       r.lines, Csv(r.rateDegPerHour, 4), Csv(r.directionDeg, 2),
+                       Csv(r.ellipseMm, 3), Csv(r.aCenter, 3), Csv(r.aRim1, 3),
+                       Csv(r.aRim2, 3), Csv(r.tPassCenter, 1), Csv(r.drivePulseWidth, 2));
+    out << fmt::format(",{},{},{}\n", Csv(r.amplitudeMm, 3), Csv(r.airyDegPerHour, 4),
+                       Csv(r.correctedRateDegPerHour, 4));
   }
 }
 
@@ -145,33 +145,33 @@ void WriteReportJson(std::ostream& out, const StationReport& report) {
   const Figures& f = report.figures;
   out << "{\n";
   out << fmt::format("  \"lines\": {},\n  \"unreadable_stamps\": {},\n", f.lines,
-                     f.unreadable_stamps);
+                     f.unreadableStamps);
   out << fmt::format("  \"first\": {},\n  \"last\": {},\n  \"hours\": {},\n", Json(f.first),
                      Json(f.last), Json(f.hours));
   JsonSpans(out, "gaps", f.gaps);
   out << "  \"time_back\": [";
-  for (std::size_t k = 0; k < f.time_back.size(); ++k) {
-    const TimeBack& b = f.time_back[k];
+  for (std::size_t k = 0; k < f.timeBack.size(); ++k) {
+    const TimeBack& b = f.timeBack[k];
     out << fmt::format("{}\n    {{\"at\": {}, \"seconds\": {}}}", k ? "," : "",
                        Json(std::optional<Millis>(b.at)), Json(b.seconds));
   }
-  out << (f.time_back.empty() ? "],\n" : "\n  ],\n");
-  JsonSpans(out, "drive_off", f.drive_off);
+  out << (f.timeBack.empty() ? "],\n" : "\n  ],\n");
+  JsonSpans(out, "drive_off", f.driveOff);
   out << fmt::format("  \"intervals\": {},\n", f.intervals);
-  const bool ci = f.rate_ci95_low && f.rate_ci95_high;
+  const bool ci = f.rateCi95Low && f.rateCi95High;
   out << fmt::format(
-      "  \"rate_deg_per_hour\": {{\"value\": {}, \"ci95\": {}}},\n", Json(f.rate_deg_per_hour),
-      ci ? fmt::format("[{}, {}]", Json(f.rate_ci95_low), Json(f.rate_ci95_high)) : "null");
+      "  \"rate_deg_per_hour\": {{\"value\": {}, \"ci95\": {}}},\n", Json(f.rateDegPerHour),
+      ci ? fmt::format("[{}, {}]", Json(f.rateCi95Low), Json(f.rateCi95High)) : "null");
   out << fmt::format("  \"expected_deg_per_hour\": {},\n  \"deviation_percent\": {},\n",
-                     Json(f.expected_deg_per_hour), Json(f.deviation_percent));
-  out << fmt::format("  \"half_period_hours\": {},\n", Json(f.half_period_hours));
+                     Json(f.expectedDegPerHour), Json(f.deviationPercent));
+  out << fmt::format("  \"half_period_hours\": {},\n", Json(f.halfPeriodHours));
   if (f.azimuth) {
     const Fourfold& four = f.azimuth->fourfold;
     out << fmt::format(
         "  \"azimuth\": {{\"r0_deg_per_hour\": {}, \"relative_amplitude\": {}, \"phase_deg\": {}, "
         "\"fourfold\": {{\"relative_amplitude\": {}, \"phase_deg\": {}}}}},\n",
-        Json(f.azimuth->r0_deg_per_hour), Json(f.azimuth->relative_amplitude),
-        Json(f.azimuth->phase_deg), Json(four.relative_amplitude), Json(four.phase_deg));
+        Json(f.azimuth->r0DegPerHour), Json(f.azimuth->relativeAmplitude),
+        Json(f.azimuth->phaseDeg), Json(four.relativeAmplitude), Json(four.phaseDeg));
   } else {
     out << "  \"azimuth\": null,\n";
   }
@@ -183,32 +183,32 @@ void WriteSummary(std::ostream& out, const StationReport& report) {
   const Figures& f = report.figures;
   out << AnswerSentence(f, {" deg", " deg/h"}) << "\n\n";
   out << fmt::format("Lines:        {} ({} with unreadable time stamps)\n", f.lines,
-                     f.unreadable_stamps);
+                     f.unreadableStamps);
   out << fmt::format("Recorded:     {} to {}, {:.2f} hours in stretches\n",
                      f.first ? IsoText(*f.first) : "n/a", f.last ? IsoText(*f.last) : "n/a",
                      f.hours);
   WriteEvents(out, f);
-  std::string rate = Text(f.rate_deg_per_hour, 4, " deg/h");
-  if (f.rate_ci95_low && f.rate_ci95_high) {
-    rate += fmt::format(" (95 %: {:.4f} to {:.4f})", *f.rate_ci95_low, *f.rate_ci95_high);
+  std::string rate = Text(f.rateDegPerHour, 4, " deg/h");
+  if (f.rateCi95Low && f.rateCi95High) {
+    rate += fmt::format(" (95 %: {:.4f} to {:.4f})", *f.rateCi95Low, *f.rateCi95High);
   }
   out << "Mean rate:    " << rate << ", whole record\n";
-  if (f.latitude_deg) {
+  if (f.latitudeDeg) {
     out << fmt::format("Expected:     {} at latitude {:.4f}; deviation {}\n",
-                       Text(f.expected_deg_per_hour, 4, " deg/h"), *f.latitude_deg,
+                       Text(f.expectedDegPerHour, 4, " deg/h"), *f.latitudeDeg,
                        DeviationText(f));
   }
   EllipseSummary(out, f);
-  out << "Half period:  " << Text(f.half_period_hours, 2, " h") << "\n";
+  out << "Half period:  " << Text(f.halfPeriodHours, 2, " h") << "\n";
   if (f.azimuth) {
     out << fmt::format("Direction:    a = {:.4f}, theta0 = {:.1f} deg\n",
-                       f.azimuth->relative_amplitude, f.azimuth->phase_deg);
+                       f.azimuth->relativeAmplitude, f.azimuth->phaseDeg);
   } else {
     out << "Direction:    n/a\n";
   }
   if (f.azimuth) {
     out << fmt::format("Fourfold:     a = {:.4f}, phase {:.1f} deg\n",
-                       f.azimuth->fourfold.relative_amplitude, f.azimuth->fourfold.phase_deg);
+                       f.azimuth->fourfold.relativeAmplitude, f.azimuth->fourfold.phaseDeg);
   }
   out << fmt::format("Intervals:    {}\n", f.intervals);
 }
@@ -220,10 +220,10 @@ void WriteIntervalLine(std::ostream& out, const IntervalRow& row) {
   out << fmt::format("Interval:     {} to {}, {} lines, rate {}, direction {}, amplitude {}, "
                      "ellipse {}",
                      IsoText(row.start), IsoText(row.end), row.lines,
-                     Text(row.rate_deg_per_hour, 4, " deg/h"), Text(row.direction_deg, 1, " deg"),
-                     Text(mean(row.amplitude_mm), 1, " mm"), Text(mean(row.ellipse_mm), 1, " mm"));
-  if (row.corrected_rate_deg_per_hour) {
-    out << ", corrected " << Text(row.corrected_rate_deg_per_hour, 4, " deg/h");
+                     Text(row.rateDegPerHour, 4, " deg/h"), Text(row.directionDeg, 1, " deg"),
+                     Text(mean(row.amplitudeMm), 1, " mm"), Text(mean(row.ellipseMm), 1, " mm"));
+  if (row.correctedRateDegPerHour) {
+    out << ", corrected " << Text(row.correctedRateDegPerHour, 4, " deg/h");
   }
   out << "\n";
 }

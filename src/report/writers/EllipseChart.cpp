@@ -24,9 +24,9 @@ std::vector<EllipsePoint> EllipsePoints(const std::vector<IntervalRow>& rows,
                                         std::size_t maxPoints) {
   std::vector<EllipsePoint> points;
   for (const IntervalRow& r : rows) {
-    if (r.p_mm2 && r.rate_less_direction && std::isfinite(*r.p_mm2) &&
-        std::isfinite(*r.rate_less_direction)) {
-      points.push_back({*r.p_mm2, *r.rate_less_direction});
+    if (r.pMm2 && r.rateLessDirection && std::isfinite(*r.pMm2) &&
+        std::isfinite(*r.rateLessDirection)) {
+      points.push_back({*r.pMm2, *r.rateLessDirection});
     }
   }
   if (points.size() <= maxPoints || points.empty()) return points;
@@ -54,14 +54,14 @@ std::vector<EllipsePoint> EllipsePoints(const std::vector<IntervalRow>& rows,
 
 void AppendEllipseSeries(std::string& out, const StationReport& report, std::size_t maxPoints) {
   const Ellipse& e = report.figures.ellipse;
-  const bool fitted = e.slope && e.line_at;
-  const bool theory = e.theory_slope && e.theory_line_at;
+  const bool fitted = e.slope && e.lineAt;
+  const bool theory = e.theorySlope && e.theoryLineAt;
   std::vector<EllipsePoint> points = EllipsePoints(report.rows, maxPoints);
   std::sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.p < b.p; });
   auto lines = [&](double p) {
     std::string cells;
-    if (fitted) cells += "," + JsonNumber(*e.line_at + e.slope->value * p);
-    if (theory) cells += "," + JsonNumber(*e.theory_line_at + *e.theory_slope * p);
+    if (fitted) cells += "," + JsonNumber(*e.lineAt + e.slope->value * p);
+    if (theory) cells += "," + JsonNumber(*e.theoryLineAt + *e.theorySlope * p);
     return cells;
   };
   auto none = [&] { return std::string(fitted ? ",null" : "") + (theory ? ",null" : ""); };
@@ -78,16 +78,16 @@ void AppendEllipseSeries(std::string& out, const StationReport& report, std::siz
 std::optional<AngleLine> AngleLineOf(const StationReport& report) {
   const Figures& f = report.figures;
   std::optional<double> slope;
-  if (f.expected_deg_per_hour && std::isfinite(*f.expected_deg_per_hour)) {
-    const bool backwards = f.rate_deg_per_hour && *f.rate_deg_per_hour < 0;
-    slope = backwards ? -*f.expected_deg_per_hour : *f.expected_deg_per_hour;
-  } else if (f.rate_deg_per_hour && std::isfinite(*f.rate_deg_per_hour)) {
-    slope = *f.rate_deg_per_hour;
+  if (f.expectedDegPerHour && std::isfinite(*f.expectedDegPerHour)) {
+    const bool backwards = f.rateDegPerHour && *f.rateDegPerHour < 0;
+    slope = backwards ? -*f.expectedDegPerHour : *f.expectedDegPerHour;
+  } else if (f.rateDegPerHour && std::isfinite(*f.rateDegPerHour)) {
+    slope = *f.rateDegPerHour;
   }
   if (!slope) return std::nullopt;
   for (const IntervalRow& r : report.rows) {
-    if (r.angle_deg && r.mean_at && std::isfinite(r.angle_deg->mean)) {
-      return AngleLine{*r.mean_at, r.angle_deg->mean, *slope};
+    if (r.angleDeg && r.meanAt && std::isfinite(r.angleDeg->mean)) {
+      return AngleLine{*r.meanAt, r.angleDeg->mean, *slope};
     }
   }
   return std::nullopt;
@@ -98,8 +98,8 @@ std::optional<Spread> AngleLessLine(const std::vector<IntervalRow>& rows, std::s
   double sum = 0, weight = 0, low = 0, high = 0;
   for (std::size_t i = begin; i < end; ++i) {
     const IntervalRow& r = rows[i];
-    if (!r.angle_deg || !r.mean_at) continue;
-    const double v = r.angle_deg->mean - line.At(*r.mean_at);
+    if (!r.angleDeg || !r.meanAt) continue;
+    const double v = r.angleDeg->mean - line.At(*r.meanAt);
     if (!std::isfinite(v)) continue;
     const double w = static_cast<double>(std::max<int64_t>(r.lines, 1));
     low = weight == 0 ? v : std::min(low, v);

@@ -180,7 +180,7 @@ void StationAnalysis::ShowStatus(uint16_t /*Status*/) {
   if (ownLayout_ && marker_) return;
   ++fig_.lines;
   if (!stamp_) {
-    ++fig_.unreadable_stamps;
+    ++fig_.unreadableStamps;
     return;
   }
   Take(*stamp_, ownLayout_ ? ownLine_ : log_.line);
@@ -223,7 +223,7 @@ void StationAnalysis::HandleLine(Millis t, const LineValues& v) {
   if (!inStretch_) {
     StartStretch(t, raw);
   } else if (t < lastT_) {
-    fig_.time_back.push_back({t, static_cast<double>(lastT_ - t) / 1000.0});
+    fig_.timeBack.push_back({t, static_cast<double>(lastT_ - t) / 1000.0});
     EndStretch();
     StartStretch(t, raw);
     // The hour the clock went back into is a second one: its rows are its own.
@@ -356,23 +356,23 @@ StationReport StationAnalysis::Build() const {
   Figures& f = report.figures;
   f = fig_;
   f.hours = seconds_ / 3600.0;
-  f.drive_off = outages_.Found();
+  f.driveOff = outages_.Found();
   for (const Row& row : rows_) {
     IntervalRow r;
     r.start = row.start;
     r.end = row.start + intervalMs_;
     r.lines = row.lines;
     if (row.bestMs >= kRateMs - 2 * lineSpacingMs_ && row.bestSlope) {
-      r.rate_deg_per_hour = Finite(*row.bestSlope * 3600);
+      r.rateDegPerHour = Finite(*row.bestSlope * 3600);
     }
-    if (row.bestMs >= 0) r.direction_deg = Direction(row.bestMeanU);
-    if (row.bestMs >= 0) r.p_mm2 = Finite(row.bestMeanP);
+    if (row.bestMs >= 0) r.directionDeg = Direction(row.bestMeanU);
+    if (row.bestMs >= 0) r.pMm2 = Finite(row.bestMeanP);
     if (row.lines > 0) {
-      r.mean_at = row.start + std::llround(row.sumT / static_cast<double>(row.lines));
+      r.meanAt = row.start + std::llround(row.sumT / static_cast<double>(row.lines));
     }
-    std::optional<Spread>* spreads[8] = {&r.angle_deg,         &r.ellipse_mm,  &r.a_center,
-                                         &r.a_rim_1,           &r.a_rim_2,     &r.t_pass_center,
-                                         &r.drive_pulse_width, &r.amplitude_mm};
+    std::optional<Spread>* spreads[8] = {&r.angleDeg,         &r.ellipseMm,  &r.aCenter,
+                                         &r.aRim1,           &r.aRim2,     &r.tPassCenter,
+                                         &r.drivePulseWidth, &r.amplitudeMm};
     for (std::size_t k = 0; k < 8; ++k) *spreads[k] = row.spreads[k].Of(row.lines);
     report.rows.push_back(r);
   }
@@ -380,25 +380,25 @@ StationReport StationAnalysis::Build() const {
 
   if (seconds_ > 0) {
     const double hours = seconds_ / 3600.0;
-    f.rate_deg_per_hour = Finite(turned_ / hours);
+    f.rateDegPerHour = Finite(turned_ / hours);
     const double half = 1.96 * std::sqrt(turnedVariance_) / hours;
-    if (f.rate_deg_per_hour && std::isfinite(half)) {
-      f.rate_ci95_low = *f.rate_deg_per_hour - half;
-      f.rate_ci95_high = *f.rate_deg_per_hour + half;
+    if (f.rateDegPerHour && std::isfinite(half)) {
+      f.rateCi95Low = *f.rateDegPerHour - half;
+      f.rateCi95High = *f.rateDegPerHour + half;
     }
   }
   if (settings_.latitude && std::isfinite(*settings_.latitude)) {
-    f.latitude_deg = settings_.latitude;
+    f.latitudeDeg = settings_.latitude;
     const double expected = FoucaultRate(*settings_.latitude);
-    f.expected_deg_per_hour = expected;
-    if (f.rate_deg_per_hour && expected > 0 && f.hours >= kLeastRateHours) {
-      f.deviation_percent = Finite((std::fabs(*f.rate_deg_per_hour) - expected) / expected * 100);
+    f.expectedDegPerHour = expected;
+    if (f.rateDegPerHour && expected > 0 && f.hours >= kLeastRateHours) {
+      f.deviationPercent = Finite((std::fabs(*f.rateDegPerHour) - expected) / expected * 100);
     }
   }
   // A rate whose interval holds 0 may be no turning at all: no half period to give.
-  if (f.rate_deg_per_hour && *f.rate_deg_per_hour != 0 && f.hours >= kLeastRateHours &&
+  if (f.rateDegPerHour && *f.rateDegPerHour != 0 && f.hours >= kLeastRateHours &&
       !RateHoldsZero(f)) {
-    f.half_period_hours = Finite(180.0 / std::fabs(*f.rate_deg_per_hour));
+    f.halfPeriodHours = Finite(180.0 / std::fabs(*f.rateDegPerHour));
   }
   const std::optional<double> meanP = seconds_ > 0 ? Finite(pArea_ / seconds_) : std::nullopt;
   SettleDirectionAndEllipse(report, turnedAbs_ >= 180.0, meanP, settings_.lengthMetres);

@@ -14,39 +14,39 @@ bool Known(const std::optional<double>& v) {
 }
 
 bool HasInterval(const Figures& f) {
-  return Known(f.rate_ci95_low) && Known(f.rate_ci95_high);
+  return Known(f.rateCi95Low) && Known(f.rateCi95High);
 }
 
 // Every pause and every clock set back starts a new stretch.
 std::size_t Stretches(const Figures& f) {
-  return f.first ? f.gaps.size() + f.time_back.size() + 1 : 0;
+  return f.first ? f.gaps.size() + f.timeBack.size() + 1 : 0;
 }
 
 std::string Extent(const Figures& f) {
   const std::size_t n = Stretches(f);
   std::string text = fmt::format(", over {:.1f} hours in {} stretch{}", f.hours, n, n == 1 ? "" : "es");
-  if (!f.drive_off.empty()) {
+  if (!f.driveOff.empty()) {
     text += fmt::format("; the drive was off for {:.1f} hours", DriveOffHours(f));
   }
   return text + ".";
 }
 
 std::string RateWithInterval(const Figures& f, const AnswerUnits& u) {
-  std::string text = fmt::format("{:.4f}{}", *f.rate_deg_per_hour, u.rate);
+  std::string text = fmt::format("{:.4f}{}", *f.rateDegPerHour, u.rate);
   if (HasInterval(f)) {
-    text += fmt::format(" (95 %: {:.4f} to {:.4f})", *f.rate_ci95_low, *f.rate_ci95_high);
+    text += fmt::format(" (95 %: {:.4f} to {:.4f})", *f.rateCi95Low, *f.rateCi95High);
   }
   return text;
 }
 
 std::string Judged(const Figures& f, const AnswerUnits& u) {
-  const double expected = *f.expected_deg_per_hour;
-  const std::string where = fmt::format("{:.2f}{}", *f.latitude_deg, u.degree);
+  const double expected = *f.expectedDegPerHour;
+  const std::string where = fmt::format("{:.2f}{}", *f.latitudeDeg, u.degree);
   if (!(expected > 0)) {
     return fmt::format("The plane turned at {}, where Foucault's law gives no turning at {}",
                        RateWithInterval(f, u), where);
   }
-  if (!Known(f.deviation_percent)) {
+  if (!Known(f.deviationPercent)) {
     return fmt::format("The plane turned at {}, where Foucault's law gives {:.4f}{} at {}",
                        RateWithInterval(f, u), expected, u.rate, where);
   }
@@ -55,9 +55,9 @@ std::string Judged(const Figures& f, const AnswerUnits& u) {
     return fmt::format(
         "The plane turned at {:.4f}{}, within the uncertainty of Foucault's law at {} "
         "({:.4f}{}; deviation 95 %: {:.2f} to {:.2f} %)",
-        *f.rate_deg_per_hour, u.rate, where, expected, u.rate, interval->first, interval->second);
+        *f.rateDegPerHour, u.rate, where, expected, u.rate, interval->first, interval->second);
   }
-  const double deviation = *f.deviation_percent;
+  const double deviation = *f.deviationPercent;
   std::string text = fmt::format("The plane turned {:.2f} % {} than Foucault's law gives at {}",
                                  std::fabs(deviation), deviation < 0 ? "slower" : "faster", where);
   if (interval) {
@@ -72,16 +72,16 @@ std::string Judged(const Figures& f, const AnswerUnits& u) {
 }  // namespace
 
 bool RateHoldsZero(const Figures& f) {
-  return HasInterval(f) && *f.rate_ci95_low <= 0 && *f.rate_ci95_high >= 0;
+  return HasInterval(f) && *f.rateCi95Low <= 0 && *f.rateCi95High >= 0;
 }
 
 std::optional<std::pair<double, double>> DeviationInterval(const Figures& f) {
-  if (!HasInterval(f) || RateHoldsZero(f) || !Known(f.expected_deg_per_hour)) return std::nullopt;
-  const double expected = *f.expected_deg_per_hour;
+  if (!HasInterval(f) || RateHoldsZero(f) || !Known(f.expectedDegPerHour)) return std::nullopt;
+  const double expected = *f.expectedDegPerHour;
   if (!(expected > 0)) return std::nullopt;
   // Both ends have one sign here, so their sizes bound the size of the rate.
-  const double x = (std::fabs(*f.rate_ci95_low) - expected) / expected * 100;
-  const double y = (std::fabs(*f.rate_ci95_high) - expected) / expected * 100;
+  const double x = (std::fabs(*f.rateCi95Low) - expected) / expected * 100;
+  const double y = (std::fabs(*f.rateCi95High) - expected) / expected * 100;
   return std::make_pair(std::min(x, y), std::max(x, y));
 }
 
@@ -92,13 +92,13 @@ bool DeviationWithinUncertainty(const Figures& f) {
 
 double DriveOffHours(const Figures& f) {
   double hours = 0;
-  for (const DriveOff& d : f.drive_off) hours += static_cast<double>(d.to - d.from) / 3'600'000.0;
+  for (const DriveOff& d : f.driveOff) hours += static_cast<double>(d.to - d.from) / 3'600'000.0;
   return hours;
 }
 
 std::string AnswerSentence(const Figures& f, const AnswerUnits& u) {
   if (!f.first) return "The logs hold no data line with a readable time stamp: nothing to answer.";
-  if (f.hours < kLeastRateHours || !Known(f.rate_deg_per_hour)) {
+  if (f.hours < kLeastRateHours || !Known(f.rateDegPerHour)) {
     return fmt::format(
         "The record is too short for a rate: {:.2f} hours in stretches, where at least {:.0f} "
         "is needed.",
@@ -107,12 +107,12 @@ std::string AnswerSentence(const Figures& f, const AnswerUnits& u) {
   std::string text;
   if (RateHoldsZero(f)) {
     text = fmt::format("The plane did not turn measurably ({:.4f}{}; 95 %: {:.4f} to {:.4f})",
-                       *f.rate_deg_per_hour, u.rate, *f.rate_ci95_low, *f.rate_ci95_high);
-    if (Known(f.expected_deg_per_hour) && Known(f.latitude_deg)) {
+                       *f.rateDegPerHour, u.rate, *f.rateCi95Low, *f.rateCi95High);
+    if (Known(f.expectedDegPerHour) && Known(f.latitudeDeg)) {
       text += fmt::format(", where Foucault's law gives {:.4f}{} at {:.2f}{}",
-                          *f.expected_deg_per_hour, u.rate, *f.latitude_deg, u.degree);
+                          *f.expectedDegPerHour, u.rate, *f.latitudeDeg, u.degree);
     }
-  } else if (!Known(f.expected_deg_per_hour) || !Known(f.latitude_deg)) {
+  } else if (!Known(f.expectedDegPerHour) || !Known(f.latitudeDeg)) {
     text = fmt::format("The plane turned at {}; no latitude was given (--latitude) to compare "
                        "it with Foucault's law",
                        RateWithInterval(f, u));

@@ -76,7 +76,7 @@ std::optional<Spread> MergeRates(const std::vector<IntervalRow>& rows, const Buc
   double sum = 0, low = 0, high = 0;
   int count = 0;
   for (std::size_t i = bucket.begin; i < bucket.end; ++i) {
-    const std::optional<double>& r = rows[i].rate_deg_per_hour;
+    const std::optional<double>& r = rows[i].rateDegPerHour;
     if (!r || !std::isfinite(*r)) continue;
     low = count == 0 ? *r : std::min(low, *r);
     high = count == 0 ? *r : std::max(high, *r);
@@ -159,11 +159,11 @@ std::vector<DirectionPoint> DirectionPoints(const std::vector<IntervalRow>& rows
                                             std::size_t maxPoints) {
   std::vector<DirectionPoint> points;
   for (const IntervalRow& r : rows) {
-    if (!r.rate_deg_per_hour || !r.direction_deg) continue;
-    if (!std::isfinite(*r.rate_deg_per_hour) || !std::isfinite(*r.direction_deg)) continue;
-    double d = std::fmod(*r.direction_deg, 180.0);
+    if (!r.rateDegPerHour || !r.directionDeg) continue;
+    if (!std::isfinite(*r.rateDegPerHour) || !std::isfinite(*r.directionDeg)) continue;
+    double d = std::fmod(*r.directionDeg, 180.0);
     if (d < 0) d += 180.0;
-    points.push_back({d, *r.rate_deg_per_hour});
+    points.push_back({d, *r.rateDegPerHour});
   }
   if (points.size() > maxPoints) {
     const std::size_t bins = std::max<std::size_t>(1, maxPoints / 2);
@@ -187,8 +187,8 @@ void AppendDirectionSeries(std::string& out, const StationReport& report, std::s
   const std::optional<Azimuth>& az = report.figures.azimuth;
   auto fit = [&](double d) -> std::optional<double> {
     if (!az) return std::nullopt;
-    const double radians = 2 * (d - az->phase_deg) * std::numbers::pi / 180.0;
-    return az->r0_deg_per_hour * (1 + az->relative_amplitude * std::cos(radians));
+    const double radians = 2 * (d - az->phaseDeg) * std::numbers::pi / 180.0;
+    return az->r0DegPerHour * (1 + az->relativeAmplitude * std::cos(radians));
   };
   std::vector<std::pair<double, std::string>> lines;
   for (const DirectionPoint& p : DirectionPoints(report.rows, maxPoints)) {
@@ -217,7 +217,7 @@ void AppendMarks(std::string& out, const StationReport& report, const std::vecto
   }
   fmt::format_to(std::back_inserter(out), "],\n\"gapsTotal\":{},\n\"timeBack\":[",
                  report.figures.gaps.size());
-  const auto& back = report.figures.time_back;
+  const auto& back = report.figures.timeBack;
   for (std::size_t i = 0; i < back.size() && i < kMaxTimeBackMarks; ++i) {
     fmt::format_to(std::back_inserter(out), "{}{}", i ? "," : "", back[i].at);
   }
@@ -244,9 +244,9 @@ std::string ChartDataJson(const StationReport& report, std::size_t maxPoints) {
 
   // Foucault's law, turned the way the plane was seen to turn.
   std::optional<double> expected;
-  if (f.expected_deg_per_hour && std::isfinite(*f.expected_deg_per_hour)) {
-    const bool backwards = f.rate_deg_per_hour && *f.rate_deg_per_hour < 0;
-    expected = backwards ? -*f.expected_deg_per_hour : *f.expected_deg_per_hour;
+  if (f.expectedDegPerHour && std::isfinite(*f.expectedDegPerHour)) {
+    const bool backwards = f.rateDegPerHour && *f.rateDegPerHour < 0;
+    expected = backwards ? -*f.expectedDegPerHour : *f.expectedDegPerHour;
   }
   // The angle is drawn less the line it should follow: a deviation of a percent shows.
   const std::optional<AngleLine> line = AngleLineOf(report);
@@ -260,7 +260,7 @@ std::string ChartDataJson(const StationReport& report, std::size_t maxPoints) {
   out += "],\n";
   // The whole record's rate, for its level on the rate chart; none where it says nothing.
   const std::optional<double> meanRate =
-      f.hours >= kLeastRateHours ? f.rate_deg_per_hour : std::nullopt;
+      f.hours >= kLeastRateHours ? f.rateDegPerHour : std::nullopt;
   fmt::format_to(std::back_inserter(out), "\"expected\":{},\n\"meanRate\":{},\n\"hasFit\":{},\n",
                  JsonNumber(expected), JsonNumber(meanRate), f.azimuth ? "true" : "false");
   fmt::format_to(std::back_inserter(out), "\"angleLine\":{},\n",
@@ -277,13 +277,13 @@ std::string ChartDataJson(const StationReport& report, std::size_t maxPoints) {
     if (expected) AppendLevel(c, expected);
   });
   AppendTimeSeries(out, "amplitude", buckets, gaps, [&](const Bucket* b, Millis, std::string& c) {
-    for (auto member : {&IntervalRow::ellipse_mm, &IntervalRow::a_center, &IntervalRow::a_rim_1,
-                        &IntervalRow::a_rim_2}) {
+    for (auto member : {&IntervalRow::ellipseMm, &IntervalRow::aCenter, &IntervalRow::aRim1,
+                        &IntervalRow::aRim2}) {
       AppendBar(c, b ? MergeSpreads(rows, *b, member) : std::nullopt);
     }
   });
   AppendTimeSeries(out, "drive", buckets, gaps, [&](const Bucket* b, Millis, std::string& c) {
-    AppendBar(c, b ? MergeSpreads(rows, *b, &IntervalRow::drive_pulse_width) : std::nullopt);
+    AppendBar(c, b ? MergeSpreads(rows, *b, &IntervalRow::drivePulseWidth) : std::nullopt);
   });
   AppendEllipseSeries(out, report, maxPoints);
   AppendDirectionSeries(out, report, maxPoints);  // the last member
