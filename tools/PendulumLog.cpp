@@ -43,7 +43,14 @@
 #include <utility>
 #include <vector>
 
+#include "CivilDate.h"
 #include "EllipsePlane.h"
+
+using trevolo::CivilDate;
+using trevolo::DateOfDay;
+using trevolo::DayNumber;
+using trevolo::DayOfMillis;
+using trevolo::IsValidDate;
 
 namespace {
 
@@ -65,27 +72,6 @@ struct Options {
   std::string truth;
   loggen::EllipseOptions ellipse;
 };
-
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(int64_t z, int& y, int& m, int& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (m <= 2));
-}
 
 bool Pair(const char* text, std::pair<double, double>& out) {
   return std::sscanf(text, "%lf:%lf", &out.first, &out.second) == 2;
@@ -187,8 +173,10 @@ bool Parse(int argc, char** argv, Options& o) {
         break;
       case 's':
         if (std::sscanf(optarg, "%d-%d-%dT%d:%d:%d", &y, &mo, &d, &h, &mi, &s) != 6) return false;
+        if (mo < 1 || d < 1 || !IsValidDate(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)))
+          return false;
         o.startMs =
-            ((DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 24 + h) * 60 +
+            ((DayNumber(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 24 + h) * 60 +
              mi) *
                 60000 +
             int64_t{s} * 1000;
@@ -245,12 +233,12 @@ class Plane {
 };
 
 std::string Stamp(int64_t ms) {
-  const int64_t days = ms >= 0 ? ms / 86400000 : (ms - 86399999) / 86400000;
+  const int64_t days = DayOfMillis(ms);
   const int64_t inDay = ms - days * 86400000;
-  int y, m, d;
-  CivilFromDays(days, y, m, d);
+  const CivilDate date = DateOfDay(days);
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%02d.%02d.%02d %02d:%02d:%02d.%03d", d, m, y % 100,
+  std::snprintf(buf, sizeof buf, "%02u.%02u.%02d %02d:%02d:%02d.%03d", date.day, date.month,
+                date.year % 100,
                 static_cast<int>(inDay / 3600000), static_cast<int>(inDay / 60000 % 60),
                 static_cast<int>(inDay / 1000 % 60), static_cast<int>(inDay % 1000));
   return buf;

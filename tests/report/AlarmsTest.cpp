@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Alarms.h"
+#include "CivilDate.h"
 #include "Stamp.h"
 #include "StationAnalysis.h"
 #include "TruthLog.h"
@@ -29,7 +30,7 @@ Clock::time_point At(double seconds) {
 
 // 2026-12-16 00:00 of the station's clock, plus hours.
 Millis StationHour(double hours) {
-  return DaysFromCivil(2026, 12, 16) * 86400000 + static_cast<Millis>(hours * 3600000);
+  return DayNumber(2026, 12, 16) * 86400000 + static_cast<Millis>(hours * 3600000);
 }
 
 // One step the follower takes; `t` in seconds of the machine's clock.

@@ -4,26 +4,9 @@
 
 #include <stdexcept>
 
+#include "CivilDate.h"
+
 namespace trevolo::report {
-
-int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day) {
-  // Howard Hinnant's days_from_civil: eras of 400 years, March-based years.
-  year -= month <= 2;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const auto yoe = static_cast<unsigned>(year - era * 400);
-  const unsigned doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-unsigned DaysInMonth(int64_t year, unsigned month) {
-  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month == 2) {
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return leap ? 29 : 28;
-  }
-  return kDays[month - 1];
-}
 
 namespace {
 
@@ -35,11 +18,9 @@ struct Parts {
 
 std::optional<Millis> MomentOf(const Parts& p) {
   if (!p.hasYear || !p.hasMonth || !p.hasDay) return std::nullopt;
-  if (p.month < 1 || p.month > 12 || p.day < 1 || p.day > DaysInMonth(p.year, p.month)) {
-    return std::nullopt;
-  }
+  if (!IsValidDate(static_cast<int>(p.year), p.month, p.day)) return std::nullopt;
   if (p.hour > 23 || p.minute > 59 || p.second > 59) return std::nullopt;
-  const int64_t days = DaysFromCivil(p.year, p.month, p.day);
+  const int64_t days = DayNumber(static_cast<int>(p.year), p.month, p.day);
   return ((days * 24 + p.hour) * 60 + p.minute) * 60000 + int64_t{p.second} * 1000 + p.millis;
 }
 
@@ -208,25 +189,11 @@ std::optional<Millis> StampFormat::ReadGeneral(std::string_view text, std::size_
 }
 
 std::string IsoText(Millis t) {
-  constexpr int64_t kDay = 86400000;
-  int64_t days = t / kDay;
-  int64_t ms = t % kDay;
-  if (ms < 0) {
-    ms += kDay;
-    --days;
-  }
-  // Hinnant's civil_from_days.
-  const int64_t z = days + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  const int64_t y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}", y, m, d, ms / 3600000,
-                     ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+  const int64_t day = DayOfMillis(t);
+  const int64_t ms = t - day * 86400000;
+  const CivilDate date = DateOfDay(day);
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}", date.year, date.month,
+                     date.day, ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
 }
 
 }  // namespace trevolo::report

@@ -48,11 +48,6 @@ class StampFormat {
   std::vector<Step> steps_;
 };
 
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day);
-// The number of days of `month` in `year`.
-unsigned DaysInMonth(int64_t year, unsigned month);
-
 // "2023-01-11T08:00:00.000": ISO 8601 without a zone, as the station's clock wrote it.
 std::string IsoText(Millis t);
 
