@@ -132,7 +132,8 @@ std::optional<JointFit> FitJoint(const std::vector<IntervalRow>& rows, bool dire
   for (const Point& p : points) squares += (p.z - meanP) * (p.z - meanP);
   const double spreadP = std::sqrt(squares / count);
   // P in units of its own spread about its mean, so that amplitudes of any size (or a hostile
-  // 2^63) leave the normal matrix as well conditioned as the directions do.
+  // 2^63) stay as small as the direction terms in the fit, and what Independent leaves of z
+  // is a share of P's variance.
   // A spread of a millionth of P's size is the rounding of the sums P is taken from, not a
   // change of the ellipse.
   const bool varies = spreadP > 1e-6 * std::fabs(meanP) && std::isfinite(spreadP);
