@@ -14,6 +14,7 @@
 
 #include "CsvRows.h"
 #include "Replay.h"
+#include "ReportJson.h"
 #include "ReportWriters.h"
 #include "StationAnalysis.h"
 

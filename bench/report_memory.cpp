@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ReportJson.h"
 #include "ReportWriters.h"
 #include "StationAnalysis.h"
 

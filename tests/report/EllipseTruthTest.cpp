@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "EllipseFit.h"
-#include "ReportWriters.h"
+#include "ReportJson.h"
 #include "StationAnalysis.h"
 #include "TruthLog.h"
 

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "LogReader.h"
+#include "ReportJson.h"
 #include "ReportWriters.h"
 #include "StationAnalysis.h"
 #include "TestFiles.h"
@@ -92,8 +94,8 @@ TEST_P(Hostile, NoCrashNoNaN) {
     EXPECT_EQ(Lower(text).find("inf"), std::string::npos) << text;
   }
   if (!c.rate) {
-    EXPECT_NE(json.str().find("\"rate_deg_per_hour\": {\"value\": null, \"ci95\": null}"),
-              std::string::npos)
+    EXPECT_EQ(nlohmann::json::parse(json.str())["rate_deg_per_hour"],
+              nlohmann::json::parse(R"({"value": null, "ci95": null})"))
         << json.str();
   }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ReportJson.h"
 #include "ReportWriters.h"
 #include "Stamp.h"
 #include "StationAnalysis.h"

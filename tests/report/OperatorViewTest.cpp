@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DriveOutages.h"
+#include "ReportJson.h"
 #include "ReportWriters.h"
 #include "StationAnalysis.h"
 #include "TruthLog.h"
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"; the drive was off for 2.0 hours"},
                 {"Drive off:    1, 2.00 hours\n  2023-01-11T11:00:0"},
                 {},
-                {"\"drive_off\": [\n    {\"from\": \"2023-01-11T11:00:0"}},
+                {"\"drive_off\": [\n    {\n      \"from\": \"2023-01-11T11:00:0"}},
         // Pauses and clock jumps with their times, the first ten then a count.
         LogCase{"TwelvePauses",
                 "--hours 30 --rate 11.18 --noise 1 --pause 1:0.1 --pause 3:0.1 --pause 5:0.1 "

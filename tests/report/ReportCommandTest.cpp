@@ -111,13 +111,13 @@ TEST_P(CommandAgainstTruth, JsonAndCsvHoldTheTruth) {
   EXPECT_NEAR(JsonNumber(json, "half_period_hours").value_or(-1), 180 / std::fabs(*rate), 1e-6);
 
   // Every pause, with its length; every clock set back.
-  ASSERT_EQ(Count(json, "{\"from\""), truth.gaps.size()) << json;
+  ASSERT_EQ(Count(json, "\"from\": "), truth.gaps.size()) << json;
   std::size_t at = json.find("\"gaps\"");
   for (const auto& [from, to] : truth.gaps) {
-    at = json.find("{\"from\"", at + 1);
+    at = json.find("\"from\": ", at + 1);
     EXPECT_NEAR(JsonNumber(json, "hours", at).value_or(-1), (to - from) / 3.6e6, 1e-6);
   }
-  EXPECT_EQ(Count(json, "{\"at\""), truth.backs.size()) << json;
+  EXPECT_EQ(Count(json, "\"at\": "), truth.backs.size()) << json;
   if (c.a) {
     EXPECT_NEAR(JsonNumber(json, "relative_amplitude").value_or(-1), *c.a, 0.02) << json;
     EXPECT_LE(AngleApart180(JsonNumber(json, "phase_deg").value_or(-1000), c.theta0), 10) << json;

@@ -2,9 +2,11 @@
 // empty figures, the CSV columns, and the summary's "n/a".
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
+#include "ReportJson.h"
 #include "ReportWriters.h"
 
 namespace trevolo::report {
@@ -12,6 +14,12 @@ namespace {
 
 constexpr Millis k0800 = 1673424000000;  // 2023-01-11T08:00:00.000
 constexpr Millis kHour = 3600000;
+
+// The JSON as parsed values, its keys in their order: its layout and the spelling of its
+// numbers are the JSON library's.
+nlohmann::ordered_json Parsed(const std::string& text) {
+  return nlohmann::ordered_json::parse(text);
+}
 
 StationReport Sample() {
   StationReport r;
@@ -63,7 +71,9 @@ StationReport Sample() {
 TEST(Writers, JsonHoldsTheIssuesKeys) {
   std::ostringstream out;
   WriteReportJson(out, Sample());
-  EXPECT_EQ(out.str(), R"({
+  EXPECT_EQ(out.str().back(), '\n');
+  EXPECT_TRUE(Parsed(out.str())["lines"].is_number_integer());
+  EXPECT_EQ(Parsed(out.str()), Parsed(R"({
   "lines": 7200,
   "unreadable_stamps": 2,
   "first": "2023-01-11T08:00:00.000",
@@ -93,13 +103,14 @@ TEST(Writers, JsonHoldsTheIssuesKeys) {
     "corrected_deviation_percent": null
   }
 }
-)");
+)"));
 }
 
 TEST(Writers, JsonOfNothingIsNull) {
   std::ostringstream out;
   WriteReportJson(out, StationReport{});
-  EXPECT_EQ(out.str(), R"({
+  EXPECT_EQ(out.str().back(), '\n');
+  EXPECT_EQ(Parsed(out.str()), Parsed(R"({
   "lines": 0,
   "unreadable_stamps": 0,
   "first": null,
@@ -123,7 +134,7 @@ TEST(Writers, JsonOfNothingIsNull) {
     "corrected_deviation_percent": null
   }
 }
-)");
+)"));
 }
 
 TEST(Writers, CsvRowPerIntervalWithEmptyRate) {

@@ -6,6 +6,7 @@
 
 #include "CommandMessages.h"
 #include "PrettyName.h"
+#include "ReportJson.h"
 #include "ReportMetrics.h"
 #include "ReportWriters.h"
 

@@ -1,5 +1,6 @@
 #include "EllipseFit.h"
 
+#include <Eigen/Dense>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -8,101 +9,70 @@ namespace trevolo::report {
 
 namespace {
 
-constexpr std::size_t kMaxTerms = 6;
-using Vector = std::array<double, kMaxTerms>;
-using Matrix = std::array<Vector, kMaxTerms>;
-
 // One interval that can take part: its rate, direction (radians) and P scaled to unit spread.
 struct Point {
   double rate = 0, theta = 0, z = 0;
 };
 
-// The columns of one row: 1, then the four direction terms when wanted, then z when wanted.
-std::size_t Columns(const Point& p, bool direction, bool ellipse, Vector& x) {
-  std::size_t n = 0;
-  x[n++] = 1.0;
-  if (direction) {
-    x[n++] = std::cos(2 * p.theta);
-    x[n++] = std::sin(2 * p.theta);
-    x[n++] = std::cos(4 * p.theta);
-    x[n++] = std::sin(4 * p.theta);
+// The columns of the points: 1, then the four direction terms when wanted, then z when wanted.
+Eigen::MatrixXd Columns(const std::vector<Point>& points, bool direction, bool ellipse) {
+  const Eigen::Index terms = 1 + (direction ? 4 : 0) + (ellipse ? 1 : 0);
+  Eigen::MatrixXd x(static_cast<Eigen::Index>(points.size()), terms);
+  for (Eigen::Index i = 0; i < x.rows(); ++i) {
+    const Point& p = points[static_cast<std::size_t>(i)];
+    Eigen::Index n = 0;
+    x(i, n++) = 1.0;
+    if (direction) {
+      x(i, n++) = std::cos(2 * p.theta);
+      x(i, n++) = std::sin(2 * p.theta);
+      x(i, n++) = std::cos(4 * p.theta);
+      x(i, n++) = std::sin(4 * p.theta);
+    }
+    if (ellipse) x(i, n) = p.z;
   }
-  if (ellipse) x[n++] = p.z;
-  return n;
-}
-
-// Inverts the first n rows and columns of `m` in place (Gauss-Jordan, pivoting on the
-// column's largest). False when a pivot is lost against the diagonal it came from: the
-// columns do not tell the terms apart.
-bool Invert(Matrix& m, std::size_t n) {
-  Matrix inv{};
-  for (std::size_t i = 0; i < n; ++i) inv[i][i] = 1;
-  Vector scale{};
-  for (std::size_t i = 0; i < n; ++i) scale[i] = m[i][i];
-  for (std::size_t col = 0; col < n; ++col) {
-    std::size_t pivot = col;
-    for (std::size_t r = col + 1; r < n; ++r) {
-      if (std::fabs(m[r][col]) > std::fabs(m[pivot][col])) pivot = r;
-    }
-    if (!(std::fabs(m[pivot][col]) > 1e-10 * scale[col])) return false;
-    std::swap(m[pivot], m[col]);
-    std::swap(inv[pivot], inv[col]);
-    const double d = m[col][col];
-    for (std::size_t j = 0; j < n; ++j) {
-      m[col][j] /= d;
-      inv[col][j] /= d;
-    }
-    for (std::size_t r = 0; r < n; ++r) {
-      if (r == col || m[r][col] == 0) continue;
-      const double f = m[r][col];
-      for (std::size_t j = 0; j < n; ++j) {
-        m[r][j] -= f * m[col][j];
-        inv[r][j] -= f * inv[col][j];
-      }
-    }
-  }
-  m = inv;
-  return true;
+  return x;
 }
 
 struct Solution {
-  Vector beta{};
-  Matrix inverse{};  // of the normal matrix
+  Eigen::VectorXd beta;
+  Eigen::VectorXd variance;  // of each term per unit of the residuals' variance
   double rss = 0;
-  std::size_t terms = 0;
+  Eigen::Index terms = 0;
 };
 
-// Least squares of `y` (the rate, or z itself) over the points.
+// Least squares of `y` (the rate, or z itself) over the points, by a QR decomposition with
+// column pivoting of the columns scaled to unit length; nothing where it cannot tell the
+// terms apart (kLeastIndependentColumn).
 std::optional<Solution> Solve(const std::vector<Point>& points, bool direction, bool ellipse,
                               bool ofZ) {
+  Eigen::MatrixXd x = Columns(points, direction, ellipse);
   Solution s;
-  Matrix normal{};
-  Vector right{};
-  Vector x{};
-  for (const Point& p : points) {
-    s.terms = Columns(p, direction, ellipse, x);
-    const double y = ofZ ? p.z : p.rate;
-    for (std::size_t i = 0; i < s.terms; ++i) {
-      for (std::size_t j = 0; j < s.terms; ++j) normal[i][j] += x[i] * x[j];
-      right[i] += x[i] * y;
-    }
+  s.terms = x.cols();
+  const Eigen::VectorXd length = x.colwise().norm().transpose();
+  if (x.rows() <= s.terms || !(length.array() > 0).all()) return std::nullopt;
+  x.array().rowwise() /= length.transpose().array();
+  Eigen::VectorXd y(x.rows());
+  for (Eigen::Index i = 0; i < y.size(); ++i) {
+    const Point& p = points[static_cast<std::size_t>(i)];
+    y(i) = ofZ ? p.z : p.rate;
   }
-  if (points.size() <= s.terms || !Invert(normal, s.terms)) return std::nullopt;
-  s.inverse = normal;
-  for (std::size_t i = 0; i < s.terms; ++i) {
-    for (std::size_t j = 0; j < s.terms; ++j) s.beta[i] += normal[i][j] * right[j];
-  }
-  for (const Point& p : points) {
-    Columns(p, direction, ellipse, x);
-    double fitted = 0;
-    for (std::size_t i = 0; i < s.terms; ++i) fitted += s.beta[i] * x[i];
-    const double e = (ofZ ? p.z : p.rate) - fitted;
-    s.rss += e * e;
-  }
-  for (double b : s.beta) {
-    if (!std::isfinite(b)) return std::nullopt;
-  }
-  return std::isfinite(s.rss) ? std::optional<Solution>(s) : std::nullopt;
+  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(x);
+  // Pivots are counted against the largest, which is 1 for columns of unit length.
+  qr.setThreshold(kLeastIndependentColumn);
+  if (qr.rank() < s.terms) return std::nullopt;
+  const Eigen::VectorXd scaled = qr.solve(y);
+  s.beta = scaled.cwiseQuotient(length);
+  s.rss = (y - x * scaled).squaredNorm();
+  // (XᵀX)⁻¹ of the scaled columns is P R⁻¹ R⁻ᵀ Pᵀ: its diagonal is the squared length of
+  // R⁻¹'s rows, taken back to the terms' own order and units.
+  const Eigen::MatrixXd rInverse = qr.matrixR()
+                                       .topLeftCorner(s.terms, s.terms)
+                                       .triangularView<Eigen::Upper>()
+                                       .solve(Eigen::MatrixXd::Identity(s.terms, s.terms));
+  const Eigen::VectorXd pivoted = rInverse.rowwise().squaredNorm();
+  s.variance = (qr.colsPermutation() * pivoted).cwiseQuotient(length.cwiseAbs2());
+  if (!s.beta.allFinite() || !std::isfinite(s.rss)) return std::nullopt;
+  return s;
 }
 
 // Whether z varies independently of the direction terms (or, without them, at all).
@@ -118,14 +88,15 @@ JointFit FromSolution(const Solution& s, bool direction, bool ellipse, double me
   JointFit fit;
   fit.direction = direction;
   fit.meanP = meanP;
-  std::size_t n = 0;
-  fit.c[0] = s.beta[n++];
+  Eigen::Index n = 0;
+  fit.c[0] = s.beta(n++);
   if (direction) {
-    for (std::size_t i = 1; i < 5; ++i) fit.c[i] = s.beta[n++];
+    for (std::size_t i = 1; i < 5; ++i) fit.c[i] = s.beta(n++);
   }
   if (ellipse) {
-    const double k = s.beta[n] / spreadP;
-    const double variance = s.rss / static_cast<double>(count - s.terms) * s.inverse[n][n];
+    const double k = s.beta(n) / spreadP;
+    const double variance =
+        s.rss / static_cast<double>(count - static_cast<std::size_t>(s.terms)) * s.variance(n);
     const double half = 1.96 * std::sqrt(variance) / spreadP;
     if (std::isfinite(k) && std::isfinite(half)) {
       fit.k = k;
@@ -161,7 +132,8 @@ std::optional<JointFit> FitJoint(const std::vector<IntervalRow>& rows, bool dire
   for (const Point& p : points) squares += (p.z - meanP) * (p.z - meanP);
   const double spreadP = std::sqrt(squares / count);
   // P in units of its own spread about its mean, so that amplitudes of any size (or a hostile
-  // 2^63) leave the normal matrix as well conditioned as the directions do.
+  // 2^63) stay as small as the direction terms in the fit, and what Independent leaves of z
+  // is a share of P's variance.
   // A spread of a millionth of P's size is the rounding of the sums P is taken from, not a
   // change of the ellipse.
   const bool varies = spreadP > 1e-6 * std::fabs(meanP) && std::isfinite(spreadP);

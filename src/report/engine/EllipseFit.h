@@ -19,6 +19,17 @@ namespace trevolo::report {
 // variance inflation limit), and what it took from the direction terms would be noise.
 inline constexpr double kLeastIndependentShare = 0.1;
 
+// The rank test of the fit. Its columns are scaled to unit length and decomposed by QR with
+// column pivoting, which takes each column in turn the farthest from the span of those taken
+// before; that distance is the pivot of R (the first is 1). The rows tell all the terms apart
+// when every pivot is above this bound; otherwise the columns left lie within it of the span
+// of those taken, and the fit is tried again with fewer terms. Terms that cannot be told
+// apart (one direction only, or P a copy of the direction terms) fall out at the rounding of
+// doubles, far below it; whether k, told apart, is worth fitting is the statistical test
+// above. Squared, it is the bound the normal equations' pivots were once held to (1e-10 of
+// their diagonal).
+inline constexpr double kLeastIndependentColumn = 1e-5;
+
 struct JointFit {
   bool direction = false;     // c1..c4 fitted
   std::array<double, 5> c{};  // c0 at P = 0

@@ -15,17 +15,6 @@ namespace {
 
 constexpr double kMsPerHour = 3600000.0;
 
-// The shortest text that reads back as the same double; null where there is none.
-std::string Json(const std::optional<double>& v) {
-  return v && std::isfinite(*v) ? fmt::format("{}", *v) : "null";
-}
-std::string Json(double v) {
-  return Json(std::optional<double>(v));
-}
-std::string Json(const std::optional<Millis>& t) {
-  return t ? fmt::format("\"{}\"", IsoText(*t)) : "null";
-}
-
 std::string Csv(const std::optional<double>& v, int decimals) {
   return v && std::isfinite(*v) ? fmt::format("{:.{}f}", *v, decimals) : "";
 }
@@ -35,19 +24,6 @@ std::string Csv(const std::optional<Spread>& s, int decimals) {
 
 std::string Text(const std::optional<double>& v, int decimals, const char* unit) {
   return v && std::isfinite(*v) ? fmt::format("{:.{}f}{}", *v, decimals, unit) : "n/a";
-}
-
-// A list of spans of time (pauses, drive outages): from, to and hours of each.
-template <typename Span>
-void JsonSpans(std::ostream& out, const char* key, const std::vector<Span>& spans) {
-  out << fmt::format("  \"{}\": [", key);
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    const Span& s = spans[k];
-    out << fmt::format("{}\n    {{\"from\": {}, \"to\": {}, \"hours\": {}}}", k ? "," : "",
-                       Json(std::optional<Millis>(s.from)), Json(std::optional<Millis>(s.to)),
-                       Json(static_cast<double>(s.to - s.from) / kMsPerHour));
-  }
-  out << (spans.empty() ? "],\n" : "\n  ],\n");
 }
 
 // The summary lists the first few of each kind of event; the JSON and the page hold them all.
@@ -83,23 +59,6 @@ std::string DeviationText(const Figures& f) {
     if (DeviationWithinUncertainty(f)) text += ", within the uncertainty";
   }
   return text;
-}
-
-// {"value": v, "ci95": [low, high]}, or null.
-std::string Json(const std::optional<Estimate>& e) {
-  return e ? fmt::format("{{\"value\": {}, \"ci95\": [{}, {}]}}", Json(e->value), Json(e->low),
-                         Json(e->high))
-           : "null";
-}
-
-std::string EllipseJson(const Ellipse& e) {
-  return fmt::format(
-      "{{\n    \"slope_deg_per_hour_per_mm2\": {},\n"
-      "    \"theory_slope_deg_per_hour_per_mm2\": {},\n    \"slope_ratio\": {},\n"
-      "    \"mean_airy_deg_per_hour\": {},\n    \"corrected_rate_deg_per_hour\": {},\n"
-      "    \"corrected_deviation_percent\": {}\n  }}",
-      Json(e.slope), Json(e.theorySlope), Json(e.slopeRatio), Json(e.meanAiryDegPerHour),
-      Json(e.correctedRate), Json(e.correctedDeviationPercent));
 }
 
 // The ellipse's lines of the summary: the rate and deviation without it beside the raw ones.
@@ -139,44 +98,6 @@ void WriteIntervalCsv(std::ostream& out, const StationReport& report) {
     out << fmt::format(",{},{},{}\n", Csv(r.amplitudeMm, 3), Csv(r.airyDegPerHour, 4),
                        Csv(r.correctedRateDegPerHour, 4));
   }
-}
-
-void WriteReportJson(std::ostream& out, const StationReport& report) {
-  const Figures& f = report.figures;
-  out << "{\n";
-  out << fmt::format("  \"lines\": {},\n  \"unreadable_stamps\": {},\n", f.lines,
-                     f.unreadableStamps);
-  out << fmt::format("  \"first\": {},\n  \"last\": {},\n  \"hours\": {},\n", Json(f.first),
-                     Json(f.last), Json(f.hours));
-  JsonSpans(out, "gaps", f.gaps);
-  out << "  \"time_back\": [";
-  for (std::size_t k = 0; k < f.timeBack.size(); ++k) {
-    const TimeBack& b = f.timeBack[k];
-    out << fmt::format("{}\n    {{\"at\": {}, \"seconds\": {}}}", k ? "," : "",
-                       Json(std::optional<Millis>(b.at)), Json(b.seconds));
-  }
-  out << (f.timeBack.empty() ? "],\n" : "\n  ],\n");
-  JsonSpans(out, "drive_off", f.driveOff);
-  out << fmt::format("  \"intervals\": {},\n", f.intervals);
-  const bool ci = f.rateCi95Low && f.rateCi95High;
-  out << fmt::format(
-      "  \"rate_deg_per_hour\": {{\"value\": {}, \"ci95\": {}}},\n", Json(f.rateDegPerHour),
-      ci ? fmt::format("[{}, {}]", Json(f.rateCi95Low), Json(f.rateCi95High)) : "null");
-  out << fmt::format("  \"expected_deg_per_hour\": {},\n  \"deviation_percent\": {},\n",
-                     Json(f.expectedDegPerHour), Json(f.deviationPercent));
-  out << fmt::format("  \"half_period_hours\": {},\n", Json(f.halfPeriodHours));
-  if (f.azimuth) {
-    const Fourfold& four = f.azimuth->fourfold;
-    out << fmt::format(
-        "  \"azimuth\": {{\"r0_deg_per_hour\": {}, \"relative_amplitude\": {}, \"phase_deg\": {}, "
-        "\"fourfold\": {{\"relative_amplitude\": {}, \"phase_deg\": {}}}}},\n",
-        Json(f.azimuth->r0DegPerHour), Json(f.azimuth->relativeAmplitude),
-        Json(f.azimuth->phaseDeg), Json(four.relativeAmplitude), Json(four.phaseDeg));
-  } else {
-    out << "  \"azimuth\": null,\n";
-  }
-  out << "  \"ellipse\": " << EllipseJson(f.ellipse) << "\n";
-  out << "}\n";
 }
 
 void WriteSummary(std::ostream& out, const StationReport& report) {

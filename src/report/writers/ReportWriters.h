@@ -1,7 +1,7 @@
 #pragma once
-// The report's texts: the interval rows as CSV, the figures as JSON, and the short summary
-// for standard output. They only read the report; an empty figure is null in the JSON, an
-// empty field in the CSV and "n/a" in the summary. Numbers always take "." as the point.
+// The report's texts: the interval rows as CSV and the short summary for standard output
+// (the JSON is ReportJson.h). They only read the report; an empty figure is an empty field
+// in the CSV and "n/a" in the summary. Numbers always take "." as the point.
 #include <ostream>
 
 #include "StationReport.h"
@@ -12,8 +12,6 @@ namespace trevolo::report {
 // a_rim_2,t_pass_center,drive_pulse_width", then one row per interval; start and end in
 // ISO 8601, the quantities as the interval's means.
 void WriteIntervalCsv(std::ostream& out, const StationReport& report);
-
-void WriteReportJson(std::ostream& out, const StationReport& report);
 
 void WriteSummary(std::ostream& out, const StationReport& report);
 
