@@ -22,6 +22,7 @@
 #include "Replay.h"
 #include "ReplayOptions.h"
 #include "ReplayTestSupport.h"
+#include "TerminalRun.h"
 
 namespace trevolo {
 namespace {
@@ -668,6 +669,34 @@ TEST(Command, ProgressLineOnATerminalIsTakenAwayAtTheEnd) {
   EXPECT_EQ(output.find("File,Line"), std::string::npos);
   EXPECT_GT(CsvCells(testing::FileText(dir.path() + "/rows.csv")).size(), 50u)
       << "the rows still go to their file";
+}
+
+// Within a log that goes on, the line shows how far the reading got before the log ends.
+TEST(Command, ProgressLineOnATerminalTicksWithinALog) {
+  TempDir dir;
+  const std::string log = GeneratedLog(600, 65, 3);
+  std::size_t cut = 0;
+  for (int line = 0; line < 300; ++line) cut = log.find('\n', cut) + 1;
+  ReplaySettings settings;
+  settings.Compression = 5;
+  Replay firstPart(settings);
+  firstPart.ReadLog(dir.Write("first.log", log.substr(0, cut)));
+  ASSERT_GT(firstPart.DataLines(), 0);
+  const std::string within = "\r0/1 logs, " + std::to_string(firstPart.DataLines()) + " lines, ";
+  const testing::TerminalRun run = testing::RunOnATerminalFedByAPipe(
+      REPLAY_COMMAND, {"-c", "5", "--csv", "rows.csv", "a.log"}, dir.path(), "a.log",
+      log.substr(0, cut), log.substr(cut), within);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(run.shownWithin) << "nothing shown while the log went on: " << run.within;
+  EXPECT_EQ(run.within.find("\r1/1 logs, "), std::string::npos) << run.within;
+  Replay whole(settings);
+  whole.ReadLog(dir.Write("whole.log", log));
+  EXPECT_NE(run.output.find("\r1/1 logs, " + std::to_string(whole.DataLines()) + " lines, "),
+            std::string::npos)
+      << run.output;
+  const std::string erase = "\r\x1b[K";
+  ASSERT_GE(run.output.size(), erase.size());
+  EXPECT_EQ(run.output.substr(run.output.size() - erase.size()), erase);
 }
 
 }  // namespace
