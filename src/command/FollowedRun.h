@@ -76,7 +76,8 @@ class FollowedRun {
  public:
   using Clock = Pace::Clock;
 
-  // Made before anything is read (see above). `command` names the command in messages.
+  // Made before anything is read (see above). `command` names the command in messages;
+  // `logs`, the logs named, is kept by reference and must outlive the run.
   FollowedRun(std::string_view command, const std::vector<std::string>& logs, bool follow,
               Pace pace);
   FollowedRun(const FollowedRun&) = delete;
