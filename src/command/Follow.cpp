@@ -331,23 +331,6 @@ bool Follow::IsOwnOutput(const std::string& path) const {
                      [&](const std::string& output) { return SameFile(path, output); });
 }
 
-std::unique_ptr<Follow> StartFollowing(const std::vector<std::string>& logs,
-                                       const std::vector<CommandOutput>& outputs,
-                                       std::set<FileIdentity> logsAtStart,
-                                       std::unique_ptr<StopRequest>& stop, FollowHooks hooks) {
-  FollowSettings settings;
-  settings.logsAtStart = std::move(logsAtStart);
-  for (const CommandOutput& output : outputs) {
-    if (output.name != "-") settings.ownOutputs.push_back(output.name);
-  }
-  stop = std::make_unique<StopRequest>();
-  auto follower = std::make_unique<Follow>(settings, *stop, std::move(hooks));
-  // Before the first log is read: a log made while the command catches up is a newer log.
-  // Standard input has no folder.
-  if (logs.back() != "-") follower->WatchFolder(logs.back());
-  return follower;
-}
-
 void ReadLogs(const std::vector<std::string>& logs, Follow* follower,
               const std::function<bool(const std::string& log)>& read) {
   for (std::size_t i = 0; i < logs.size(); ++i) {

@@ -9,9 +9,9 @@
 //   SIGINT, SIGTERM, SIGHUP (StopRequest), the command's own stop hook --> the reading ends
 //   at a line boundary
 //
-// The command reads its logs through ReadLogs, which hands the last one to the follower,
-// and calls it from its reader host: Tick every few thousand lines, AtEnd at the end of a
-// file, AwaitInput when a pipe would wait.
+// The command's run (FollowedRun.h) reads its logs through ReadLogs, which hands the last
+// one to the follower, and calls it from its reader host: Tick every few thousand lines,
+// AtEnd at the end of a file, AwaitInput when a pipe would wait.
 //
 // The wait costs nothing: the process sleeps in poll() (or the command's own wait, a
 // window's) on an inotify descriptor, the stop request's pipe and whatever the command's
@@ -21,13 +21,11 @@
 #include <compare>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "CommandSkeleton.h"
 #include "FileDescriptor.h"
 #include "LogReader.h"
 #include "Signals.h"
@@ -164,15 +162,6 @@ class Follow {
   std::set<FileIdentity> readFiles_;
   bool removed_ = false;
 };
-
-// The follower of a command that reads `logs` and writes `outputs` (never followed, whatever
-// their names), with the stop request it answers to in `stop`; the folder of the last log is
-// watched already. `logsAtStart`: LogsIn of the last log, taken when the command started.
-// Throws IoError when no pipe is to be had for the stop request (too many open files).
-std::unique_ptr<Follow> StartFollowing(const std::vector<std::string>& logs,
-                                       const std::vector<CommandOutput>& outputs,
-                                       std::set<FileIdentity> logsAtStart,
-                                       std::unique_ptr<StopRequest>& stop, FollowHooks hooks);
 
 // The one loop over a command's logs: each is read by `read` (which reports a log that
 // cannot be read and returns false). With a follower, the last named log is followed, and

@@ -2,7 +2,6 @@
 // writes, its messages, the decimal point, standard input, and the progress line.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -631,44 +630,6 @@ TEST_P(PictureEnvironmentTest, SamePictureAsInACleanEnvironment) {
 
 INSTANTIATE_TEST_SUITE_P(Command, PictureEnvironmentTest, ::testing::ValuesIn(kEnvironments),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// Reads everything the child writes to the terminal until it ends; returns its status.
-int RunOnATerminal(const std::string& folder, const Words& args, std::string& output) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(REPLAY_COMMAND));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  int terminal = -1;
-  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    if (::chdir(folder.c_str()) == 0) ::execv(REPLAY_COMMAND, argv.data());
-    ::_exit(127);
-  }
-  if (pid < 0) return -1;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) output.append(buffer, n);
-  ::close(terminal);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-TEST(Command, ProgressLineOnATerminalIsTakenAwayAtTheEnd) {
-  TempDir dir;
-  dir.Write("a.log", GeneratedLog(3000, 61, 1));
-  dir.Write("b.log", GeneratedLog(3000, 62, 2));
-  std::string output;
-  EXPECT_EQ(RunOnATerminal(dir.path(), {"--csv", "rows.csv", "a.log", "b.log"}, output), 0);
-  EXPECT_NE(output.find("\r1/2 logs, "), std::string::npos) << output;
-  EXPECT_NE(output.find("\r2/2 logs, "), std::string::npos) << output;
-  EXPECT_NE(output.find(" lines/s"), std::string::npos) << output;
-  const std::string erase = "\r\x1b[K";
-  ASSERT_GE(output.size(), erase.size());
-  EXPECT_EQ(output.substr(output.size() - erase.size()), erase);
-  EXPECT_EQ(output.find("File,Line"), std::string::npos);
-  EXPECT_GT(CsvCells(testing::FileText(dir.path() + "/rows.csv")).size(), 50u)
-      << "the rows still go to their file";
-}
 
 }  // namespace
 }  // namespace trevolo

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "RunCommand.h"
+#include "StationAnalysis.h"
+#include "TerminalRun.h"
 #include "TruthLog.h"
 
 namespace trevolo {
@@ -138,6 +140,37 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   "trevolo2212-report: 'no/such'$'\\r''/r.json': File not found\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The progress line on a terminal, within a log that goes on: how far the reading got,
+// before the log ends; and after it, as the replay's.
+TEST(ReportInput, ProgressLineOnATerminalTicksWithinALog) {
+  TempDir dir;
+  std::vector<std::string> logs;
+  testing::WritePendulum(dir, "--hours 2 --noise 1", logs);
+  const std::string log = FileText(logs[0]);
+  std::size_t cut = 0;
+  for (int line = 0; line < 300; ++line) cut = log.find('\n', cut) + 1;
+  report::StationAnalysis firstPart({});
+  firstPart.ReadLog(dir.Write("first.txt", log.substr(0, cut)));
+  ASSERT_GT(firstPart.Lines(), 0);
+  const std::string within = "\r0/1 logs, " + std::to_string(firstPart.Lines()) + " lines, ";
+  const testing::TerminalRun run = testing::RunOnATerminalFedByAPipe(
+      REPORT_COMMAND, {"--json", "r.json", "station"}, dir.path(), "station",
+      log.substr(0, cut), log.substr(cut), within);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(run.shownWithin) << "nothing shown while the log went on: " << run.within;
+  EXPECT_EQ(run.within.find("\r1/1 logs, "), std::string::npos) << run.within;
+  report::StationAnalysis whole({});
+  whole.ReadLog(logs[0]);
+  EXPECT_NE(run.output.find("\r1/1 logs, " + std::to_string(whole.Lines()) + " lines, "),
+            std::string::npos)
+      << run.output;
+  // Taken away before the summary comes.
+  const std::size_t erased = run.output.find("\r\x1b[K", run.output.rfind("\r1/1 logs, "));
+  ASSERT_NE(erased, std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find(" logs, ", erased), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Lines:", erased), std::string::npos) << run.output;
+}
 
 TEST(ReportInput, MinusZeroLatitudeIsZero) {
   TempDir dir;

@@ -1,14 +1,8 @@
 #include "ReportCommand.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
-#include <memory>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,29 +12,17 @@
 #include "CommandMessages.h"
 #include "CommandSkeleton.h"
 #include "FileDescriptor.h"
-#include "Follow.h"
+#include "FollowedRun.h"
 #include "PrettyName.h"
-#include "ProgressLine.h"
 #include "ReportOptions.h"
 #include "ReportOutputs.h"
 #include "ReportWriters.h"
-#include "Signals.h"
 #include "StationAnalysis.h"
 
 namespace trevolo {
 namespace {
 
 constexpr std::string_view kCommand = kReportCommandName;
-
-// A named pipe is read as standard input is: from its writer on to that writer's end. The
-// window's reader opens a pipe without waiting and takes one without a writer for one that
-// ended, so that a window never hangs on a pipe nobody writes to; here the pipe is held
-// open for reading until its writer comes, and while the log is read.
-FileDescriptor AwaitWriterOfPipe(const std::string& log) {
-  struct stat info {};
-  if (::stat(log.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode)) return FileDescriptor();
-  return NamingFile(log, [&] { return FileDescriptor::Open(log, O_RDONLY); });
-}
 
 // What a recording whose lines all missed the format says.
 std::string NoStampMessage(const ReportOptions& options) {
@@ -53,20 +35,17 @@ std::string NoStampMessage(const ReportOptions& options) {
 // intervals close, and each closed interval is told on standard output.
 class ReportRun {
  public:
-  ReportRun(const ReportOptions& options, std::set<FileIdentity> logsAtStart)
-      : options_(options),
-        logsAtStart_(std::move(logsAtStart)),
-        analysis_(options.settings),
-        outputs_(options),
-        progress_(::isatty(STDERR_FILENO) == 1, options.logs.size()) {}
+  // `run`: the run over the logs, made when the command started.
+  ReportRun(const ReportOptions& options, FollowedRun& run);
   int Run();
 
  private:
-  // Reads one log; a log that cannot be read is reported and skipped.
-  bool ReadLog(const std::string& log);
-  // The follower and its stop request; false (said) when there is nothing to follow with.
-  bool StartFollowing();
-  FollowHooks Hooks();
+  // This command's steps in the run: the reading, and the follower's side.
+  RunSteps Steps();
+  // Reads one log; a named pipe from its writer on.
+  void ReadLog(const std::string& log);
+  // Following, before the first log: the alarms set up.
+  void FollowingBegins();
   // Following: after a line that closed an interval, and before each wait (`waiting`) or
   // between lines: the outputs rewritten when due, the alarms judged; what the wait is
   // for besides the log.
@@ -83,107 +62,77 @@ class ReportRun {
   using Clock = std::chrono::steady_clock;
 
   const ReportOptions& options_;
-  std::set<FileIdentity> logsAtStart_;
   report::StationAnalysis analysis_;
   ReportOutputs outputs_;
-  ProgressLine progress_;
-  std::size_t logsDone_ = 0;
+  FollowedRun& run_;
   std::vector<std::string> logsRead_;
-  // Following. Kept to the end: a second signal while the outputs are finished only asks
-  // again for the stop that is being carried out.
-  std::unique_ptr<StopRequest> stop_;
-  std::unique_ptr<Follow> follower_;
+  // Following.
   bool caughtUp_ = false;     // the follower waited once: the lines come as written
   int64_t linesAtWrite_ = 0;  // the data lines the outputs were last written with
-  int64_t linesBefore_ = 0;   // of the logs before the one read now, for the progress line
-  Clock::time_point lastWrite_;
   std::size_t rowsTold_ = 0;  // closed intervals told on standard output
   std::optional<report::Alarms> alarms_;
   std::optional<report::AlarmCommands> commands_;
   int64_t linesAtIdle_ = 0;  // the data lines read at the last idle: new ones are no silence
-  int status_ = 0;
 };
+
+ReportRun::ReportRun(const ReportOptions& options, FollowedRun& run)
+    : options_(options), analysis_(options.settings), outputs_(options), run_(run) {
+  analysis_.onFileEnd = [this](int fd, int64_t offset) { return run_.AtEnd(fd, offset); };
+  analysis_.onInputAwaited = [this](int fd) { return run_.AwaitInput(fd); };
+  analysis_.stopRequested = [this] { return run_.StopRequested(); };
+  analysis_.onTick = [this] { run_.Tick(); };
+  analysis_.onIntervalClosed = [this] { IntervalClosed(); };
+}
 
 int ReportRun::Run() {
   try {
     outputs_.Open();
-    if (!options_.follow || StartFollowing()) {
-      ReadLogs(options_.logs, follower_.get(),
-               [this](const std::string& log) { return ReadLog(log); });
-    }
-    progress_.Clear();
+    run_.Read(ReportOutputs::Files(options_), Steps());
     // An alarm's mail still going out is let finish, within its time.
     if (commands_) commands_->Finish();
     const report::StationReport report = Result();
     // Stopped while catching up: the intervals closed so far are told all the same.
-    if (follower_ && !caughtUp_) TakeClosedRows(report);
+    if (run_.Following() && !caughtUp_) TakeClosedRows(report);
     outputs_.Finish(report);
     if (report.figures.lines > 0 && !report.figures.first) {
       Report(kCommand, NoStampMessage(options_));
-      status_ = 1;
+      return 1;
     }
   } catch (const OutputFailure& failure) {
-    progress_.Clear();
+    run_.ClearProgress();
     Report(kCommand, failure.file, failure.message);
     return 1;
   }
-  return status_;
+  return run_.Status();
 }
 
-bool ReportRun::ReadLog(const std::string& log) {
-  logsRead_.push_back(log);
-  bool read = true;
-  try {
-    // Standard input was opened by whoever started the command: no writer to wait for.
-    const FileDescriptor heldOpen = log == "-" ? FileDescriptor() : AwaitWriterOfPipe(log);
-    analysis_.ReadLog(InputPath(log));
-  } catch (const IoError& e) {
-    progress_.Clear();
-    // The window says "Access denied" of a folder; the report's user named it as a log
-    // and is told what it is.
-    Report(kCommand, PrettyInputName(log), e.code() == EISDIR ? "Is a folder" : MessageOf(e));
-    status_ = 1;
-    read = false;
-  }
-  if (!follower_) progress_.Show(++logsDone_, analysis_.Lines());
-  return read;
-}
-
-bool ReportRun::StartFollowing() {
-  try {
-    follower_ = trevolo::StartFollowing(options_.logs, ReportOutputs::Files(options_),
-                                        std::move(logsAtStart_), stop_, Hooks());
-  } catch (const IoError& e) {
-    // No pipe to be had (too many open files): nothing can be followed.
-    Report(kCommand, options_.logs.back(), MessageOf(e));
-    status_ = 1;
-    return false;
-  }
-  analysis_.onFileEnd = [this](int fd, int64_t offset) { return follower_->AtEnd(fd, offset); };
-  analysis_.onInputAwaited = [this](int fd) { return follower_->AwaitInput(fd); };
-  analysis_.stopRequested = [this] { return follower_->StopRequested(); };
-  analysis_.onTick = [this] { follower_->Tick(); };
-  analysis_.onIntervalClosed = [this] { IntervalClosed(); };
-  lastWrite_ = Clock::now();
-  if (options_.alarms.Any()) {
-    std::optional<double> expected;
-    if (options_.settings.latitude) expected = report::FoucaultRate(*options_.settings.latitude);
-    alarms_.emplace(options_.alarms, expected);
-    if (options_.alarms.onAlarm) commands_.emplace(*options_.alarms.onAlarm);
-  }
-  return true;
-}
-
-FollowHooks ReportRun::Hooks() {
-  FollowHooks hooks;
-  hooks.endReading = [this] { analysis_.EndBeforeNextLine(); };
-  hooks.idle = [this](bool waiting) { return Idle(waiting); };
-  hooks.message = [this](const std::string& log, const std::string& message) {
-    progress_.Clear();
-    Report(kCommand, log, message);
+RunSteps ReportRun::Steps() {
+  RunSteps steps;
+  steps.read = [this](const std::string& log) { ReadLog(log); };
+  // The window says "Access denied" of a folder; the report's user named it as a log and
+  // is told what it is.
+  steps.whyUnread = [](const IoError& e) {
+    return e.code() == EISDIR ? "Is a folder" : MessageOf(e);
   };
-  hooks.beforeLog = [this](const std::string&) { linesBefore_ = analysis_.Lines(); };
-  return hooks;
+  steps.lines = [this] { return analysis_.Lines(); };
+  steps.followingBegins = [this] { FollowingBegins(); };
+  steps.hooks.endReading = [this] { analysis_.EndBeforeNextLine(); };
+  steps.hooks.idle = [this](bool waiting) { return Idle(waiting); };
+  return steps;
+}
+
+void ReportRun::ReadLog(const std::string& log) {
+  logsRead_.push_back(log);
+  const FileDescriptor heldOpen = run_.AwaitWriterOf(log);
+  analysis_.ReadLog(InputPath(log));
+}
+
+void ReportRun::FollowingBegins() {
+  if (!options_.alarms.Any()) return;
+  std::optional<double> expected;
+  if (options_.settings.latitude) expected = report::FoucaultRate(*options_.settings.latitude);
+  alarms_.emplace(options_.alarms, expected);
+  if (options_.alarms.onAlarm) commands_.emplace(*options_.alarms.onAlarm);
 }
 
 void ReportRun::IntervalClosed() {
@@ -206,7 +155,7 @@ void ReportRun::TakeClosedRows(const report::StationReport& report) {
     report::WriteIntervalLine(lines, row);
     if (alarms_) alarms_->IntervalClosed(row);
   }
-  progress_.Clear();
+  run_.ClearProgress();
   outputs_.Tell(lines.str());
 }
 
@@ -220,18 +169,12 @@ IdleWait ReportRun::Idle(bool waiting) {
     caughtUp_ = true;
     const report::StationReport report = Result();
     TakeClosedRows(report);
-    if (alarms_) alarms_->CaughtUp(now, report::SinceLastWritten(follower_->CurrentLog()));
+    if (alarms_) alarms_->CaughtUp(now, report::SinceLastWritten(run_.CurrentLog()));
     Rewrite(report);
-  } else if (analysis_.Lines() != linesAtWrite_) {
-    const Clock::time_point due = lastWrite_ + std::chrono::seconds(options_.everySeconds);
-    if (now >= due) {
-      Rewrite(Result());
-    } else if (waiting) {
-      idle.deadline = due;
-    }
+  } else if (analysis_.Lines() != linesAtWrite_ && run_.pace().Due(now, idle)) {
+    Rewrite(Result());
   }
   WatchAlarms(now, idle);
-  progress_.Following(follower_->CurrentLog(), analysis_.Lines() - linesBefore_, -1, waiting);
   return idle;
 }
 
@@ -240,8 +183,8 @@ void ReportRun::WatchAlarms(Clock::time_point now, IdleWait& idle) {
   alarms_->Tick(now);
   if (commands_) commands_->Service(now);
   for (const report::AlarmEvent& event : alarms_->TakeEvents()) {
-    progress_.Clear();
-    report::AnnounceAlarm(event, follower_->CurrentLog(), commands_ ? &*commands_ : nullptr, now);
+    run_.ClearProgress();
+    report::AnnounceAlarm(event, run_.CurrentLog(), commands_ ? &*commands_ : nullptr, now);
   }
   const auto earliest = [&](std::optional<Clock::time_point> t) {
     if (t && (!idle.deadline || *t < *idle.deadline)) idle.deadline = t;
@@ -257,7 +200,7 @@ void ReportRun::WatchAlarms(Clock::time_point now, IdleWait& idle) {
 void ReportRun::Rewrite(const report::StationReport& report) {
   outputs_.Rewrite(report);
   linesAtWrite_ = analysis_.Lines();
-  lastWrite_ = Clock::now();
+  run_.pace().Done(Clock::now());
 }
 
 report::StationReport ReportRun::Result() const {
@@ -268,11 +211,9 @@ report::StationReport ReportRun::Result() const {
 }
 
 int RunReport(const ReportOptions& options) {
-  // Before anything is read: a log not there now is one the station made while we followed.
-  std::set<FileIdentity> logsAtStart;
-  if (options.follow && options.logs.back() != "-") logsAtStart = LogsIn(options.logs.back());
-  ReportRun run(options, std::move(logsAtStart));
-  return run.Run();
+  FollowedRun run(kCommand, options.logs, options.follow,
+                  Pace(options.everySeconds, Pace::First::AfterEvery));
+  return ReportRun(options, run).Run();
 }
 
 }  // namespace

@@ -1,0 +1,137 @@
+#pragma once
+// The run of a command over its logs, with --follow or without: the phase around the
+// follower (Follow.h), the same for every command.
+//
+//   made before anything is read: the logs beside the last one (a log not there now is one
+//     the station made while the command caught up)
+//   Read: with --follow the follower and its stop request, then each log read (ReadLogs),
+//     the last one followed until a stop; the progress line taken away at the end
+//   meanwhile: the progress line, the pace of the command's rewrites (--every), the
+//     messages about the followed log
+//
+// What the command draws or writes stays the command's: it reads a log, and says in its
+// idle hook what it brings up to date before a wait.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CommandSkeleton.h"
+#include "FileDescriptor.h"
+#include "Follow.h"
+#include "IoError.h"
+#include "LogReader.h"
+#include "ProgressLine.h"
+#include "Signals.h"
+
+namespace trevolo {
+
+// The pace of what a followed command rewrites: --every seconds at the least between two.
+class Pace {
+ public:
+  using Clock = std::chrono::steady_clock;
+  enum class First { AtOnce, AfterEvery };
+
+  // `first`: whether the first rewrite may come at once, or only `everySeconds` after the
+  // following began.
+  Pace(double everySeconds, First first);
+
+  // The following begins.
+  void Start(Clock::time_point now);
+  // Whether a rewrite is due at `now`; when it is not yet, `idle` wakes for it (the earliest
+  // of what it waits for).
+  bool Due(Clock::time_point now, IdleWait& idle) const;
+  // A rewrite was made at `now`.
+  void Done(Clock::time_point now) { last_ = now; }
+
+ private:
+  Clock::duration every_;
+  First first_;
+  Clock::time_point last_;
+};
+
+// What a command does in its run over the logs.
+struct RunSteps {
+  // Reads one log (InputPath of the name given); throws IoError when it cannot.
+  std::function<void(const std::string& log)> read;
+  // What the user is told of a log that could not be read; none: MessageOf.
+  std::function<std::string(const IoError&)> whyUnread;
+  // The data lines read so far, and the blocks closed (none: a command without blocks).
+  std::function<int64_t()> lines;
+  std::function<int64_t()> blocks;
+  // Following: the follower is there, before the first log is read.
+  std::function<void()> followingBegins;
+  // The command's side of the follower: its stop, the end of its reading, its idle hook,
+  // its wait, its own word before a log. The messages, and the progress line after the
+  // idle hook, are the run's.
+  FollowHooks hooks;
+};
+
+class FollowedRun {
+ public:
+  using Clock = Pace::Clock;
+
+  // Made before anything is read (see above). `command` names the command in messages;
+  // `logs`, the logs named, is kept by reference and must outlive the run.
+  FollowedRun(std::string_view command, const std::vector<std::string>& logs, bool follow,
+              Pace pace);
+  FollowedRun(const FollowedRun&) = delete;
+  FollowedRun& operator=(const FollowedRun&) = delete;
+
+  // Reads the logs; with --follow the last one is followed until a stop. `outputs`: the
+  // files the command writes, never followed. The follower and its stop request stay to
+  // the end of the run: a second signal while the outputs are finished only asks again for
+  // the stop that is being carried out.
+  void Read(const std::vector<CommandOutput>& outputs, RunSteps steps);
+
+  // From the command's reader every few thousand lines and at each tick of a wait: the
+  // progress line within a log, and, following, the follower's tick (Follow::Tick).
+  void Tick();
+  // From the reader at the end of a file, and when a read of a pipe would wait: the
+  // follower's answer, or the plain one (the end, the reader's own wait).
+  AtFileEnd AtEnd(int fd, int64_t offset);
+  InputWait AwaitInput(int fd);
+  // Whether a signal or the command asked the reading to stop.
+  bool StopRequested() const;
+
+  // For a command that reads a named pipe from its writer on: the pipe `log` held open for
+  // reading once a writer came, as long as the result lives; nothing for standard input
+  // and any other file, and for the followed log, whose writer the follower waited for.
+  FileDescriptor AwaitWriterOf(const std::string& log) const;
+
+  // Whether the logs are followed (the follower could be had).
+  bool Following() const { return follower_ != nullptr; }
+  // Following: the log being read.
+  const std::string& CurrentLog() const { return follower_->CurrentLog(); }
+  Pace& pace() { return pace_; }
+  // Takes the progress line away, before a message of the command's own.
+  void ClearProgress() { progress_.Clear(); }
+  // 1 when a log could not be read or nothing could be followed, else 0.
+  int Status() const { return status_; }
+
+ private:
+  bool BeginFollowing(const std::vector<CommandOutput>& outputs);
+  FollowHooks Hooks();
+  bool ReadOne(const std::string& log);
+
+  std::string_view command_;
+  const std::vector<std::string>& logs_;
+  bool follow_;
+  std::set<FileIdentity> logsAtStart_;
+  Pace pace_;
+  RunSteps steps_;
+  ProgressLine progress_;
+  std::unique_ptr<StopRequest> stop_;
+  std::unique_ptr<Follow> follower_;
+  std::size_t reads_ = 0;     // logs handed to the reading so far
+  std::size_t logsDone_ = 0;  // not following: logs read, for the progress line
+  int64_t linesBefore_ = 0;   // following: of the logs before the one read now
+  int status_ = 0;
+};
+
+}  // namespace trevolo
