@@ -22,23 +22,24 @@ import sys
 
 # The rooms, highest first. A file belongs to the room of the most precise pattern it
 # matches (the pattern with the most characters that are not wildcards), so a file named
-# outright wins over its folder's "*". A pattern's parts match a path's parts one by one;
-# "**" as the last part matches any depth. A room sees its own files and the rooms it names.
+# outright wins over its folder's "**". A pattern's parts match a path's parts one by one;
+# "**" as the last part matches everything in the folder and below it. A room sees its own
+# files and the rooms it names.
 #  room              files                                             sees
 ROOMS = [
     ("main",           ["src/main.cpp"],                                 ["gui", "display/qt", "display/store", "core"]),
-    ("gui",            ["src/gui/*"],                                    ["display/qt", "display/store", "core"]),
+    ("gui",            ["src/gui/**"],                                   ["display/qt", "display/store", "core"]),
     ("replay/program", ["src/replay/main.cpp"],                          ["replay/qt", "replay", "core"]),
-    ("replay/qt",      ["src/replay/qt/*"],                              ["replay", "display/qt", "display/store", "core"]),
-    ("replay",         ["src/replay/*"],                                 ["command", "display/store", "core"]),
-    ("report/command", ["src/report/command/*"],                         ["report/writers", "report/engine", "command", "core"]),
-    ("report/writers", ["src/report/writers/*"],                         ["report/engine", "core"]),
-    ("report/engine",  ["src/report/engine/*"],                          ["core"]),
-    ("command",        ["src/command/*"],                                ["core"]),
-    ("display/qt",     ["src/display/*"],                                ["display/store", "core"]),
+    ("replay/qt",      ["src/replay/qt/**"],                             ["replay", "display/qt", "display/store", "core"]),
+    ("replay",         ["src/replay/**"],                                ["command", "display/store", "core"]),
+    ("report/command", ["src/report/command/**"],                        ["report/writers", "report/engine", "command", "core"]),
+    ("report/writers", ["src/report/writers/**"],                        ["report/engine", "core"]),
+    ("report/engine",  ["src/report/engine/**"],                         ["core"]),
+    ("command",        ["src/command/**"],                               ["core"]),
+    ("display/qt",     ["src/display/**"],                               ["display/store", "core"]),
     ("display/store",  ["src/display/TraceStore.*"],                     ["core"]),
-    ("tools",          ["tools/*"],                                      ["core"]),
-    ("core",           ["src/core/*"],                                   []),
+    ("tools",          ["tools/**"],                                     ["core"]),
+    ("core",           ["src/core/**"],                                  []),
 ]
 
 # Known wrong arrows that another change is removing: (including file, include as written).

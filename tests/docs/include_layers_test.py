@@ -24,6 +24,10 @@ GOOD_TREE = {
 CASES = [
     # name, added file, its text, what the message must say (None: the tree passes)
     ("down only", "src/report/command/main.cpp", '#include "Answer.h"\n', None),
+    ("a folder inside a room's folder by its own line", "src/replay/qt/Picture.cpp",
+     '#include "LineGraph.h"\n', None),
+    ("a folder inside a room's folder", "src/report/engine/fit/Solve.h", '#include "Answer.h"\n',
+     'src/report/engine/fit/Solve.h:1: #include "Answer.h" runs from report/engine to report/writers'),
     ("core includes the window", "src/core/Formats.h", '#include <cmath>\n#include "MainWindow.h"\n',
      'src/core/Formats.h:2: #include "MainWindow.h" runs from core to gui'),
     ("engine includes a writer", "src/report/engine/Alarms.cpp", '#include "Answer.h"\n',
