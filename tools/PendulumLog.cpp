@@ -3,18 +3,6 @@
 // line is known exactly; the log holds it as the station writes it (reading noise, whole
 // degrees, 0-359 or 0-179), with pauses, clocks set back and a file per day if asked.
 //
-//   trevolo2212-loggen --hours H [--rate DEG_PER_H] [--a A] [--theta0 DEG]
-//       [--start-angle DEG] [--noise DEG] [--period MS] [--pause AT_H:LENGTH_H]...
-//       [--back AT_H:SECONDS]... [--half] [--start YYYY-MM-DDTHH:MM:SS] [--seed N]
-//       [--drive-off AT_H:LENGTH_H]... [--per-day DIR] [--truth FILE]
-//       [--a4 A4] [--theta4 DEG] [--airy K] [--amplitude MEAN:SWING:PERIOD_H]
-//       [--short-axis MEAN:SWING:PERIOD_H] [--tied-axis SWING:PHASE_DEG]
-//
-// --drive-off: the drive gives no pulses (drive pulse width 0) from AT_H for LENGTH_H
-// hours, and the swing's amplitude at the centre sensor falls by a third.
-// The last six make the plane turn also through a fourfold term and by its ellipse, k the
-// degrees per hour per mm² of amplitude × whole short axis (EllipsePlane.h); amplitude and
-// short axis are then written as they are.
 // Without --per-day the log goes to standard output; with it, into DIR/YYYY-MM-DD.log by
 // the date of each stamp. --truth writes what a report must find, one figure a line:
 //   lines N            data lines written
@@ -29,13 +17,10 @@
 //   airy_deg X         of turned_deg, the part the ellipse turned
 //   corrected_rate X   (turned_deg - airy_deg) / hours
 //   k X                as given with --airy
-#include <getopt.h>
-
+// The options are in PendulumOptions.h.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <map>
 #include <optional>
 #include <random>
 #include <set>
@@ -45,168 +30,22 @@
 
 #include "CivilDate.h"
 #include "EllipsePlane.h"
+#include "PendulumOptions.h"
 
+using loggen::ParsePendulumOptions;
+using loggen::PendulumOptions;
 using trevolo::CivilDate;
 using trevolo::DateOfDay;
-using trevolo::DayNumber;
 using trevolo::DayOfMillis;
-using trevolo::IsValidDate;
 
 namespace {
-
-struct Options {
-  double hours = 24;
-  double rate = 11.18;  // r0, degrees per hour, signed as the written angle runs
-  double a = 0;
-  double theta0 = 0;
-  double startAngle = 40;
-  double noise = 0;
-  long period = 1400;                             // ms between lines (plus a jitter of 0 to 6 ms)
-  std::vector<std::pair<double, double>> pauses;  // at hour, length in hours
-  std::vector<std::pair<double, double>> backs;   // at hour, seconds
-  std::vector<std::pair<double, double>> driveOff;  // at hour, length in hours
-  bool half = false;
-  int64_t startMs = 1673424000000;  // 2023-01-11T08:00:00, as the examples
-  unsigned seed = 1;
-  std::string perDay;
-  std::string truth;
-  loggen::EllipseOptions ellipse;
-};
-
-bool Pair(const char* text, std::pair<double, double>& out) {
-  return std::sscanf(text, "%lf:%lf", &out.first, &out.second) == 2;
-}
-
-bool WaveOf(const char* text, loggen::Wave& w) {
-  w.given =
-      std::sscanf(text, "%lf:%lf:%lf", &w.mean, &w.swing, &w.periodHours) == 3 && w.periodHours > 0;
-  return w.given;
-}
-
-bool EllipseOption(int c, Options& o) {
-  loggen::EllipseOptions& e = o.ellipse;
-  std::pair<double, double> pair;
-  switch (c) {
-    case '4':
-      e.a4 = std::atof(optarg);
-      return true;
-    case '5':
-      e.theta4 = std::atof(optarg);
-      return true;
-    case 'k':
-      e.airy = std::atof(optarg);
-      return true;
-    case 'A':
-      return WaveOf(optarg, e.amplitude);
-    case 'X':
-      return WaveOf(optarg, e.shortAxis);
-    case 'Y':
-      if (!Pair(optarg, pair)) return false;
-      e.tied = true;
-      e.tiedSwing = pair.first;
-      e.tiedPhase = pair.second;
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool Parse(int argc, char** argv, Options& o) {
-  static const option kOptions[] = {{"hours", required_argument, nullptr, 'h'},
-                                    {"rate", required_argument, nullptr, 'r'},
-                                    {"a", required_argument, nullptr, 'a'},
-                                    {"theta0", required_argument, nullptr, 't'},
-                                    {"start-angle", required_argument, nullptr, 'g'},
-                                    {"noise", required_argument, nullptr, 'n'},
-                                    {"period", required_argument, nullptr, 'p'},
-                                    {"pause", required_argument, nullptr, 'P'},
-                                    {"back", required_argument, nullptr, 'B'},
-                                    {"half", no_argument, nullptr, 'H'},
-                                    {"start", required_argument, nullptr, 's'},
-                                    {"seed", required_argument, nullptr, 'S'},
-                                    {"per-day", required_argument, nullptr, 'd'},
-                                    {"truth", required_argument, nullptr, 'T'},
-                                    {"drive-off", required_argument, nullptr, 'D'},
-                                    {"a4", required_argument, nullptr, '4'},
-                                    {"theta4", required_argument, nullptr, '5'},
-                                    {"airy", required_argument, nullptr, 'k'},
-                                    {"amplitude", required_argument, nullptr, 'A'},
-                                    {"short-axis", required_argument, nullptr, 'X'},
-                                    {"tied-axis", required_argument, nullptr, 'Y'},
-                                    {nullptr, 0, nullptr, 0}};
-  int c;
-  std::pair<double, double> pair;
-  int y, mo, d, h, mi, s;
-  while ((c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1) {
-    switch (c) {
-      case 'h':
-        o.hours = std::atof(optarg);
-        break;
-      case 'r':
-        o.rate = std::atof(optarg);
-        break;
-      case 'a':
-        o.a = std::atof(optarg);
-        break;
-      case 't':
-        o.theta0 = std::atof(optarg);
-        break;
-      case 'g':
-        o.startAngle = std::atof(optarg);
-        break;
-      case 'n':
-        o.noise = std::atof(optarg);
-        break;
-      case 'p':
-        o.period = std::atol(optarg);
-        break;
-      case 'P':
-        if (!Pair(optarg, pair)) return false;
-        o.pauses.push_back(pair);
-        break;
-      case 'B':
-        if (!Pair(optarg, pair)) return false;
-        o.backs.push_back(pair);
-        break;
-      case 'H':
-        o.half = true;
-        break;
-      case 's':
-        if (std::sscanf(optarg, "%d-%d-%dT%d:%d:%d", &y, &mo, &d, &h, &mi, &s) != 6) return false;
-        if (mo < 1 || d < 1 || !IsValidDate(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)))
-          return false;
-        o.startMs =
-            ((DayNumber(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 24 + h) * 60 +
-             mi) *
-                60000 +
-            int64_t{s} * 1000;
-        break;
-      case 'S':
-        o.seed = static_cast<unsigned>(std::atol(optarg));
-        break;
-      case 'd':
-        o.perDay = optarg;
-        break;
-      case 'T':
-        o.truth = optarg;
-        break;
-      case 'D':
-        if (!Pair(optarg, pair)) return false;
-        o.driveOff.push_back(pair);
-        break;
-      default:
-        if (!EllipseOption(c, o)) return false;
-    }
-  }
-  return optind == argc && o.period > 0 && std::fabs(o.a) < 1;
-}
 
 // θ(t) in closed form. With φ = θ − θ0 and tan ψ = √((1−a)/(1+a)) tan φ (same quadrant,
 // continued through the turns), ψ advances uniformly at r0 √(1 − a²); so the mean rate over
 // whole turns is r0 √(1 − a²).
 class Plane {
  public:
-  Plane(const Options& o)
+  Plane(const PendulumOptions& o)
       : a_(o.a),
         theta0_(o.theta0 * M_PI / 180),
         omega_(o.rate * M_PI / 180 / 3600000.0 * std::sqrt(1 - o.a * o.a)) {
@@ -329,8 +168,8 @@ bool WriteTruth(const std::string& name, const Truth& t, const loggen::EllipseOp
 }  // namespace
 
 int PendulumMain(int argc, char** argv) {
-  Options o;
-  if (!Parse(argc, argv, o)) {
+  PendulumOptions o;
+  if (!ParsePendulumOptions(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: %s --hours H [--rate R] [--a A] [--theta0 DEG] ... "
                  "(see trevolo2212-loggen(1))\n",
