@@ -223,7 +223,9 @@ IdleWait ReportRun::Idle(bool waiting) {
     if (alarms_) alarms_->CaughtUp(now, report::SinceLastWritten(follower_->CurrentLog()));
     Rewrite(report);
   } else if (analysis_.Lines() != linesAtWrite_) {
-    const Clock::time_point due = lastWrite_ + std::chrono::seconds(options_.everySeconds);
+    const Clock::time_point due =
+        lastWrite_ + std::chrono::duration_cast<Clock::duration>(
+                         std::chrono::duration<double>(options_.everySeconds));
     if (now >= due) {
       Rewrite(Result());
     } else if (waiting) {
