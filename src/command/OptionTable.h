@@ -1,7 +1,7 @@
 #pragma once
 // A command's options as one table: each row names an option, the name of its value, where
 // the value goes and what --help says about it. The parser, the usage line, the option
-// lines of --help and the list the tests hold the manual page to are all made from it.
+// lines of --help and the manual page's OPTIONS section are all made from it.
 //
 // Parsing behaves as getopt_long (it is getopt_long underneath): unique abbreviations of
 // long names, "--name=value", bundled short options, values attached or apart, and "--"
@@ -43,8 +43,8 @@
 //
 //   {"interval", 0, "MINUTES", StoreNumber(kIntervalType, options.intervalMinutes), "..."}
 //
-// The OPTIONS section of each command's manual page is made from its table as well
-// (ManualOptions), when the project is built.
+// The manual page's OPTIONS section (ManualOptions) is printed by a small program of each
+// command when the project is built, and put into the page (cmake/ManualPage.cmake).
 #include <string>
 #include <string_view>
 #include <vector>

@@ -91,8 +91,9 @@ std::vector<FileUse> OtherInputs(const ReplayOptions& options) {
 
 }  // namespace
 
-// Every option of the command, once: the parser, the usage line and --help's option lines
-// are made from this table, and the tests hold the manual page and docs/replay.md to it.
+// Every option of the command, once: the parser, the usage line, --help's option lines and
+// the manual page's OPTIONS section (with a row's text after its help) are made
+// from this table, and the tests hold docs/replay.md to it.
 // clang-format off
 OptionTable ReplayOptionTable(ReplayOptions& options) {
   return OptionTable(kReplayCommandName, "LOG...", {

@@ -85,8 +85,9 @@ std::string CrossCheck(const ReportOptions& options) {
 
 }  // namespace
 
-// Every option of the command, once: the parser, the usage line and --help's option lines
-// are made from this table, and the tests hold the manual page to it.
+// Every option of the command, once: the parser, the usage line, --help's option lines and
+// the manual page's OPTIONS section (with a row's text after its help) are made
+// from this table.
 // clang-format off
 OptionTable ReportOptionTable(ReportOptions& options) {
   report::ReportSettings& settings = options.settings;
