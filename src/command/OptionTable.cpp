@@ -14,28 +14,6 @@ constexpr int kLongCode = 256;
 
 }  // namespace
 
-TakeValue SetFlag(bool& flag) {
-  return [&flag](std::string_view, const std::string&, std::string&) { return flag = true; };
-}
-
-TakeValue StoreText(std::string& text) {
-  return [&text](std::string_view, const std::string& value, std::string&) {
-    text = value;
-    return true;
-  };
-}
-
-TakeValue StoreFileName(std::optional<std::string>& name) {
-  return [&name](std::string_view option, const std::string& value, std::string& error) {
-    if (value.empty()) {
-      error = "empty file name for --" + std::string(option);
-      return false;
-    }
-    name = value;
-    return true;
-  };
-}
-
 OptionTable::OptionTable(std::string_view command, std::string_view operands,
                          std::vector<OptionRow> rows)
     : command_(command), operands_(operands), rows_(std::move(rows)) {}

@@ -1,7 +1,7 @@
 #pragma once
 // A command's options as one table: each row names an option, the name of its value, where
 // the value goes and what --help says about it. The parser, the usage line, the option
-// lines of --help and the list the tests hold the manual page to are all made from it.
+// lines of --help and the manual page's OPTIONS section are all made from it.
 //
 // Parsing behaves as getopt_long (it is getopt_long underneath): unique abbreviations of
 // long names, "--name=value", bundled short options, values attached or apart, and "--"
@@ -12,13 +12,13 @@
 // How a command uses it:
 //
 //   struct ReportOptions {
-//     std::string latitude;
+//     double latitude = 0;
 //     std::optional<std::string> csvFile;
 //     bool help = false;
 //   };
 //   ReportOptions options;
 //   const OptionTable table("trevolo2212-report", "LOG...", {
-//       {"latitude", 0, "DEG", StoreText(options.latitude), "the station's latitude"},
+//       {"latitude", 0, "DEG", StoreNumber(kLatitude, options.latitude), "the station's latitude"},
 //       {"csv", 0, "FILE", StoreFileName(options.csvFile), "write the intervals to FILE"},
 //       {"help", 'h', "", SetFlag(options.help), "show this help and exit"},
 //   });
@@ -38,25 +38,20 @@
 // PrettyName.h), signals (Signals.h) and the progress line (ProgressLine.h). Statuses:
 // 0 done, 1 a file failed, 2 wrong usage.
 //
-// A value checker returns false with a message for a value that makes no sense:
+// Each row's value has a type (OptionTypes.h): a flag, a file, a whole number or a decimal
+// with its range, or a kind of the command's own, which refuses a value in the same shape:
 //
-//   [&](std::string_view option, const std::string& value, std::string& error) {
-//     if (ParseDegrees(value, options.latitude)) return true;
-//     error = "invalid latitude '" + value + "' for --" + std::string(option);
-//     return false;
-//   }
-#include <functional>
-#include <optional>
+//   {"interval", 0, "MINUTES", StoreNumber(kIntervalType, options.intervalMinutes), "..."}
+//
+// The manual page's OPTIONS section (ManualOptions) is printed by a small program of each
+// command when the project is built, and put into the page (cmake/ManualPage.cmake).
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace trevolo {
+#include "OptionTypes.h"
 
-// Takes the value of the option with that long name (empty for an option without one);
-// false, with `error` set, for a value that makes no sense.
-using TakeValue =
-    std::function<bool(std::string_view option, const std::string& value, std::string& error)>;
+namespace trevolo {
 
 struct OptionRow {
   std::string_view longName;
@@ -66,15 +61,10 @@ struct OptionRow {
   // What --help says, wrapped to fit beside the option; its later lines are indented
   // under the first by the table.
   std::string_view help;
+  // What the manual page says beyond the help, after it in the same paragraph: details
+  // that do not fit beside the option in a terminal, or a pointer to the page's sections.
+  std::string_view more = {};
 };
-
-// Where the common kinds of values go.
-TakeValue SetFlag(bool& flag);
-TakeValue StoreText(std::string& text);
-// A file name. "--csv=" or "-p ''" comes from a variable that was left empty, never from a
-// file that is meant (opening "" would only say "File not found"), so it is refused:
-// "empty file name for --csv".
-TakeValue StoreFileName(std::optional<std::string>& name);
 
 class OptionTable {
  public:
@@ -96,6 +86,9 @@ class OptionTable {
   // The option lines of --help: each synopsis, and its help beside it, all of them in one
   // column two blanks after the longest synopsis.
   std::string OptionsHelp() const;
+  // The same in roff, for the OPTIONS section of the manual page: one .TP paragraph per
+  // row, the synopsis in bold with its value in italics, the help filled as one sentence.
+  std::string ManualOptions() const;
 
  private:
   const OptionRow* FindCode(int code) const;

@@ -1,10 +1,10 @@
 #include "ReplayOptions.h"
 
-#include <charconv>
 #include <string_view>
 
 #include "Conversions.h"
 #include "OptionTable.h"
+#include "OptionTypes.h"
 #include "ParameterFile.h"
 #include "ReplayOutputs.h"
 
@@ -36,57 +36,43 @@ bool IsTraceList(std::string_view list, TraceVisibility& visible) {
 bool HideTraces(std::string_view option, const std::string& value, TraceVisibility& visible,
                 std::string& error) {
   if (IsTraceList(value, visible)) return true;
-  error = "invalid trace list '" + value + "' for --" + std::string(option) +
-          " (trace numbers 1 to 11, such as 3,7)";
+  error = InvalidValue("trace list", value, option, "trace numbers 1 to 11, such as 3,7");
   return false;
 }
 
 // "1800": a width TraceStore::ValidWidth takes, in plain decimal digits; "all" for as many
 // points as blocks close. Nothing else, so a slip is not taken for some other width.
-bool IsWidth(std::string_view text, int32_t& points) {
-  if (text.empty() || text.size() > 6) return false;
-  points = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    points = points * 10 + (c - '0');
-  }
-  return TraceStore::ValidWidth(points);
-}
+constexpr NumberType kWidth{.noun = "width",
+                            .kind = "a multiple of 100",
+                            .spelling = Spelling::kDigits,
+                            .least = 100,
+                            .most = kMaxPoints,
+                            .note = "or all"};
 
 bool TakeWidth(std::string_view option, const std::string& value, ReplayOptions& options,
                std::string& error) {
-  int32_t points = 0;
   if (value == "all") {
     options.widthAll = true;
-  } else if (IsWidth(value, points)) {
-    options.width = points;
-    options.widthAll = false;
-  } else {
-    error = "invalid width '" + value + "' for --" + std::string(option) +
-            " (a multiple of 100 from 100 to 100000, or all)";
+    return true;
+  }
+  const std::optional<double> points = kWidth.Read(value);
+  if (!points || !TraceStore::ValidWidth(static_cast<int32_t>(*points))) {
+    error = InvalidValue(kWidth.noun, value, option, kWidth.Takes());
     return false;
   }
+  options.width = static_cast<int32_t>(*points);
+  options.widthAll = false;
   return true;
 }
 
-// "2", "0.5", "1e1": a number of seconds above 0, in decimal, with "." whatever the locale.
-bool IsSeconds(const std::string& text, double& seconds) {
-  if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos) return false;
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return false;
-  // A day at most: the picture of a run that is watched should not wait longer.
-  if (!(value > 0) || value > 86400) return false;
-  seconds = value;
-  return true;
-}
+// "2", "0.5", "1e1": the shortest time between two pictures of a followed run; a day at
+// most, as the picture of a run that is watched should not wait longer.
+constexpr NumberType kEvery = Seconds(0, true, 86400, "2 or 0.5");
 
-bool TakeSeconds(std::string_view option, const std::string& value, double& seconds,
-                 std::string& error) {
-  if (IsSeconds(value, seconds)) return true;
-  error = "invalid interval '" + value + "' for --" + std::string(option) +
-          " (seconds above 0 and at most 86400, such as 2 or 0.5)";
-  return false;
+// The compression is read later, as the window reads its Compression box (FiVal): every
+// text is some number there, so none is refused here.
+TakeValue StoreCompressionText(std::string& text) {
+  return StoreText(text);
 }
 
 // The replay's own check between options, after the common ones (CommandSkeleton.h).
@@ -105,13 +91,14 @@ std::vector<FileUse> OtherInputs(const ReplayOptions& options) {
 
 }  // namespace
 
-// Every option of the command, once: the parser, the usage line and --help's option lines
-// are made from this table, and the tests hold the manual page and docs/replay.md to it.
+// Every option of the command, once: the parser, the usage line, --help's option lines and
+// the manual page's OPTIONS section (with a row's text after its help) are made
+// from this table, and the tests hold docs/replay.md to it.
 // clang-format off
 OptionTable ReplayOptionTable(ReplayOptions& options) {
   return OptionTable(kReplayCommandName, "LOG...", {
       {"compression", 'c', "N",
-       StoreText(options.compressionText),
+       StoreCompressionText(options.compressionText),
        "lines averaged into one block (default 100). N is read\n"
        "as the window's Compression box reads its text:\n"
        "leading blanks and tabs, an optional sign, an optional\n"
@@ -137,7 +124,8 @@ OptionTable ReplayOptionTable(ReplayOptions& options) {
        "missing offsets are 0, so a file of fewer than 20\n"
        "lines may still be complete. As in the window, a scale\n"
        "takes effect as its box shows it, rounded to two\n"
-       "decimals: 0.126 from the file works as 0.13."},
+       "decimals: 0.126 from the file works as 0.13.",
+       "FILE is in the format of the window's Parameters.txt."},
       {"width", 0, "N|all",
        [&](std::string_view option, const std::string& value, std::string& error) {
          return TakeWidth(option, value, options, error);
@@ -175,21 +163,22 @@ OptionTable ReplayOptionTable(ReplayOptions& options) {
        SetFlag(options.show),
        "show the graph in a window until it is closed: with\n"
        "--follow as it grows, else once the outputs are\n"
-       "written"},
+       "written",
+       "See WINDOW."},
       {"follow", 0, "",
        SetFlag(options.follow),
        "after the logs, keep reading the last one as it is\n"
        "written, and each newer log that appears beside it,\n"
        "until interrupted (see \"Following a station\" below)"},
       {"every", 0, "SECONDS",
-       [&](std::string_view option, const std::string& value, std::string& error) {
-         return options.everyGiven = TakeSeconds(option, value, options.everySeconds, error);
-       },
+       NoteGiven(StoreNumber(kEvery, options.everySeconds), options.everyGiven),
        "with --follow: draw the picture at most once every\n"
-       "SECONDS (default 2; a number above 0, such as 0.5)"},
+       "SECONDS (a decimal number of seconds above 0 and at\n"
+       "most 86400, such as 0.5, default 2)"},
       {"help", 'h', "",
        SetFlag(options.help),
-       "show this help and exit"},
+       "show this help and exit",
+       "The help is a summary of this page."},
       {"version", 0, "",
        SetFlag(options.version),
        "show the version and exit"},

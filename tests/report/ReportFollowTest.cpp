@@ -439,7 +439,7 @@ TEST(ReportFollow, EveryWithoutFollowOrOutOfBoundsIsAUsageError) {
   dir.Write("a.log", "");
   for (const Words& args : {Words{"--every", "5", "a.log"}, Words{"--follow", "--every", "0", "a.log"},
                             Words{"--follow", "--every", "3601", "a.log"},
-                            Words{"--follow", "--every", "1.5", "a.log"}}) {
+                            Words{"--follow", "--every", "0.5", "a.log"}}) {
     const CommandRun run = testing::RunCommand(REPORT_COMMAND, args, dir);
     EXPECT_EQ(run.status, 2) << args[1] << ": " << run.err;
     EXPECT_NE(run.err.find("--every"), std::string::npos) << run.err;

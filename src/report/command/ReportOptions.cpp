@@ -1,14 +1,11 @@
 #include "ReportOptions.h"
 
-#include <fmt/format.h>
-
-#include <charconv>
-#include <cmath>
-#include <optional>
+#include <limits>
 #include <stdexcept>
 #include <string_view>
 
 #include "OptionTable.h"
+#include "OptionTypes.h"
 #include "ReportOutputs.h"
 #include "Stamp.h"
 #include "Version.h"
@@ -16,62 +13,53 @@
 namespace trevolo {
 namespace {
 
-// A plain decimal number of the `allowed` characters only, with "." whatever the locale: no
-// exponent, no "nan", so that "47,38" or "47N" is not taken for some other number.
-std::optional<double> PlainDecimal(const std::string& text, const char* allowed) {
-  if (text.empty() || text.find_first_not_of(allowed) != std::string::npos) return std::nullopt;
-  double value = 0;
-  const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
-}
+// Plain decimal numbers, with "." whatever the locale: no exponent, no "nan", so that
+// "47,38" or "47N" is not taken for some other number.
+constexpr NumberType kLatitude{.noun = "latitude",
+                               .kind = "decimal degrees",
+                               .spelling = Spelling::kSignedFixed,
+                               .least = -90,
+                               .most = 90,
+                               .note = "north positive",
+                               .example = "47.38"};
+constexpr NumberType kLength{.noun = "length",
+                             .kind = "metres",
+                             .spelling = Spelling::kFixed,
+                             .least = 0,
+                             .aboveLeast = true,
+                             .most = 1000,
+                             .example = "11.5"};
+constexpr NumberType kInterval{.noun = "interval",
+                               .kind = "whole minutes",
+                               .spelling = Spelling::kDigits,
+                               .least = kShortestInterval,
+                               .most = kLongestInterval};
+// The same spelling as the replay's --every, in the report's own range.
+constexpr NumberType kEvery = Seconds(kShortestEvery, false, kLongestEvery, "60 or 1.5");
 
-// "47.38", "-33.9", "0": decimal degrees.
-bool IsLatitude(const std::string& text, double& degrees) {
-  const std::optional<double> value = PlainDecimal(text, "0123456789.-");
-  if (!value || *value < -90 || *value > 90) return false;
-  degrees = *value == 0 ? 0.0 : *value;  // "-0" is the equator, not "-0.0000"
-  return true;
+// The alarms' limits: a plain decimal number above 0, at most `most` where given.
+constexpr NumberType AlarmLimit(std::string_view noun, double most, std::string_view example) {
+  return {.noun = noun,
+          .kind = "a decimal number",
+          .spelling = Spelling::kFixed,
+          .least = 0,
+          .aboveLeast = true,
+          .most = most,
+          .example = example};
 }
+constexpr double kNoLimit = std::numeric_limits<double>::infinity();
 
-// "10", "2.35": metres, above 0 and at most 1000, without a sign.
-bool IsLength(const std::string& text, double& metres) {
-  const std::optional<double> value = PlainDecimal(text, "0123456789.");
-  if (!value || !(*value > 0) || *value > 1000) return false;
-  metres = *value;
-  return true;
-}
-
-// "60": a whole number in plain decimal digits, from `least` to `most`.
-bool IsWholeNumber(std::string_view text, int least, int most, int& number) {
-  if (text.empty() || text.size() > 5) return false;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  if (value < least || value > most) return false;
-  number = value;
-  return true;
-}
-
-// A plain decimal number above 0 (and at most `most`, where given), for the alarms.
-TakeValue AlarmLimit(std::optional<double>& target, const char* what, std::optional<double> most,
-                     const char* example) {
-  return [&target, what, most, example](std::string_view option, const std::string& value,
-                                        std::string& error) {
-    const std::optional<double> number = PlainDecimal(value, "0123456789.");
-    if (number && *number > 0 && (!most || *number <= *most)) {
-      target = number;
-      return true;
+// A format StampFormat reads; what it says of one it cannot read goes into the message.
+TakeValue StoreTimeFormat(std::optional<std::string>& format) {
+  return [&format](std::string_view option, const std::string& value, std::string& error) {
+    try {
+      report::StampFormat check(value);
+    } catch (const std::invalid_argument& e) {
+      error = InvalidValueBecause("time format", value, option, e.what());
+      return false;
     }
-    const std::string bound = most ? fmt::format(" and at most {}", *most) : std::string();
-    error = fmt::format("invalid {} '{}' for --{} (a decimal number above 0{}, such as {})", what,
-                        value, option, bound, example);
-    return false;
+    format = value;
+    return true;
   };
 }
 
@@ -97,74 +85,49 @@ std::string CrossCheck(const ReportOptions& options) {
 
 }  // namespace
 
-// Every option of the command, once: the parser, the usage line and --help's option lines
-// are made from this table, and the tests hold the manual page to it.
+// Every option of the command, once: the parser, the usage line, --help's option lines and
+// the manual page's OPTIONS section (with a row's text after its help) are made
+// from this table.
 // clang-format off
 OptionTable ReportOptionTable(ReportOptions& options) {
   report::ReportSettings& settings = options.settings;
   return OptionTable(kReportCommandName, "LOG...", {
       {"latitude", 0, "DEG",
-       [&](std::string_view option, const std::string& value, std::string& error) {
-         double degrees = 0;
-         if (IsLatitude(value, degrees)) {
-           settings.latitude = degrees;
-           return true;
-         }
-         error = "invalid latitude '" + value + "' for --" + std::string(option) +
-                 " (decimal degrees from -90 to 90, north positive, such as 47.38)";
-         return false;
-       },
+       StoreNumber(kLatitude, settings.latitude),
        "the station's latitude in decimal degrees, from\n"
        "-90 to 90, north positive (such as 47.38 or\n"
        "-33.9): the rate Foucault's law expects there,\n"
-       "and the deviation from it, are reported"},
+       "and the deviation from it, are reported",
+       "Foucault's rate is 15.0411 |sin(DEG)| degrees an hour."},
       {"length", 0, "METRES",
-       [&](std::string_view option, const std::string& value, std::string& error) {
-         double metres = 0;
-         if (IsLength(value, metres)) {
-           settings.lengthMetres = metres;
-           return true;
-         }
-         error = "invalid length '" + value + "' for --" + std::string(option) +
-                 " (metres above 0 and at most 1000, such as 11.5)";
-         return false;
-       },
+       StoreNumber(kLength, settings.lengthMetres),
        "the pendulum's length in metres (above 0, at most\n"
        "1000): the precession its ellipse causes by\n"
        "Airy's law is reported beside the one fitted, and\n"
        "taken out of the rate when none can be fitted"},
       {"interval", 0, "MINUTES",
-       [&](std::string_view option, const std::string& value, std::string& error) {
-         if (IsWholeNumber(value, kShortestInterval, kLongestInterval, settings.intervalMinutes)) {
-           return true;
-         }
-         error = "invalid interval '" + value + "' for --" + std::string(option) +
-                 " (whole minutes from " + std::to_string(kShortestInterval) + " to " +
-                 std::to_string(kLongestInterval) + ")";
-         return false;
-       },
+       StoreNumber(kInterval, settings.intervalMinutes),
        "the length of the CSV's rows, in whole minutes\n"
        "from 10 to 1440 (default 60), aligned to the\n"
-       "clock"},
+       "clock",
+       "An hour's rows start on the hour."},
       {"time-format", 0, "FORMAT",
-       [&](std::string_view option, const std::string& value, std::string& error) {
-         try {
-           report::StampFormat check(value);
-         } catch (const std::invalid_argument& e) {
-           error = "invalid time format '" + value + "' for --" + std::string(option) + ": " +
-                   e.what();
-           return false;
-         }
-         settings.timeFormat = value;
-         return true;
-       },
+       StoreTimeFormat(settings.timeFormat),
        "how the station writes its time stamps, if not\n"
        "\"dd.mm.yy hh:mm:ss.zzz\" (\"%d.%m.%y %H:%M:%S.%f\"):\n"
        "%d day, %m month, %y two-digit year (20yy), %Y\n"
        "year, %H hour, %M minute, %S second, %f fraction\n"
        "of the second, %% a \"%\"; every other character\n"
        "stands as it is; the fields follow the stamp\n"
-       "after blanks or a tab"},
+       "after blanks or a tab",
+       "%f is kept to the millisecond.\n"
+       "In another format than the station's own, the stamp is as long as the format reads\n"
+       "and the fields begin after the blanks or tab that follow it (a \"*\" there makes\n"
+       "a marker line); the station's own form keeps the window's columns (the stamp in the\n"
+       "first 21 characters, the fields from the 24th), so that the line count stays the\n"
+       "window's.\n"
+       "A format that gives no day, month and year is wrong usage; a recording in which not\n"
+       "one stamp can be read is reported, naming the format, with exit status 1."},
       {"csv", 0, "FILE",
        StoreFileName(options.csvFile),
        "write one row per interval to FILE"},
@@ -178,57 +141,49 @@ OptionTable ReportOptionTable(ReportOptions& options) {
       {"metrics", 0, "FILE",
        StoreFileName(options.metricsFile),
        "write the figures to FILE in Prometheus' text\n"
-       "format, for node_exporter's textfile collector"},
+       "format, for node_exporter's textfile collector",
+       "See METRICS."},
       {"follow", 0, "",
        SetFlag(options.follow),
        "after the logs, keep reading the last one as it\n"
        "is written, and each newer log that appears\n"
        "beside it, until interrupted; the outputs are\n"
        "rewritten whole as intervals close, and each\n"
-       "closed interval is told on standard output"},
+       "closed interval is told on standard output",
+       "See FOLLOWING A STATION."},
       {"every", 0, "SECONDS",
-       [&](std::string_view option, const std::string& value, std::string& error) {
-         if (IsWholeNumber(value, kShortestEvery, kLongestEvery, options.everySeconds)) {
-           options.everyGiven = true;
-           return true;
-         }
-         error = "invalid time '" + value + "' for --" + std::string(option) +
-                 " (whole seconds from " + std::to_string(kShortestEvery) + " to " +
-                 std::to_string(kLongestEvery) + ")";
-         return false;
-       },
+       NoteGiven(StoreNumber(kEvery, options.everySeconds), options.everyGiven),
        "with --follow: rewrite the outputs at most once\n"
-       "every SECONDS while lines arrive (whole seconds\n"
-       "from 1 to 3600, default 60); the page reloads\n"
-       "itself as often"},
+       "every SECONDS while lines arrive (a decimal\n"
+       "number of seconds from 1 to 3600, such as 1.5,\n"
+       "default 60); the page reloads itself as often"},
       {"silence", 0, "MINUTES",
-       AlarmLimit(options.alarms.silenceMinutes, "silence", kLongestSilence, "15 or 2.5"),
+       StoreNumber(AlarmLimit("silence", kLongestSilence, "15 or 2.5"),
+                   options.alarms.silenceMinutes),
        "alarm when no data line came for MINUTES (a\n"
-       "decimal number above 0) by the machine's clock"},
+       "decimal number above 0) by the machine's clock",
+       "MINUTES is at most 525600, a year. See ALARMS."},
       {"min-amplitude", 0, "MM",
-       AlarmLimit(options.alarms.minAmplitudeMm, "amplitude", std::nullopt, "50"),
+       StoreNumber(AlarmLimit("amplitude", kNoLimit, "50"), options.alarms.minAmplitudeMm),
        "alarm when an interval's mean amplitude (field 9)\n"
        "lies below MM (a decimal number above 0)"},
       {"max-deviation", 0, "PERCENT",
-       AlarmLimit(options.alarms.maxDeviationPercent, "deviation", std::nullopt, "2 or 0.5"),
+       StoreNumber(AlarmLimit("deviation", kNoLimit, "2 or 0.5"),
+                   options.alarms.maxDeviationPercent),
        "alarm when the rate of the last 24 hours is off\n"
        "Foucault's by more than PERCENT (above 0; needs\n"
-       "--latitude)"},
+       "--latitude)",
+       "Without --latitude, wrong usage."},
       {"on-alarm", 0, "COMMAND",
-       [&](std::string_view option, const std::string& value, std::string& error) {
-         if (value.empty()) {
-           error = "empty command for --" + std::string(option);
-           return false;
-         }
-         options.alarms.onAlarm = value;
-         return true;
-       },
+       StoreNonEmpty(options.alarms.onAlarm, "command"),
        "run COMMAND through /bin/sh when an alarm begins\n"
        "or ends, with TREVOLO_ALARM, TREVOLO_MESSAGE and\n"
-       "TREVOLO_LOG in its environment"},
+       "TREVOLO_LOG in its environment",
+       "See ALARMS."},
       {"help", 'h', "",
        SetFlag(options.help),
-       "show this help and exit"},
+       "show this help and exit",
+       "The help is a summary of this page."},
       {"version", 0, "",
        SetFlag(options.version),
        "show the version and exit"},

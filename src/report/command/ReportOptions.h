@@ -22,8 +22,8 @@ inline constexpr int kShortestInterval = 10;
 inline constexpr int kLongestInterval = 1440;
 // The bounds of --every, in seconds: how often a followed run rewrites its outputs while
 // lines arrive (and the page reloads itself).
-inline constexpr int kShortestEvery = 1;
-inline constexpr int kLongestEvery = 3600;
+inline constexpr double kShortestEvery = 1;
+inline constexpr double kLongestEvery = 3600;
 // The longest --silence, in minutes: a year, well within what the machine's clock counts.
 inline constexpr double kLongestSilence = 525600;
 
@@ -36,7 +36,7 @@ struct ReportOptions {
   report::AlarmSettings alarms;
   std::vector<std::string> logs;  // in order; "-" is standard input
   bool follow = false;
-  int everySeconds = 60;
+  double everySeconds = 60;
   bool everyGiven = false;
   bool help = false;
   bool version = false;

@@ -18,7 +18,7 @@ struct OutputWriter {
   std::optional<std::string> ReportOptions::*name;
   // `reload`: the page's period while a station is followed.
   std::function<void(std::ostream&, const report::StationReport&, const report::ChartLibrary&,
-                     std::optional<int> reload)>
+                     std::optional<double> reload)>
       write;
 };
 
@@ -26,22 +26,22 @@ const std::vector<OutputWriter>& Writers() {
   static const std::vector<OutputWriter> writers{
       {OutputKind::kCsv, &ReportOptions::csvFile,
        [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary&,
-          std::optional<int>) {
+          std::optional<double>) {
          report::WriteIntervalCsv(out, r);
        }},
       {OutputKind::kJson, &ReportOptions::jsonFile,
        [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary&,
-          std::optional<int>) {
+          std::optional<double>) {
          report::WriteReportJson(out, r);
        }},
       {OutputKind::kHtml, &ReportOptions::htmlFile,
        [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary& c,
-          std::optional<int> reload) {
+          std::optional<double> reload) {
          report::WriteReportPage(out, r, c.script, c.style, reload);
        }},
       {OutputKind::kMetrics, &ReportOptions::metricsFile,
        [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary&,
-          std::optional<int>) {
+          std::optional<double>) {
          out << report::MetricsText(r);
        }},
   };
@@ -96,7 +96,7 @@ void ReportOutputs::WriteFiles(const report::StationReport& report) {
       std::ostringstream text;
       // A followed run's page reloads itself as often as the outputs may be rewritten.
       writer.write(text, report, chartLibrary_,
-                   options_.follow ? std::optional<int>(options_.everySeconds) : std::nullopt);
+                   options_.follow ? std::optional<double>(options_.everySeconds) : std::nullopt);
       WriteWhole(*opened.file, text.str());
     }
   }

@@ -27,7 +27,7 @@ constexpr std::size_t kMaxListed = 100;
 
 // A browser fires a timer of more than 2^31 ms (about 25 days) at once: a longer period
 // would make the page reload without pause.
-constexpr int kLongestReload = 86'400;
+constexpr double kLongestReload = 86400;
 
 std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -388,7 +388,7 @@ ChartLibrary ReadChartLibrary(std::string_view dir) {
 }
 
 void WriteReportPage(std::ostream& out, const StationReport& report, std::string_view chartLibrary,
-                     std::string_view chartStyle, std::optional<int> reloadSeconds) {
+                     std::string_view chartStyle, std::optional<double> reloadSeconds) {
   const std::string logs = LogNames(report.logs);
   std::string page;
   fmt::format_to(std::back_inserter(page),
@@ -408,7 +408,7 @@ void WriteReportPage(std::ostream& out, const StationReport& report, std::string
                  "<script type=\"application/json\" id=\"report-data\">\n{}\n</script>\n"
                  "<script>\nconst reloadSeconds = {};{}</script>\n</body>\n</html>\n",
                  ChartDataJson(report, kMaxChartPoints),
-                 std::clamp(reloadSeconds.value_or(0), 0, kLongestReload), kPageScript);
+                 std::clamp(reloadSeconds.value_or(0), 0.0, kLongestReload), kPageScript);
   out.write(page.data(), static_cast<std::streamsize>(page.size()));
 }
 

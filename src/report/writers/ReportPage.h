@@ -39,7 +39,7 @@ inline constexpr std::size_t kMaxChartPoints = 2500;
 // text differs from the plain page's only in that number.
 void WriteReportPage(std::ostream& out, const StationReport& report, std::string_view chartLibrary,
                      std::string_view chartStyle = {},
-                     std::optional<int> reloadSeconds = std::nullopt);
+                     std::optional<double> reloadSeconds = std::nullopt);
 
 // Text from outside the program (log names) for HTML text and attribute values: the five
 // special characters as entities, bytes that are no UTF-8 as U+FFFD.
