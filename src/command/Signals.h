@@ -14,6 +14,7 @@
 #include <string>
 
 #include "FileReplacement.h"
+#include "SelfPipe.h"
 
 namespace trevolo {
 
@@ -26,7 +27,7 @@ void InstallEndingSignalHandlers();
 // there while it exists (FileReplacement.h). Listing the first puts the handler in place.
 FreshFileList& FreshFilesRemovedOnSignal();
 
-// ---- (2): SIGINT, SIGTERM and SIGHUP as a request to stop ----
+// ---- (2): SIGINT, SIGTERM and SIGHUP as a request to stop (the self-pipe, SelfPipe.h) ----
 
 class StopRequest {
  public:
@@ -44,6 +45,11 @@ class StopRequest {
   int WakeDescriptor() const;
   // Reads away what woke the wait.
   void Drain() const;
+
+ private:
+  static SignalPipe AfterTheEndingHandlers();
+
+  SignalPipe pipe_;
 };
 
 }  // namespace trevolo
