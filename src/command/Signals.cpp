@@ -150,9 +150,9 @@ FreshFileList& FreshFilesRemovedOnSignal() {
 }
 
 // The handler of (1) first, so that the stop is taken over on top of it.
-SignalPipe StopRequest::AfterTheEndingHandlers() {
+SelfPipe StopRequest::AfterTheEndingHandlers() {
   InstallEndingSignalHandlers();
-  return SignalPipe();
+  return SelfPipe();
 }
 
 StopRequest::StopRequest() : pipe_(AfterTheEndingHandlers()) {}

@@ -47,9 +47,9 @@ class StopRequest {
   void Drain() const;
 
  private:
-  static SignalPipe AfterTheEndingHandlers();
+  static SelfPipe AfterTheEndingHandlers();
 
-  SignalPipe pipe_;
+  SelfPipe pipe_;
 };
 
 }  // namespace trevolo

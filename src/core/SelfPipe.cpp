@@ -35,7 +35,7 @@ extern "C" void NoteSignal(int sig) {
 
 }  // namespace
 
-SignalPipe::SignalPipe() {
+SelfPipe::SelfPipe() {
   if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) throw IoErrorFromErrno(errno);
   Drain();
   g_arrived = 0;
@@ -50,22 +50,22 @@ SignalPipe::SignalPipe() {
   }
 }
 
-SignalPipe::~SignalPipe() {
+SelfPipe::~SelfPipe() {
   for (std::size_t k = 0; k < std::size(kNotedSignals); ++k) {
     if (g_taken[k]) ::sigaction(kNotedSignals[k], &g_before[k], nullptr);
     g_taken[k] = false;
   }
 }
 
-bool SignalPipe::Arrived() const {
+bool SelfPipe::Arrived() const {
   return g_arrived != 0;
 }
 
-int SignalPipe::ReadDescriptor() const {
+int SelfPipe::ReadDescriptor() const {
   return g_pipe[0];
 }
 
-void SignalPipe::Drain() const {
+void SelfPipe::Drain() const {
   char bytes[64];
   while (::read(g_pipe[0], bytes, sizeof bytes) > 0) {
   }

@@ -10,15 +10,15 @@
 
 namespace trevolo {
 
-class SignalPipe {
+class SelfPipe {
  public:
   // Takes SIGINT, SIGTERM and SIGHUP over; what came in an earlier take-over is gone. One at
   // a time in a process. Throws IoError when no pipe can be made, and then takes nothing.
-  SignalPipe();
+  SelfPipe();
   // Gives each signal back the handling it had before.
-  ~SignalPipe();
-  SignalPipe(const SignalPipe&) = delete;
-  SignalPipe& operator=(const SignalPipe&) = delete;
+  ~SelfPipe();
+  SelfPipe(const SelfPipe&) = delete;
+  SelfPipe& operator=(const SelfPipe&) = delete;
 
   // Whether one of them came since the take-over. Cheap: a flag.
   bool Arrived() const;

@@ -11,8 +11,8 @@ namespace trevolo {
 namespace {
 
 // Nothing of Qt may run inside a signal handler: the event loop reads the self-pipe.
-std::optional<SignalPipe>& CaughtEnds() {
-  static std::optional<SignalPipe> pipe;
+std::optional<SelfPipe>& CaughtEnds() {
+  static std::optional<SelfPipe> pipe;
   return pipe;
 }
 
@@ -29,7 +29,7 @@ void CatchEndSignals() {
 
 OutsideEnd::OutsideEnd(TFrmMain& window)
     : window_(window), destroyedElsewhere_(window, [this] { window_.EndFromOutside(); }) {
-  if (const std::optional<SignalPipe>& pipe = CaughtEnds()) {
+  if (const std::optional<SelfPipe>& pipe = CaughtEnds()) {
     notifier_ = std::make_unique<QSocketNotifier>(pipe->ReadDescriptor(), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { SignalsArrived(); });
   }
