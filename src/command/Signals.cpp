@@ -157,18 +157,4 @@ SelfPipe StopRequest::AfterTheEndingHandlers() {
 
 StopRequest::StopRequest() : pipe_(AfterTheEndingHandlers()) {}
 
-StopRequest::~StopRequest() = default;
-
-bool StopRequest::Requested() const {
-  return pipe_.Arrived();
-}
-
-int StopRequest::WakeDescriptor() const {
-  return pipe_.ReadDescriptor();
-}
-
-void StopRequest::Drain() const {
-  pipe_.Drain();
-}
-
 }  // namespace trevolo
