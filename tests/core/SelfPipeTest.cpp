@@ -1,8 +1,6 @@
 // The self-pipe of SIGINT, SIGTERM and SIGHUP: a real signal, raised in this process, is
 // noted in the flag and the pipe and ends nothing; the handling from before comes back
 // when the pipe goes, and a signal ignored from the start stays ignored.
-#include "SelfPipe.h"
-
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+
+#include "SelfPipe.h"
 
 namespace trevolo {
 namespace {

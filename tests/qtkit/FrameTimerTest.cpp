@@ -2,14 +2,14 @@
 // frame make one call, a cancelled ask makes none, and the frame comes no sooner than a
 // frame or the longer wait asked for. The windows' own tests (CoalescedDisplayTest,
 // GraphWindowTest) hold what they show to it.
-#include "FrameTimer.h"
-
 #include <gtest/gtest.h>
 
 #include <QTest>
 #include <chrono>
 #include <ostream>
 #include <string>
+
+#include "FrameTimer.h"
 
 namespace trevolo {
 namespace {

@@ -181,12 +181,11 @@ bool GraphWindowView::Open(const std::string& title, const TraceStore& store,
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
     // For the command it is a close, as by the user; not from within Qt's own event
     // handling, though.
-    destroyedElsewhere_ = std::make_unique<DestroyedElsewhere>(
-        *window_, [window = window_.get()] {
-          if (window->closed()) return;
-          QMetaObject::invokeMethod(
-              window, [window] { window->close(); }, Qt::QueuedConnection);
-        });
+    destroyedElsewhere_ = std::make_unique<DestroyedElsewhere>(*window_, [window = window_.get()] {
+      if (window->closed()) return;
+      QMetaObject::invokeMethod(
+          window, [window] { window->close(); }, Qt::QueuedConnection);
+    });
   }
   return true;
 }
