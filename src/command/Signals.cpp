@@ -1,6 +1,5 @@
 #include "Signals.h"
 
-#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -9,7 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <iterator>
 #include <mutex>
 
 #include "IoError.h"
@@ -104,26 +102,6 @@ sigset_t EndingSignalSet() {
   return set;
 }
 
-// ---- (2) SIGINT, SIGTERM and SIGHUP: a stop, not an end ----
-//
-// The handler may only set a flag and write to a pipe. The flag is what the reading looks
-// at between lines (every few thousand of them); the pipe wakes a wait.
-
-volatile sig_atomic_t g_stopRequested = 0;
-int g_stopPipe[2] = {-1, -1};
-
-// A hang-up (the terminal closed) is a stop too: the outputs are made whole.
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction g_previousActions[std::size(kStopSignals)];
-
-extern "C" void RequestStop(int) {
-  const int saved = errno;
-  g_stopRequested = 1;
-  const char byte = 0;
-  [[maybe_unused]] const ssize_t written = ::write(g_stopPipe[1], &byte, 1);
-  errno = saved;
-}
-
 bool LeftAtItsDefault(int sig) {
   struct sigaction old {};
   return ::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL;
@@ -171,45 +149,12 @@ FreshFileList& FreshFilesRemovedOnSignal() {
   return list;
 }
 
-StopRequest::StopRequest() {
-  if (::pipe2(g_stopPipe, O_NONBLOCK | O_CLOEXEC) != 0) throw IoErrorFromErrno(errno);
-  g_stopRequested = 0;
+// The handler of (1) first, so that the stop is taken over on top of it.
+SelfPipe StopRequest::AfterTheEndingHandlers() {
   InstallEndingSignalHandlers();
-  struct sigaction action {};
-  action.sa_handler = RequestStop;
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-    ::sigaction(kStopSignals[i], nullptr, &g_previousActions[i]);
-    if (g_previousActions[i].sa_handler == SIG_IGN) continue;
-    ::sigaction(kStopSignals[i], &action, nullptr);
-  }
+  return SelfPipe();
 }
 
-StopRequest::~StopRequest() {
-  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-    if (g_previousActions[i].sa_handler != SIG_IGN) {
-      ::sigaction(kStopSignals[i], &g_previousActions[i], nullptr);
-    }
-  }
-  for (int& end : g_stopPipe) {
-    ::close(end);
-    end = -1;
-  }
-}
-
-bool StopRequest::Requested() const {
-  return g_stopRequested != 0;
-}
-
-int StopRequest::WakeDescriptor() const {
-  return g_stopPipe[0];
-}
-
-void StopRequest::Drain() const {
-  char bytes[64];
-  while (::read(g_stopPipe[0], bytes, sizeof bytes) > 0) {
-  }
-}
+StopRequest::StopRequest() : pipe_(AfterTheEndingHandlers()) {}
 
 }  // namespace trevolo

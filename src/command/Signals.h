@@ -14,6 +14,7 @@
 #include <string>
 
 #include "FileReplacement.h"
+#include "SelfPipe.h"
 
 namespace trevolo {
 
@@ -26,24 +27,26 @@ void InstallEndingSignalHandlers();
 // there while it exists (FileReplacement.h). Listing the first puts the handler in place.
 FreshFileList& FreshFilesRemovedOnSignal();
 
-// ---- (2): SIGINT, SIGTERM and SIGHUP as a request to stop ----
+// ---- (2): SIGINT, SIGTERM and SIGHUP as a request to stop (the self-pipe, SelfPipe.h) ----
 
 class StopRequest {
  public:
   // Puts the handler of (1) in place if that is still to do, then takes over SIGINT,
-  // SIGTERM and SIGHUP. One at a time in a process. Throws IoError when no pipe can be made.
+  // SIGTERM and SIGHUP, until the StopRequest goes and gives them back to the handler they
+  // had before. One at a time in a process. Throws IoError when no pipe can be made.
   StopRequest();
-  // Gives them back to the handler they had before.
-  ~StopRequest();
-  StopRequest(const StopRequest&) = delete;
-  StopRequest& operator=(const StopRequest&) = delete;
 
   // Whether a signal asked for the stop. Cheap: a flag, looked at between lines.
-  bool Requested() const;
+  bool Requested() const { return pipe_.Arrived(); }
   // A descriptor that becomes readable when a stop is asked for, so a wait wakes up.
-  int WakeDescriptor() const;
+  int WakeDescriptor() const { return pipe_.ReadDescriptor(); }
   // Reads away what woke the wait.
-  void Drain() const;
+  void Drain() const { pipe_.Drain(); }
+
+ private:
+  static SelfPipe AfterTheEndingHandlers();
+
+  SelfPipe pipe_;
 };
 
 }  // namespace trevolo

@@ -1,7 +1,7 @@
 #pragma once
 // An open file descriptor with one owner, and the few system calls the program makes on
-// one. Every file the program reads or writes goes through this class, so the rules live
-// in one place:
+// one. The logs the reader reads, the settings files, and every output and fresh file the
+// window and the commands write go through this class, so their rules live in one place:
 //   - a call that a signal interrupted before it did anything (EINTR) is made again: the
 //     signal is no failure of the file;
 //   - any other failure throws IoError with the program's message for the system error;
@@ -10,6 +10,11 @@
 //     failure either, since Linux has closed the descriptor by then.
 // The descriptor is closed, unchecked, when its owner goes without Close(): that is the
 // path of an error already on its way, which wins.
+// Not every descriptor is opened here: the follower's look whether a new log holds a whole
+// line yet, a pipe it waits on for a writer, and its inotify descriptor are opened with
+// plain calls (some then handed to this class to close), as is the folder synced after a
+// rename; the page's chart script is read through a stream, the log generator writes with
+// stdio, and the signals' self-pipe (SelfPipe) makes plain calls, as a handler must.
 #include <sys/stat.h>
 #include <sys/types.h>
 

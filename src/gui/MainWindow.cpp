@@ -26,10 +26,6 @@ TFrmMain::TFrmMain(Options options) : options_(std::move(options)) {
     LinGraph_Init(store, canvas);
     LinGraph_Refresh(store, Visibility(), canvas);
   });
-  // About sixty pictures a second: more would be work that no screen shows.
-  frameTimer_.setSingleShot(true);
-  frameTimer_.setInterval(16);
-  connect(&frameTimer_, &QTimer::timeout, this, [this] { ShowFrame(); });
   ConnectHandlers();
   // An error in a start-up step skips the steps after it; the window opens all the same,
   // unless the user chose to end the program there.
@@ -346,8 +342,7 @@ void TFrmMain::FlushDisplay() {
 }
 
 void TFrmMain::ShowPendingTexts() {
-  frameTimer_.stop();
-  frameScheduled_ = false;
+  frames_.Cancel();
   if (timeStampPending_) {
     timeStampPending_ = false;
     // A character of a log is a byte; Latin-1 shows every byte as one character.

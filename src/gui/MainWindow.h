@@ -30,6 +30,7 @@
 #include <string>
 
 #include "ErrorReporter.h"
+#include "FrameTimer.h"
 #include "LineGraph.h"
 #include "LogReader.h"
 #include "MemoBox.h"
@@ -191,20 +192,14 @@ class TFrmMain : public QWidget, public ReaderHost {
   void FitAgainForNewFrame();
 
   // Asks for a frame: the display catches up when the frame timer fires.
-  void ScheduleFrame() {
-    if (!frameScheduled_) {
-      frameScheduled_ = true;
-      frameTimer_.start();
-    }
-  }
+  void ScheduleFrame() { frames_.Ask(); }
 
   void ShowFrame();         // the frame timer: texts now, the graph at its next painting
   void ShowPendingTexts();  // the display box texts that wait for a frame
 
   Options options_;
+  FrameTimer frames_{[this] { ShowFrame(); }};
   // Display box texts that wait for the next frame.
-  QTimer frameTimer_;
-  bool frameScheduled_ = false;  // frameTimer_ runs; asked for every line, so kept at hand
   std::string pendingTimeStamp_;
   uint16_t pendingStatus_ = 0;
   std::array<std::string, 11> pendingNumerals_;

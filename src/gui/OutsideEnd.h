@@ -3,9 +3,10 @@
 // SIGHUP (the terminal gone), SIGINT (Ctrl-C), and the window destroyed by another X
 // client (xdotool windowclose). Each ends the program as the close button does, so the
 // window's destruction writes the parameter file and the status is 0.
-#include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <memory>
+
+#include "DestroyedElsewhere.h"
 
 class QSocketNotifier;
 
@@ -15,10 +16,10 @@ class TFrmMain;
 
 // From now on until an OutsideEnd goes, SIGTERM, SIGHUP and SIGINT no longer end the
 // process at once: each is noted for the OutsideEnd to act on, even one that comes before
-// it is made. Call it before the application is made.
+// it is made (the self-pipe, SelfPipe.h). Call it before the application is made.
 void CatchEndSignals();
 
-class OutsideEnd : public QObject, public QAbstractNativeEventFilter {
+class OutsideEnd : public QObject {
  public:
   // Ends `window` (TFrmMain::EndFromOutside) at a caught signal, or when its X window is
   // destroyed. Needs the application; lives no longer than the window. Its going gives
@@ -26,14 +27,12 @@ class OutsideEnd : public QObject, public QAbstractNativeEventFilter {
   explicit OutsideEnd(TFrmMain& window);
   ~OutsideEnd() override;
 
-  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
-
  private:
   void SignalsArrived();
 
   TFrmMain& window_;
   std::unique_ptr<QSocketNotifier> notifier_;
-  bool windowGone_ = false;
+  DestroyedElsewhere destroyedElsewhere_;
 };
 
 }  // namespace trevolo

@@ -28,14 +28,15 @@ import sys
 #  room              files                                             sees
 ROOMS = [
     ("main",           ["src/main.cpp"],                                 ["gui", "display/qt", "display/store", "core"]),
-    ("gui",            ["src/gui/**"],                                   ["display/qt", "display/store", "core"]),
+    ("gui",            ["src/gui/**"],                                   ["qtkit", "display/qt", "display/store", "core"]),
     ("replay/program", ["src/replay/main.cpp"],                          ["replay/qt", "replay", "core"]),
-    ("replay/qt",      ["src/replay/qt/**"],                             ["replay", "display/qt", "display/store", "core"]),
+    ("replay/qt",      ["src/replay/qt/**"],                             ["replay", "qtkit", "display/qt", "display/store", "core"]),
     ("replay",         ["src/replay/**"],                                ["command", "display/store", "core"]),
     ("report/command", ["src/report/command/**"],                        ["report/writers", "report/engine", "command", "core"]),
     ("report/writers", ["src/report/writers/**"],                        ["report/engine", "core"]),
     ("report/engine",  ["src/report/engine/**"],                         ["core"]),
     ("command",        ["src/command/**"],                               ["core"]),
+    ("qtkit",          ["src/qtkit/**"],                                 ["core"]),
     ("display/qt",     ["src/display/**"],                               ["display/store", "core"]),
     ("display/store",  ["src/display/TraceStore.*"],                     ["core"]),
     ("tools",          ["tools/**"],                                     ["core"]),

@@ -1,8 +1,5 @@
 #include "GraphWindow.h"
 
-#include <xcb/xcb.h>
-
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -11,41 +8,14 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
-#include <cmath>
 
 #include "GraphPicture.h"
 #include "QtGraphSide.h"
 
 namespace trevolo {
-namespace {
-
-// Another X client may destroy the window (xdotool windowclose, XDestroyWindow). Qt takes
-// no notice and the command would run on without a window: for the command it is a close,
-// as by the user.
-class DestroyedElsewhere final : public QAbstractNativeEventFilter {
- public:
-  explicit DestroyedElsewhere(GraphWindow* window) : window_(window) {}
-
-  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (type != "xcb_generic_event_t") return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY) return false;
-    const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
-    if (destroyed->window == static_cast<xcb_window_t>(window_->winId()) && !window_->closed()) {
-      // Not from within Qt's own event handling.
-      QMetaObject::invokeMethod(
-          window_, [window = window_] { window->close(); }, Qt::QueuedConnection);
-    }
-    return false;
-  }
-
- private:
-  GraphWindow* window_;
-};
-
-}  // namespace
 
 // ---- GraphImage ----
 
@@ -73,9 +43,6 @@ GraphWindow::GraphWindow() : graph_(new GraphImage) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFocusPolicy(Qt::StrongFocus);
-  frameTimer_.setSingleShot(true);
-  frameTimer_.setInterval(kFrame);
-  connect(&frameTimer_, &QTimer::timeout, this, &GraphWindow::OnFrame);
 
   // The view sticks to the right end while it is there. A wider graph moves the end away
   // from the view (the range grows, the value stays), so that alone is no scroll by the
@@ -97,21 +64,14 @@ void GraphWindow::StoreChanged(const TraceStore& store, const TraceVisibility& v
   store_ = &store;
   visible_ = visible;
   due_ = true;
-  if (!frameTimer_.isActive()) StartFrameTimer();
-}
-
-void GraphWindow::StartFrameTimer() {
-  // Milliseconds rounded up; a coarse timer may still fire a little early, and OnFrame
-  // looks at the clock again.
-  const double left = std::chrono::duration<double, std::milli>(nextDrawing_ - now_()).count();
-  const double frame = static_cast<double>(kFrame.count());
-  frameTimer_.start(static_cast<int>(std::ceil(std::clamp(left, frame, 3600e3))));
+  // A frame from now, or the time the pace still asks for.
+  frames_.Ask(nextDrawing_ - now_());
 }
 
 void GraphWindow::OnFrame() {
   if (!due_ || store_ == nullptr) return;
   if (now_() < nextDrawing_) {
-    StartFrameTimer();
+    frames_.Ask(nextDrawing_ - now_());  // the timer fired a little early
     return;
   }
   DrawIfDue();
@@ -126,7 +86,7 @@ void GraphWindow::SetPaceClock(std::function<Clock::time_point()> now, Clock::du
 void GraphWindow::DrawIfDue() {
   if (!due_ || store_ == nullptr) return;
   due_ = false;
-  frameTimer_.stop();
+  frames_.Cancel();
   // A window that shows the whole graph grows with it (--width all while following starts
   // at 100 points), up to the screen's width; one its user made narrower stays so.
   const bool showsAll = isVisible() && width() >= graph_->width() + 2 * frameWidth();
@@ -200,7 +160,7 @@ void GraphWindow::wheelEvent(QWheelEvent* event) {
 
 void GraphWindow::closeEvent(QCloseEvent* event) {
   closed_ = true;
-  frameTimer_.stop();
+  frames_.Cancel();
   event->accept();
   emit closedByUser();
 }
@@ -208,11 +168,7 @@ void GraphWindow::closeEvent(QCloseEvent* event) {
 // ---- GraphWindowView ----
 
 GraphWindowView::GraphWindowView(QtGraphSide& qt) : qt_(qt) {}
-GraphWindowView::~GraphWindowView() {
-  if (destroyedElsewhere_ && QCoreApplication::instance()) {
-    QCoreApplication::instance()->removeNativeEventFilter(destroyedElsewhere_.get());
-  }
-}
+GraphWindowView::~GraphWindowView() = default;
 
 bool GraphWindowView::Open(const std::string& title, const TraceStore& store,
                            const TraceVisibility& visible, std::string& error) {
@@ -223,8 +179,13 @@ bool GraphWindowView::Open(const std::string& title, const TraceStore& store,
   window_->ShowFitted();
   qt_.WindowShown();
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-    destroyedElsewhere_ = std::make_unique<DestroyedElsewhere>(window_.get());
-    QCoreApplication::instance()->installNativeEventFilter(destroyedElsewhere_.get());
+    // For the command it is a close, as by the user; not from within Qt's own event
+    // handling, though.
+    destroyedElsewhere_ = std::make_unique<DestroyedElsewhere>(*window_, [window = window_.get()] {
+      if (window->closed()) return;
+      QMetaObject::invokeMethod(
+          window, [window] { window->close(); }, Qt::QueuedConnection);
+    });
   }
   return true;
 }

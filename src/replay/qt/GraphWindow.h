@@ -2,7 +2,7 @@
 // The window of --show: the graph and nothing else, scrolled sideways when it is wider than
 // the screen. How the data flows:
 //
-//   Replay --StoreChanged--> due --frame timer (kFrame, started only when idle)--> OnFrame
+//   Replay --StoreChanged--> due --frame timer (FrameTimer.h, asked only when idle)--> OnFrame
 //     --paced--> GraphPicture (LinGraph_Init + LinGraph_Refresh) --> GraphImage --> screen
 //
 // So the window shows exactly the pixels of the command's PNG, and a replay that closes
@@ -13,7 +13,6 @@
 // and the replay behind the window keeps the rest.
 #include <QImage>
 #include <QScrollArea>
-#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <functional>
@@ -21,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "DestroyedElsewhere.h"
+#include "FrameTimer.h"
 #include "GraphView.h"
 #include "TraceStore.h"
-
-class QAbstractNativeEventFilter;
 
 namespace trevolo {
 
@@ -51,7 +50,7 @@ class GraphWindow : public QScrollArea {
   // A drawing and the wait after it last at least this many times the drawing itself.
   static constexpr int kPaceFactor = 5;
   // The shortest time between two drawings: a frame.
-  static constexpr std::chrono::milliseconds kFrame{16};
+  static constexpr std::chrono::milliseconds kFrame = FrameTimer::kFrame;
 
   GraphWindow();
 
@@ -73,7 +72,7 @@ class GraphWindow : public QScrollArea {
   // Pictures drawn so far; the tests count them.
   int drawings() const { return drawings_; }
   // Whether a drawing is due and the frame timer runs for it.
-  bool frameTimerRuns() const { return frameTimer_.isActive(); }
+  bool frameTimerRuns() const { return frames_.Asked(); }
   // The clock that paces the drawings, and a cost added to each drawing as measured with it:
   // the tests make drawings look slow with them.
   void SetPaceClock(std::function<Clock::time_point()> now, Clock::duration addedCost);
@@ -89,11 +88,8 @@ class GraphWindow : public QScrollArea {
  private:
   // The graph's width with the frame, at most the screen's.
   int FittedWidth() const;
-  // Starts the frame timer for the next frame, or for the time the pace still asks for.
-  void StartFrameTimer();
-
   GraphImage* graph_;
-  QTimer frameTimer_;
+  FrameTimer frames_{[this] { OnFrame(); }};
   const TraceStore* store_ = nullptr;
   TraceVisibility visible_{};
   bool due_ = false;
@@ -128,7 +124,7 @@ class GraphWindowView final : public GraphView {
   QtGraphSide& qt_;  // outlives the window, and with it the application
   std::unique_ptr<GraphWindow> window_;
   // Closes the window when another client destroys it (xdotool windowclose).
-  std::unique_ptr<QAbstractNativeEventFilter> destroyedElsewhere_;
+  std::unique_ptr<DestroyedElsewhere> destroyedElsewhere_;
 };
 
 }  // namespace trevolo
