@@ -1,11 +1,10 @@
 #include "BlockAverage.h"
 
 #include "Formats.h"
-#include "LogReader.h"
 
 namespace trevolo {
 
-void BlockStep(LogState& state, ReaderHost& host) {
+bool AddToBlock(LogState& state) {
   const LineValues& v = state.line;
   BlockState& b = state.block;
   b.AvTPassCenter += v.TPassCenter;
@@ -18,7 +17,7 @@ void BlockStep(LogState& state, ReaderHost& host) {
   b.AvPrecessionAngle_Degrees += v.PrecessionAngle_Degrees;
   b.AvDrivePulseWidth += v.DrivePulseWidth;
   ++b.NAverage;
-  if (b.NAverage < b.Compression) return;
+  if (b.NAverage < b.Compression) return false;
 
   b.NAverage = 0;
   // The divisor is the compression itself, also when a block carried over from a run
@@ -42,9 +41,10 @@ void BlockStep(LogState& state, ReaderHost& host) {
                                AvFactor * static_cast<long double>(b.PrecessionSpeed);
   b.AvPrecessionSpeed = static_cast<double>(smoothed);
 
-  host.BlockClosed();
-  if (b.ShowNumerals) host.ShowNumerals(NumeralTexts(state));
+  return true;
+}
 
+void StartNextBlock(BlockState& b) {
   b.AvTPassCenter = 0;
   b.AvAPeakCenter = 0;
   b.AvTPassRim_1 = 0;

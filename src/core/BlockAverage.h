@@ -1,20 +1,33 @@
 #pragma once
-// The block step: every data line is added to the block sums; when a block holds
-// Compression lines it is closed: averages, precession speed and its smoothed form, the
-// graph sample (through the host), the numerals, and the sums start again.
+// The block step, a client of the reader's lines: every data line is added to the block
+// sums; when a block holds Compression lines it is closed: averages, precession speed and
+// its smoothed form, then what the client does with a closed block (the graph sample, the
+// numerals), and the sums start again. The window and the replay run it on the lines they
+// are told; the report does not.
 #include <array>
+#include <concepts>
 #include <string>
 
 #include "LogState.h"
 
 namespace trevolo {
 
-class ReaderHost;
-
 // Weight of the newest speed in the smoothing, in extended precision.
 inline constexpr long double AvFactor = 0.3L;
 
-void BlockStep(LogState& state, ReaderHost& host);
+// Adds state.line to the block. True when that closed the block: its averages and both
+// speeds are formed, for the client to use before StartNextBlock.
+bool AddToBlock(LogState& state);
+// The sums of a closed block start again.
+void StartNextBlock(BlockState& b);
+
+// One block step; `closed` runs while a closed block's averages are formed.
+template <std::invocable Closed>
+void BlockStep(LogState& state, Closed&& closed) {
+  if (!AddToBlock(state)) return;
+  closed();
+  StartNextBlock(state.block);
+}
 
 // The numeral texts of a closed block, in trace order: hour, the eight averages, the
 // unsmoothed speed, the drive pulse width.
