@@ -15,9 +15,29 @@ namespace trevolo {
 // Weight of the newest speed in the smoothing, in extended precision.
 inline constexpr long double AvFactor = 0.3L;
 
+// A full block: the sums become averages, and both speeds are formed.
+void CloseBlock(BlockState& b);
+
 // Adds state.line to the block. True when that closed the block: its averages and both
-// speeds are formed, for the client to use before StartNextBlock.
-bool AddToBlock(LogState& state);
+// speeds are formed, for the client to use before StartNextBlock. Here, in the header,
+// since it runs for every line.
+inline bool AddToBlock(LogState& state) {
+  const LineValues& v = state.line;
+  BlockState& b = state.block;
+  b.AvTPassCenter += v.TPassCenter;
+  b.AvAPeakCenter += v.APeakCenter;
+  b.AvTPassRim_1 += v.TPassRim_1;
+  b.AvAPeakRim_1 += v.APeakRim_1;
+  b.AvTPassRim_2 += v.TPassRim_2;
+  b.AvAPeakRim_2 += v.APeakRim_2;
+  b.AvEllipseShortAxis_mm += v.EllipseShortAxis_mm;
+  b.AvPrecessionAngle_Degrees += v.PrecessionAngle_Degrees;
+  b.AvDrivePulseWidth += v.DrivePulseWidth;
+  ++b.NAverage;
+  if (b.NAverage < b.Compression) return false;
+  CloseBlock(b);
+  return true;
+}
 // The sums of a closed block start again.
 void StartNextBlock(BlockState& b);
 

@@ -5,9 +5,6 @@
 namespace trevolo {
 namespace {
 
-constexpr std::size_t kStampLength = 21;
-constexpr std::size_t kFieldsStart = 23;
-
 std::string_view FieldsFrom(std::string_view line, std::size_t at) {
   return line.size() > at ? line.substr(at) : std::string_view();
 }
@@ -33,21 +30,6 @@ void ReadLineFields(std::string_view fields, LineValues& v) {
   if (v.Status & 0x100) v.DrivePulseWidth += 10;
   if (v.Status & 0x200) v.DrivePulseWidth += 20;
   if (v.Status & 0x1000) v.DrivePulseWidth += 40;
-}
-
-bool LineLayout::Read(std::string_view line, bool first, LineValues& v, std::string_view& stamp,
-                      std::optional<Millis>& moment) const {
-  // Characters 10 and 11 of the line as it came, as far as it has them: the window's hour,
-  // whatever the format.
-  v.Hour = static_cast<uint16_t>(FiVal(line.size() > 9 ? line.substr(9, 2) : std::string_view()));
-  if (format_ != nullptr) {
-    if (first && line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
-    return ReadInFormat(line, v, stamp, moment);
-  }
-  stamp = line.substr(0, kStampLength);
-  moment.reset();
-  ReadLineFields(FieldsFrom(line, kFieldsStart), v);
-  return true;
 }
 
 bool LineLayout::ReadInFormat(std::string_view line, LineValues& v, std::string_view& stamp,

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string_view>
 
+#include "Conversions.h"
 #include "LogState.h"
 #include "StampFormat.h"
 
@@ -50,10 +51,25 @@ class LineLayout {
 
   // Reads a line that is no marker line for the reader into `v` and the stamp; `first`
   // says it is the first line of its log. False for a marker line of the format's layout.
+  // Here, in the header, since it runs for every line of a replay.
   bool Read(std::string_view line, bool first, LineValues& v, std::string_view& stamp,
-            std::optional<Millis>& moment) const;
+            std::optional<Millis>& moment) const {
+    // Characters 10 and 11 of the line as it came, as far as it has them: the window's
+    // hour, whatever the format.
+    v.Hour = static_cast<uint16_t>(FiVal(line.size() > 9 ? line.substr(9, 2) : std::string_view()));
+    if (format_ != nullptr) return ReadInFormat(first ? WithoutByteOrderMark(line) : line, v, stamp, moment);
+    stamp = line.substr(0, kStampLength);
+    moment.reset();
+    ReadLineFields(line.size() > kFieldsStart ? line.substr(kFieldsStart) : std::string_view(), v);
+    return true;
+  }
 
  private:
+  static constexpr std::size_t kStampLength = 21;
+  static constexpr std::size_t kFieldsStart = 23;
+  static std::string_view WithoutByteOrderMark(std::string_view line) {
+    return line.starts_with(kByteOrderMark) ? line.substr(kByteOrderMark.size()) : line;
+  }
   bool ReadInFormat(std::string_view line, LineValues& v, std::string_view& stamp,
                     std::optional<Millis>& moment) const;
   const StampFormat* format_;

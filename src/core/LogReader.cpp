@@ -222,6 +222,7 @@ void ReadLines(LineSource& source, const LineLayout& layout, LogState& state, Li
   ReaderState& r = state.reader;
   r.LineCount = 0;
   std::string_view line;
+  DataLine data{{}, {}, state.line};
   while (!r.ForceEnd && source.ReadLine(line)) {
     ++r.LineCount;
     bool gotLine = true;
@@ -231,7 +232,6 @@ void ReadLines(LineSource& source, const LineLayout& layout, LogState& state, Li
       ++r.LineCount;
     }
     if (!gotLine) break;
-    DataLine data{{}, {}, state.line};
     if (layout.Read(line, r.LineCount == 1, state.line, data.stamp, data.moment)) sink.Line(data);
   }
 }
