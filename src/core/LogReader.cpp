@@ -31,11 +31,11 @@ constexpr std::chrono::milliseconds kEventInterval{50};
 // is dropped.
 class LineSource {
  public:
-  // `host` is asked at the end of a regular file how to go on; `lineCount` is set back to
-  // 0 when the host has the file read again from its start.
-  LineSource(const std::string& name, std::function<bool()> stillWanted, ReaderQuestions& host,
-             int32_t& lineCount)
-      : stillWanted_(std::move(stillWanted)), host_(host), lineCount_(lineCount) {
+  // `questions` are asked at the end of a regular file how to go on; `lineCount` is set
+  // back to 0 when the answer has the file read again from its start.
+  LineSource(const std::string& name, std::function<bool()> stillWanted,
+             ReaderQuestions& questions, int32_t& lineCount)
+      : stillWanted_(std::move(stillWanted)), questions_(questions), lineCount_(lineCount) {
     // Opened without waiting, and read so: a named pipe that nobody writes to would
     // otherwise block the open, and a silent writer every read, and with them the whole
     // window. A pipe without a writer reads as empty; a read that would wait waits in
@@ -125,9 +125,9 @@ class LineSource {
   }
 
   // Waits until there is input to read, asking between waits whether it is still wanted,
-  // unless the host waits itself.
+  // unless the client waits itself.
   bool AwaitInput() {
-    switch (host_.InputAwaited(file_.get())) {
+    switch (questions_.InputAwaited(file_.get())) {
       case InputWait::ReadOn:
         busySince_ = Clock::now();  // the wait was no work on a line
         return true;
@@ -160,10 +160,10 @@ class LineSource {
       }
       if (n == 0) {
         if (!regular_) return false;
-        switch (host_.FileEndReached(file_.get(), offset_)) {
+        switch (questions_.FileEndReached(file_.get(), offset_)) {
           case AtFileEnd::End:
             // For good: a line held back is finished as the last one, and no read after it
-            // asks the host again (a follower that let a newer log take over would wait).
+            // asks again (a follower that let a newer log take over would wait).
             ended_ = true;
             return false;
           case AtFileEnd::ReadOn:
@@ -202,13 +202,13 @@ class LineSource {
   FileDescriptor file_;
   bool regular_ = false;  // only a regular file has an end that may move on
   bool givenUp_ = false;
-  bool ended_ = false;  // the host ended the file at its end
+  bool ended_ = false;  // the file was ended at its end
   bool lfOfCr_ = false;        // the last line ended with a CR that was the last byte read
   bool startedAgain_ = false;  // the file is being read again from its start
   bool countAgain_ = false;    // ... and its lines are counted from 1 at the next line
   int64_t offset_ = 0;         // bytes read from the file
   std::function<bool()> stillWanted_;
-  ReaderQuestions& host_;
+  ReaderQuestions& questions_;
   int32_t& lineCount_;
   Clock::time_point busySince_;
   std::vector<char> buffer_;
