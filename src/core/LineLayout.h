@@ -57,7 +57,8 @@ class LineLayout {
     // Characters 10 and 11 of the line as it came, as far as it has them: the window's
     // hour, whatever the format.
     v.Hour = static_cast<uint16_t>(FiVal(line.size() > 9 ? line.substr(9, 2) : std::string_view()));
-    if (format_ != nullptr) return ReadInFormat(first ? WithoutByteOrderMark(line) : line, v, stamp, moment);
+    if (format_ != nullptr)
+      return ReadInFormat(first ? WithoutByteOrderMark(line) : line, v, stamp, moment);
     stamp = line.substr(0, kStampLength);
     moment.reset();
     ReadLineFields(line.size() > kFieldsStart ? line.substr(kFieldsStart) : std::string_view(), v);

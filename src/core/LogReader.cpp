@@ -33,8 +33,8 @@ class LineSource {
  public:
   // `questions` are asked at the end of a regular file how to go on; `lineCount` is set
   // back to 0 when the answer has the file read again from its start.
-  LineSource(const std::string& name, std::function<bool()> stillWanted,
-             ReaderQuestions& questions, int32_t& lineCount)
+  LineSource(const std::string& name, std::function<bool()> stillWanted, ReaderQuestions& questions,
+             int32_t& lineCount)
       : stillWanted_(std::move(stillWanted)), questions_(questions), lineCount_(lineCount) {
     // Opened without waiting, and read so: a named pipe that nobody writes to would
     // otherwise block the open, and a silent writer every read, and with them the whole
@@ -202,7 +202,7 @@ class LineSource {
   FileDescriptor file_;
   bool regular_ = false;  // only a regular file has an end that may move on
   bool givenUp_ = false;
-  bool ended_ = false;  // the file was ended at its end
+  bool ended_ = false;         // the file was ended at its end
   bool lfOfCr_ = false;        // the last line ended with a CR that was the last byte read
   bool startedAgain_ = false;  // the file is being read again from its start
   bool countAgain_ = false;    // ... and its lines are counted from 1 at the next line

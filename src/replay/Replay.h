@@ -77,8 +77,8 @@ class Replay : private LineSink, private ReaderQuestions {
   // Asked at the end of a regular log how to go on (ReaderQuestions::FileEndReached);
   // without it the log ends there.
   std::function<AtFileEnd(int fd, int64_t offset)> onFileEnd;
-  // Asked when a read of a pipe would wait (ReaderQuestions::InputAwaited); without it the reader
-  // waits, asking stopRequested every 50 ms.
+  // Asked when a read of a pipe would wait (ReaderQuestions::InputAwaited); without it the
+  // reader waits, asking stopRequested every 50 ms.
   std::function<InputWait(int fd)> onInputAwaited;
   // Asked while a line goes on for long or the reader waits for a pipe: true ends the log
   // there.

@@ -1,12 +1,12 @@
 // The one description of a line's layout, as the reader applies it to a line it did not
 // skip as a marker: the window's reading (no format), the station's form and another form
 // of stamp, the byte-order mark before a log's first line.
-#include "LineLayout.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#include "LineLayout.h"
 
 namespace trevolo {
 namespace {
@@ -15,13 +15,13 @@ struct LayoutCase {
   const char* name;
   const char* format;  // "" for the station's form, nullptr for none (the window's)
   std::string line;
-  bool first;             // the first line of its log
-  bool data;              // false: a marker line of the format's layout
-  const char* stamp;      // the stamp's text
-  bool readable;          // whether the stamp was read
-  uint16_t Status;        // the first field
-  double angle;           // the eleventh
-  uint16_t Hour;  // characters 10 and 11 of the line as it came, whatever the format
+  bool first;         // the first line of its log
+  bool data;          // false: a marker line of the format's layout
+  const char* stamp;  // the stamp's text
+  bool readable;      // whether the stamp was read
+  uint16_t Status;    // the first field
+  double angle;       // the eleventh
+  uint16_t Hour;      // characters 10 and 11 of the line as it came, whatever the format
 };
 
 const std::string kFields = "769,1402000,0,180,350500,140,1051500,140,95,12,33";
@@ -34,7 +34,9 @@ const LayoutCase kCases[] = {
     // The window keeps a byte-order mark in its stamp and reads the fields three
     // characters early: the first is "0  769".
     {"WindowKeepsTheMark", nullptr, kMark + kStation + "  " + kFields, true, true,
-     "\xEF\xBB\xBF" "11.01.23 08:15:00.", false, 0, 33, 23},
+     "\xEF\xBB\xBF"
+     "11.01.23 08:15:00.",
+     false, 0, 33, 23},
     {"Station", "", kStation + "  " + kFields, false, true, "11.01.23 08:15:00.000", true, 769, 33,
      8},
     {"StationStampWrong", "", "41.01.23 08:15:00.000  " + kFields, false, true,
@@ -43,7 +45,9 @@ const LayoutCase kCases[] = {
      "11.01.23 08:15:00.000", true, 769, 33, 23},
     // Only before a log's first line is the mark no part of the stamp.
     {"StationMarkLater", "", kMark + kStation + "  " + kFields, false, true,
-     "\xEF\xBB\xBF" "11.01.23 08:15:00.", false, 0, 33, 23},
+     "\xEF\xBB\xBF"
+     "11.01.23 08:15:00.",
+     false, 0, 33, 23},
     {"StationMarkerAfterTheMark", "", kMark + kStation + "* note", true, false, "", true, 0, 0, 0},
     {"OtherForm", "%Y-%m-%dT%H:%M:%S", "2023-01-11T08:15:00 \t " + kFields, false, true,
      "2023-01-11T08:15:00", true, 769, 33, 0},

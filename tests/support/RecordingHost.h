@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "WindowReading.h"
 #include "TestFiles.h"
+#include "WindowReading.h"
 
 namespace trevolo::testing {
 

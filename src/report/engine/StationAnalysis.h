@@ -1,8 +1,8 @@
 #pragma once
 // The station report's analysis: the logs go through the window's reader (ReadLog, so the
 // line count is the window's), this its sink, and every data line, one at a time, into the
-// figures of StationReport.h. Nothing is kept per line: memory grows with the intervals and pauses of
-// the recording, never with its lines.
+// figures of StationReport.h. Nothing is kept per line: memory grows with the intervals and
+// pauses of the recording, never with its lines.
 //
 //   log file --ReadLog--> line values + stamp --> stretch (unwrapped angle, ends read
 //   over whole degrees of turning) --> mean rate and its interval; interval rows (rate by
