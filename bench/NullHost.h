@@ -1,13 +1,13 @@
 #pragma once
 // A reader host that shows nothing and only counts the closed blocks: what is left is the
 // cost of the reading and averaging alone.
-#include "LogReader.h"
+#include "WindowReading.h"
 
 namespace trevolo::bench {
 
-class NullHost : public ReaderHost {
+class NullHost : public WindowHost {
  public:
-  void BlockClosed() override { ++blocks; }
+  void BlockClosed() { ++blocks; }
   long blocks = 0;
 };
 

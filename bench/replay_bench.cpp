@@ -31,9 +31,9 @@
 
 namespace {
 
-class FloorHost : public trevolo::ReaderHost {
+class FloorHost : public trevolo::WindowHost {
  public:
-  void ProcessEvents() override { QCoreApplication::processEvents(); }
+  void ProcessEvents() { QCoreApplication::processEvents(); }
 };
 
 // How often the time stamp box was painted: at most once a frame when all is well.

@@ -19,7 +19,7 @@
 #include "Conversions.h"
 #include "FuzzFile.h"
 #include "IoError.h"
-#include "LogReader.h"
+#include "WindowReading.h"
 
 namespace {
 
@@ -123,16 +123,16 @@ bool Same(const LineValues& a, const LineValues& b) {
 }
 
 // Remembers what the reader showed and the line values as each line reached the events.
-class WatchingHost : public ReaderHost {
+class WatchingHost : public WindowHost {
  public:
   explicit WatchingHost(const LogState& state) : state_(state) {}
-  void ShowTimeStamp(std::string_view text) override { timeStamps.emplace_back(text); }
-  void ShowStatus(uint16_t Status) override { statuses.push_back(Status); }
-  void ShowTotalLines(const std::string& text) override { totalLines.push_back(text); }
-  void UncheckForceEnd() override {}
-  void ProcessEvents() override { values.push_back(state_.line); }
-  void BlockClosed() override { ++blocks; }
-  void ShowNumerals(const std::array<std::string, 11>&) override { ++numerals; }
+  void ShowTimeStamp(std::string_view text) { timeStamps.emplace_back(text); }
+  void ShowStatus(uint16_t Status) { statuses.push_back(Status); }
+  void ShowTotalLines(const std::string& text) { totalLines.push_back(text); }
+  void UncheckForceEnd() {}
+  void ProcessEvents() { values.push_back(state_.line); }
+  void BlockClosed() { ++blocks; }
+  void ShowNumerals(const std::array<std::string, 11>&) { ++numerals; }
 
   std::vector<std::string> timeStamps, totalLines;
   std::vector<uint16_t> statuses;
@@ -151,7 +151,7 @@ class GrowingHost : public WatchingHost {
   GrowingHost(const LogState& state, trevolo::fuzz::MemoryFile& file,
               std::vector<std::string_view> pieces)
       : WatchingHost(state), file_(file), pieces_(std::move(pieces)) {}
-  AtFileEnd FileEndReached(int, int64_t) override {
+  AtFileEnd FileEndReached(int, int64_t) {
     if (next_ == pieces_.size()) return AtFileEnd::End;
     file_.Append(pieces_[next_++]);
     return AtFileEnd::ReadOn;

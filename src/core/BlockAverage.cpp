@@ -1,25 +1,10 @@
 #include "BlockAverage.h"
 
 #include "Formats.h"
-#include "LogReader.h"
 
 namespace trevolo {
 
-void BlockStep(LogState& state, ReaderHost& host) {
-  const LineValues& v = state.line;
-  BlockState& b = state.block;
-  b.AvTPassCenter += v.TPassCenter;
-  b.AvAPeakCenter += v.APeakCenter;
-  b.AvTPassRim_1 += v.TPassRim_1;
-  b.AvAPeakRim_1 += v.APeakRim_1;
-  b.AvTPassRim_2 += v.TPassRim_2;
-  b.AvAPeakRim_2 += v.APeakRim_2;
-  b.AvEllipseShortAxis_mm += v.EllipseShortAxis_mm;
-  b.AvPrecessionAngle_Degrees += v.PrecessionAngle_Degrees;
-  b.AvDrivePulseWidth += v.DrivePulseWidth;
-  ++b.NAverage;
-  if (b.NAverage < b.Compression) return;
-
+void CloseBlock(BlockState& b) {
   b.NAverage = 0;
   // The divisor is the compression itself, also when a block carried over from a run
   // with another compression. A compression of 0 gives infinities and not-a-number,
@@ -41,10 +26,9 @@ void BlockStep(LogState& state, ReaderHost& host) {
   const long double smoothed = 0.7L * static_cast<long double>(b.AvPrecessionSpeed) +
                                AvFactor * static_cast<long double>(b.PrecessionSpeed);
   b.AvPrecessionSpeed = static_cast<double>(smoothed);
+}
 
-  host.BlockClosed();
-  if (b.ShowNumerals) host.ShowNumerals(NumeralTexts(state));
-
+void StartNextBlock(BlockState& b) {
   b.AvTPassCenter = 0;
   b.AvAPeakCenter = 0;
   b.AvTPassRim_1 = 0;

@@ -11,10 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "BlockAverage.h"
-#include "Conversions.h"
 #include "FileDescriptor.h"
-#include "Formats.h"
 #include "IoError.h"
 
 namespace trevolo {
@@ -34,11 +31,11 @@ constexpr std::chrono::milliseconds kEventInterval{50};
 // is dropped.
 class LineSource {
  public:
-  // `host` is asked at the end of a regular file how to go on; `lineCount` is set back to
-  // 0 when the host has the file read again from its start.
-  LineSource(const std::string& name, std::function<bool()> stillWanted, ReaderHost& host,
+  // `questions` are asked at the end of a regular file how to go on; `lineCount` is set
+  // back to 0 when the answer has the file read again from its start.
+  LineSource(const std::string& name, std::function<bool()> stillWanted, ReaderQuestions& questions,
              int32_t& lineCount)
-      : stillWanted_(std::move(stillWanted)), host_(host), lineCount_(lineCount) {
+      : stillWanted_(std::move(stillWanted)), questions_(questions), lineCount_(lineCount) {
     // Opened without waiting, and read so: a named pipe that nobody writes to would
     // otherwise block the open, and a silent writer every read, and with them the whole
     // window. A pipe without a writer reads as empty; a read that would wait waits in
@@ -128,9 +125,9 @@ class LineSource {
   }
 
   // Waits until there is input to read, asking between waits whether it is still wanted,
-  // unless the host waits itself.
+  // unless the client waits itself.
   bool AwaitInput() {
-    switch (host_.InputAwaited(file_.get())) {
+    switch (questions_.InputAwaited(file_.get())) {
       case InputWait::ReadOn:
         busySince_ = Clock::now();  // the wait was no work on a line
         return true;
@@ -163,10 +160,10 @@ class LineSource {
       }
       if (n == 0) {
         if (!regular_) return false;
-        switch (host_.FileEndReached(file_.get(), offset_)) {
+        switch (questions_.FileEndReached(file_.get(), offset_)) {
           case AtFileEnd::End:
             // For good: a line held back is finished as the last one, and no read after it
-            // asks the host again (a follower that let a newer log take over would wait).
+            // asks again (a follower that let a newer log take over would wait).
             ended_ = true;
             return false;
           case AtFileEnd::ReadOn:
@@ -205,13 +202,13 @@ class LineSource {
   FileDescriptor file_;
   bool regular_ = false;  // only a regular file has an end that may move on
   bool givenUp_ = false;
-  bool ended_ = false;  // the host ended the file at its end
+  bool ended_ = false;         // the file was ended at its end
   bool lfOfCr_ = false;        // the last line ended with a CR that was the last byte read
   bool startedAgain_ = false;  // the file is being read again from its start
   bool countAgain_ = false;    // ... and its lines are counted from 1 at the next line
   int64_t offset_ = 0;         // bytes read from the file
   std::function<bool()> stillWanted_;
-  ReaderHost& host_;
+  ReaderQuestions& questions_;
   int32_t& lineCount_;
   Clock::time_point busySince_;
   std::vector<char> buffer_;
@@ -220,33 +217,12 @@ class LineSource {
   std::string carry_;
 };
 
-bool IsMarkerLine(std::string_view line) {
-  return line.size() >= 22 && line[21] == '*';
-}
-
-// One data line (already cut to 255 characters): time stamp, hour, fields, status, event
-// processing and the block step.
-void HandleDataLine(std::string_view line, LogState& state, ReaderHost& host) {
-  LineValues& v = state.line;
-  host.ShowDataLine(line);
-  const std::string_view timeStamp = line.substr(0, 21);
-  host.ShowTimeStamp(timeStamp);
-  // Characters 10 and 11 of the time stamp, as far as it has them.
-  const std::string_view hourText =
-      timeStamp.size() > 9 ? timeStamp.substr(9, 2) : std::string_view();
-  v.Hour = static_cast<uint16_t>(FiVal(hourText));
-  ReadLineFields(line.size() > 23 ? line.substr(23) : std::string_view(), v);
-
-  host.ShowStatus(v.Status);
-  host.ProcessEvents();
-  BlockStep(state, host);
-}
-
 // The lines of one file, to its end or until ForceEnd is seen between two data lines.
-void ReadLines(LineSource& source, LogState& state, ReaderHost& host) {
+void ReadLines(LineSource& source, const LineLayout& layout, LogState& state, LineSink& sink) {
   ReaderState& r = state.reader;
   r.LineCount = 0;
   std::string_view line;
+  DataLine data{{}, {}, state.line};
   while (!r.ForceEnd && source.ReadLine(line)) {
     ++r.LineCount;
     bool gotLine = true;
@@ -256,60 +232,30 @@ void ReadLines(LineSource& source, LogState& state, ReaderHost& host) {
       ++r.LineCount;
     }
     if (!gotLine) break;
-    HandleDataLine(line, state, host);
+    if (layout.Read(line, r.LineCount == 1, state.line, data.stamp, data.moment)) sink.Line(data);
   }
 }
 
 }  // namespace
 
-void ReadLineFields(std::string_view fields, LineValues& v) {
-  std::string_view rest = fields;
-  auto field = [&rest]() { return static_cast<uint64_t>(Int64UntilComma(rest)); };
-  v.Status = static_cast<uint16_t>(field());
-  v.TPassCenter = static_cast<double>(static_cast<int64_t>(field()));
-  field();  // TPassCenterDiff: read past, not used
-  v.APeakCenter = static_cast<uint8_t>(field());
-  v.TPassRim_1 = static_cast<double>(static_cast<int64_t>(field()));
-  v.APeakRim_1 = static_cast<uint8_t>(field());
-  v.TPassRim_2 = static_cast<double>(static_cast<int64_t>(field()));
-  v.APeakRim_2 = static_cast<uint8_t>(field());
-  v.AmplitudeFromRim_mm = static_cast<double>(static_cast<int64_t>(field()));
-  v.EllipseShortAxis_mm = static_cast<double>(static_cast<int64_t>(field()));
-  v.PrecessionAngle_Degrees = static_cast<double>(static_cast<int64_t>(field()));
-
-  v.DrivePulseWidth = 0;
-  if (v.Status & 0x100) v.DrivePulseWidth += 10;
-  if (v.Status & 0x200) v.DrivePulseWidth += 20;
-  if (v.Status & 0x1000) v.DrivePulseWidth += 40;
-}
-
-std::string StatusText(uint16_t Status) {
-  return FormatInt(Status, 6);
-}
-
-void ReadLogFile(const std::string& InFileName, LogState& state, ReaderHost& host) {
+void ReadLog(const std::string& InFileName, LogState& state, LineSink& sink,
+             const ReadOptions& options) {
   ReaderState& r = state.reader;
-  if (r.Processing) return;
-  r.Processing = true;
-  // Whatever ends the reading, the flag is clear afterwards so that a run can go on.
-  struct ClearProcessing {
-    ReaderState& r;
-    ~ClearProcessing() { r.Processing = false; }
-  } clearProcessing{r};
-
-  host.UncheckForceEnd();
+  ReaderQuestions noQuestions;
+  ReaderQuestions& questions = options.questions ? *options.questions : noQuestions;
+  const LineLayout layout(options.format);
   NamingFile(InFileName, [&] {
     LineSource source(
         InFileName,
         [&] {
-          host.ProcessEventsWhileWaiting();
-          return !r.ForceEnd && !host.CloseRequested();
+          const bool wanted = sink.Waiting();
+          return wanted && !r.ForceEnd;
         },
-        host, r.LineCount);
-    ReadLines(source, state, host);
+        questions, r.LineCount);
+    ReadLines(source, layout, state, sink);
     source.Close();
   });
-  host.ShowTotalLines(FormatInt(r.LineCount, 10));
+  sink.FileEnd(r.LineCount);
 }
 
 }  // namespace trevolo

@@ -45,7 +45,7 @@ struct BlockState {
 
 // The reader's own flags.
 struct ReaderState {
-  bool Processing = false;  // a file is being read
+  bool Processing = false;  // the window's reading of a file goes on (ReadLogFile)
   bool ForceEnd = false;    // stop the file being read before its next line
   int32_t LineCount = 0;    // lines of the file being read
 };

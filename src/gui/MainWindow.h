@@ -7,8 +7,9 @@
 //                                               v  (a block closes: BlockClosed)
 //   Parameters.txt <--> scale/offset boxes --> TraceStore --LinGraph_Init/Refresh--> PaintBox
 //
-// The window is the reader's host: the reader shows time stamp and status through it,
-// lets it process events between two data lines, and hands it every closed block.
+// The window is the reader's window host (WindowReading.h): its reading shows time stamp
+// and status through it, lets it process events between two data lines, and hands it
+// every closed block.
 // All program state lives here, in plain structs, for the life of the window.
 //
 // A replay can close hundreds of thousands of blocks a second, far more than a screen
@@ -32,11 +33,11 @@
 #include "ErrorReporter.h"
 #include "FrameTimer.h"
 #include "LineGraph.h"
-#include "LogReader.h"
 #include "MemoBox.h"
 #include "PaintBox.h"
 #include "TraceStore.h"
 #include "Version.h"
+#include "WindowReading.h"
 
 namespace trevolo {
 
@@ -54,7 +55,7 @@ struct BatchState {
 using OpenDialogFunction =
     std::function<std::optional<QStringList>(const QString& initialFolder, const QString& filter)>;
 
-class TFrmMain : public QWidget, public ReaderHost {
+class TFrmMain : public QWidget, public WindowHost {
   Q_OBJECT
 
  public:
@@ -157,15 +158,15 @@ class TFrmMain : public QWidget, public ReaderHost {
   // once, and the window closes, so that its destruction writes the parameter file.
   void EndFromOutside();
 
-  // ---- ReaderHost ----
-  void ShowTimeStamp(std::string_view text) override;
-  void ShowStatus(uint16_t Status) override;
-  void ShowTotalLines(const std::string& text) override;
-  void UncheckForceEnd() override;
-  void ProcessEvents() override;
-  bool CloseRequested() override;
-  void BlockClosed() override;
-  void ShowNumerals(const std::array<std::string, 11>& texts) override;
+  // ---- WindowHost ----
+  void ShowTimeStamp(std::string_view text);
+  void ShowStatus(uint16_t Status);
+  void ShowTotalLines(const std::string& text);
+  void UncheckForceEnd();
+  void ProcessEvents();
+  bool CloseRequested();
+  void BlockClosed();
+  void ShowNumerals(const std::array<std::string, 11>& texts);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

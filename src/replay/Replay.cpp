@@ -1,5 +1,6 @@
 #include "Replay.h"
 
+#include "BlockAverage.h"
 #include "Conversions.h"
 
 namespace trevolo {
@@ -36,13 +37,16 @@ Replay::Replay(const ReplaySettings& settings)
 }
 
 void Replay::ReadLog(const std::string& InFileName) {
-  ReadLogFile(InFileName, log_, *this);
+  log_.reader.ForceEnd = false;
+  trevolo::ReadLog(InFileName, log_, *this, {.questions = this});
 }
 
-void Replay::ProcessEvents() {
+void Replay::Line(const DataLine& /*line*/) {
+  ++dataLines_;
   // Looking at the clock every line would cost more than the line itself: only every 4096th
-  // data line passes on. The ticks of a wait pass on each (ProcessEventsWhileWaiting).
+  // data line passes on. The ticks of a wait pass on each (Waiting).
   if ((dataLines_ & 0xFFF) == 0 && onProgress) onProgress(*this);
+  BlockStep(log_, [this] { BlockClosed(); });
 }
 
 int64_t CompressionThatFits(int64_t lines) {

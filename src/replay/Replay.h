@@ -1,8 +1,8 @@
 #pragma once
 // A headless replay: the logs go through the same reader, block step and trace store as in
-// the window, with this object as the reader's host instead of the window.
+// the window, with this object as the reader's sink instead of the window's reading.
 //
-//   log file --ReadLogFile--> line values --BlockStep--> block averages
+//   log file --ReadLog--> line values --BlockStep--> block averages
 //                                                 |
 //                                                 v  (a block closes: BlockClosed)
 //                   settings (Compression, scales) --> TraceStore --> onBlock (CSV row)
@@ -45,7 +45,7 @@ void TakeParametersAsTheBoxesShowThem(ScaleArray& Scale, OffsetArray& Offset);
 void LoadReplayParameters(const std::optional<std::string>& fileName, ScaleArray& Scale,
                           OffsetArray& Offset);
 
-class Replay : public ReaderHost {
+class Replay : private LineSink, private ReaderQuestions {
  public:
   // The state of a freshly started program, with the settings of a Process click.
   explicit Replay(const ReplaySettings& settings);
@@ -74,11 +74,11 @@ class Replay : public ReaderHost {
   // Called every few thousand data lines, for a progress display, and at every tick while
   // a line goes on for long or a read waits (where no line passes to count).
   std::function<void(const Replay&)> onProgress;
-  // Asked at the end of a regular log how to go on (ReaderHost::FileEndReached); without
-  // it the log ends there.
+  // Asked at the end of a regular log how to go on (ReaderQuestions::FileEndReached);
+  // without it the log ends there.
   std::function<AtFileEnd(int fd, int64_t offset)> onFileEnd;
-  // Asked when a read of a pipe would wait (ReaderHost::InputAwaited); without it the reader
-  // waits, asking stopRequested every 50 ms.
+  // Asked when a read of a pipe would wait (ReaderQuestions::InputAwaited); without it the
+  // reader waits, asking stopRequested every 50 ms.
   std::function<InputWait(int fd)> onInputAwaited;
   // Asked while a line goes on for long or the reader waits for a pipe: true ends the log
   // there.
@@ -87,16 +87,15 @@ class Replay : public ReaderHost {
   // Ends the log being read before its next data line (the reader's ForceEnd).
   void EndBeforeNextLine() { log_.reader.ForceEnd = true; }
 
-  // ---- ReaderHost: nothing to show; the rest does nothing by default ----
-  void UncheckForceEnd() override { log_.reader.ForceEnd = false; }
-  void ProcessEvents() override;
-  void ProcessEventsWhileWaiting() override {
+ private:
+  // ---- LineSink: every data line, counted, then its block step ----
+  void Line(const DataLine& line) override;
+  bool Waiting() override {
     if (onProgress) onProgress(*this);
+    return !log_.reader.ForceEnd && !(stopRequested && stopRequested());
   }
-  void BlockClosed() override;
-  // Called once for every data line, before its block step: the count of DataLines.
-  void ShowStatus(uint16_t /*Status*/) override { ++dataLines_; }
-  bool CloseRequested() override { return stopRequested && stopRequested(); }
+  void BlockClosed();
+  // ---- ReaderQuestions ----
   AtFileEnd FileEndReached(int fd, int64_t offset) override {
     return onFileEnd ? onFileEnd(fd, offset) : AtFileEnd::End;
   }
@@ -104,7 +103,6 @@ class Replay : public ReaderHost {
     return onInputAwaited ? onInputAwaited(fd) : InputWait::ByReader;
   }
 
- private:
   LogState log_;
   TraceStore store_;
   bool growing_ = false;

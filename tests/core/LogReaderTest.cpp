@@ -180,7 +180,7 @@ class GrowingHost : public RecordingHost {
  public:
   GrowingHost(LogState& state, std::string path, std::vector<std::string> pieces)
       : RecordingHost(state), path_(std::move(path)), pieces_(std::move(pieces)) {}
-  AtFileEnd FileEndReached(int, int64_t) override {
+  AtFileEnd FileEndReached(int, int64_t) {
     if (next_ == pieces_.size()) return AtFileEnd::End;
     std::ofstream(path_, std::ios::binary | std::ios::app) << pieces_[next_++];
     return AtFileEnd::ReadOn;
@@ -236,7 +236,7 @@ TEST(LogReader, AFileEndedByTheHostStaysEnded) {
   class EndingOnce : public RecordingHost {
    public:
     using RecordingHost::RecordingHost;
-    AtFileEnd FileEndReached(int, int64_t) override {
+    AtFileEnd FileEndReached(int, int64_t) {
       if (++calls == 1) std::ofstream(path, std::ios::binary | std::ios::app) << later;
       return AtFileEnd::End;
     }
@@ -275,7 +275,7 @@ TEST(LogReader, StartAgainReadsTheFileFromItsStart) {
   class Rewriting : public RecordingHost {
    public:
     using RecordingHost::RecordingHost;
-    AtFileEnd FileEndReached(int, int64_t offset) override {
+    AtFileEnd FileEndReached(int, int64_t offset) {
       offsets.push_back(offset);
       if (offsets.size() > 1) return AtFileEnd::End;
       testing::WriteBytes(path, rewritten);

@@ -144,19 +144,19 @@ TEST_F(WindowTest, BoxesHoldTheEagerTextsAfterAFile) {
 // Passes every call on to the window; after the event processing of a chosen data line
 // it runs a scripted user action, whose events the next line's processing then delivers,
 // as with input from the window system.
-class WindowWithUser : public ReaderHost {
+class WindowWithUser : public WindowHost {
  public:
   explicit WindowWithUser(TFrmMain& w) : w_(w) {}
-  void ShowTimeStamp(std::string_view text) override { w_.ShowTimeStamp(text); }
-  void ShowStatus(uint16_t Status) override { w_.ShowStatus(Status); }
-  void ShowTotalLines(const std::string& text) override { w_.ShowTotalLines(text); }
-  void UncheckForceEnd() override { w_.UncheckForceEnd(); }
-  void ProcessEvents() override {
+  void ShowTimeStamp(std::string_view text) { w_.ShowTimeStamp(text); }
+  void ShowStatus(uint16_t Status) { w_.ShowStatus(Status); }
+  void ShowTotalLines(const std::string& text) { w_.ShowTotalLines(text); }
+  void UncheckForceEnd() { w_.UncheckForceEnd(); }
+  void ProcessEvents() {
     w_.ProcessEvents();
     if (afterEvents) afterEvents(++line_);
   }
-  void BlockClosed() override { w_.BlockClosed(); }
-  void ShowNumerals(const std::array<std::string, 11>& texts) override { w_.ShowNumerals(texts); }
+  void BlockClosed() { w_.BlockClosed(); }
+  void ShowNumerals(const std::array<std::string, 11>& texts) { w_.ShowNumerals(texts); }
   std::function<void(int)> afterEvents;  // with the number of the data line (from 1)
 
  private:

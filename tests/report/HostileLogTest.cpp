@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "LogReader.h"
 #include "ReportJson.h"
 #include "ReportWriters.h"
 #include "StationAnalysis.h"
 #include "TestFiles.h"
+#include "WindowReading.h"
 
 namespace trevolo::report {
 namespace {
@@ -222,9 +222,9 @@ TEST(PauseThreshold, FollowsTheStationsLineInterval) {
 }
 
 // Counts the data lines as the window's reader hands them over.
-class CountingHost : public ReaderHost {
+class CountingHost : public WindowHost {
  public:
-  void ShowStatus(uint16_t) override { ++lines; }
+  void ShowStatus(uint16_t) { ++lines; }
   int64_t lines = 0;
 };
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "LogReader.h"
 #include "TestFiles.h"
+#include "WindowReading.h"
 
 namespace trevolo::testing {
 
@@ -18,23 +18,23 @@ struct ClosedBlock {
   LogState state;  // everything as the block closed (averages, speeds)
 };
 
-class RecordingHost : public ReaderHost {
+class RecordingHost : public WindowHost {
  public:
   explicit RecordingHost(LogState& state) : state_(state) {}
 
-  void ShowTimeStamp(std::string_view text) override { timeStamps.emplace_back(text); }
-  void ShowStatus(uint16_t Status) override { statuses.push_back(StatusText(Status)); }
-  void ShowTotalLines(const std::string& text) override { totalLines.push_back(text); }
-  void UncheckForceEnd() override {
+  void ShowTimeStamp(std::string_view text) { timeStamps.emplace_back(text); }
+  void ShowStatus(uint16_t Status) { statuses.push_back(StatusText(Status)); }
+  void ShowTotalLines(const std::string& text) { totalLines.push_back(text); }
+  void UncheckForceEnd() {
     ++uncheckCalls;
     state_.reader.ForceEnd = false;  // the box's change handler
   }
-  void ProcessEvents() override {
+  void ProcessEvents() {
     ++eventRounds;
     if (duringEvents) duringEvents(eventRounds);
   }
-  void BlockClosed() override { blocks.push_back({state_}); }
-  void ShowNumerals(const std::array<std::string, 11>& texts) override { numerals.push_back(texts); }
+  void BlockClosed() { blocks.push_back({state_}); }
+  void ShowNumerals(const std::array<std::string, 11>& texts) { numerals.push_back(texts); }
 
   std::vector<std::string> timeStamps, statuses, totalLines;
   std::vector<ClosedBlock> blocks;

@@ -1,52 +1,15 @@
 #pragma once
-// Time stamps of log lines, read to the millisecond, and written back in ISO 8601.
-//
-// The station writes "dd.mm.yy hh:mm:ss.zzz" (a two-digit year is 20yy). A station that
-// writes another form is read with a strptime-like format of these conversions:
-//   %d day  %m month  %y two-digit year (20yy)  %Y four-digit year  %H hour  %M minute
-//   %S second  %f fraction of the second (1 to 9 digits, kept to the millisecond)  %% a "%"
-// Every other character of the format must stand as it is in the stamp. Numbers take as
-// many digits as their field has (at most 2), at least one; %Y takes exactly four, so that
-// "23" is no year 23. A stamp whose day does not exist in its month, or whose hour, minute
-// or second is out of range, is not read.
-#include <optional>
+// Time stamps written back in ISO 8601. They are read with the reader's stamp formats
+// (StampFormat.h in the core), which the report's names here stand for.
 #include <string>
-#include <string_view>
-#include <vector>
 
+#include "StampFormat.h"
 #include "StationReport.h"
 
 namespace trevolo::report {
 
-// The station's own form, as a format.
-inline constexpr char kStationsStampFormat[] = "%d.%m.%y %H:%M:%S.%f";
-
-class StampFormat {
- public:
-  // The station's own form.
-  StampFormat();
-  // A strptime-like format as above. Throws std::invalid_argument for a conversion it does
-  // not know or a format that gives no date and time.
-  explicit StampFormat(std::string_view format);
-
-  // The moment of `text`, or nothing when the text does not follow the format; only
-  // blanks may follow the stamp (the station's 21 characters of it).
-  std::optional<Millis> Read(std::string_view text) const;
-  // The moment of the stamp at the start of `line`, whatever follows it, and in `length`
-  // the characters it took.
-  std::optional<Millis> ReadStart(std::string_view line, std::size_t& length) const;
-  // Whether this is the station's own form.
-  bool IsStations() const { return station_; }
-
- private:
-  struct Step {
-    char conversion;  // 0 for a literal character
-    char literal;
-  };
-  std::optional<Millis> ReadGeneral(std::string_view text, std::size_t& pos) const;
-  bool station_ = true;
-  std::vector<Step> steps_;
-};
+using trevolo::kStationsStampFormat;
+using trevolo::StampFormat;
 
 // "2023-01-11T08:00:00.000": ISO 8601 without a zone, as the station's clock wrote it.
 std::string IsoText(Millis t);

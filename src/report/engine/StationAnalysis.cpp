@@ -130,60 +130,28 @@ StationAnalysis::StationAnalysis(const ReportSettings& settings)
       format_(settings.timeFormat ? StampFormat(*settings.timeFormat) : StampFormat()),
       intervalMs_(int64_t{std::max(1, settings.intervalMinutes)} * 60000),
       outages_(std::min(intervalMs_, kLeastOutageMs)) {
-  // The block step runs for every line, as in the window; its blocks are of no use here,
-  // so they are made long enough to close seldom.
-  log_.block.Compression = 1 << 20;
   early_.reserve(kSampleLines);
 }
 
 void StationAnalysis::ReadLog(const std::string& fileName) {
   logs_.push_back(fileName);
-  ReadLogFile(fileName, log_, *this);
+  log_.reader.ForceEnd = false;
+  trevolo::ReadLog(fileName, log_, *this, {.format = &format_, .questions = this});
 }
 
-void StationAnalysis::ShowDataLine(std::string_view line) {
-  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  const bool mark = log_.reader.LineCount == 1 && line.starts_with(kByteOrderMark);
-  if (mark) line.remove_prefix(kByteOrderMark.size());
-  ownLayout_ = mark || !format_.IsStations();
-  if (!ownLayout_) return;
-  std::string_view fields;
-  if (format_.IsStations()) {
-    stamp_ = format_.Read(line.substr(0, 21));
-    marker_ = line.size() > 21 && line[21] == '*';
-    fields = line.size() > 23 ? line.substr(23) : std::string_view();
+void StationAnalysis::Line(const DataLine& line) {
+  ++fig_.lines;
+  if (line.moment) {
+    Take(*line.moment, line.values);
   } else {
-    std::size_t length = 0;
-    stamp_ = format_.ReadStart(line, length);
-    length = line.find_first_not_of(" \t", length);
-    fields = stamp_ && length != std::string_view::npos ? line.substr(length) : std::string_view();
-    marker_ = fields.starts_with('*');
+    ++fig_.unreadableStamps;
   }
-  ownLine_ = {};
-  ReadLineFields(fields, ownLine_);
-}
-
-void StationAnalysis::ProcessEvents() {
   if (rowClosed_) {
     rowClosed_ = false;
     if (onIntervalClosed) onIntervalClosed();
   }
   // Looking at the clock every line would cost more than the line itself.
   if ((fig_.lines & 0xFFF) == 0 && onTick) onTick();
-}
-
-void StationAnalysis::ShowTimeStamp(std::string_view text) {
-  if (!ownLayout_) stamp_ = format_.Read(text);
-}
-
-void StationAnalysis::ShowStatus(uint16_t /*Status*/) {
-  if (ownLayout_ && marker_) return;
-  ++fig_.lines;
-  if (!stamp_) {
-    ++fig_.unreadableStamps;
-    return;
-  }
-  Take(*stamp_, ownLayout_ ? ownLine_ : log_.line);
 }
 
 void StationAnalysis::Take(Millis t, const LineValues& v) {

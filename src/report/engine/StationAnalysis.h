@@ -1,10 +1,10 @@
 #pragma once
-// The station report's analysis: the logs go through the window's reader (ReadLogFile, so
-// the line count is the window's), and every data line, one at a time, into the figures of
-// StationReport.h. Nothing is kept per line: memory grows with the intervals and pauses of
-// the recording, never with its lines.
+// The station report's analysis: the logs go through the window's reader (ReadLog, so the
+// line count is the window's), this its sink, and every data line, one at a time, into the
+// figures of StationReport.h. Nothing is kept per line: memory grows with the intervals and
+// pauses of the recording, never with its lines.
 //
-//   log file --ReadLogFile--> line values + stamp --> stretch (unwrapped angle, ends read
+//   log file --ReadLog--> line values + stamp --> stretch (unwrapped angle, ends read
 //   over whole degrees of turning) --> mean rate and its interval; interval rows (rate by
 //   line fit, direction, spreads) --> azimuth fit over the interval rates
 //
@@ -18,11 +18,8 @@
 // the whole recording and no second pass is needed. A sample of fewer than 16 intervals
 // tells too little: 60 s then.
 //
-// The stamp and the fields: in the station's form, as the window reads them (the stamp in
-// the first 21 characters, a marker "*" in the 22nd, the fields from the 24th on). In
-// another form the stamp is as long as the format reads; the fields begin after the blanks
-// or tab that follow it, and a "*" there makes a marker line. A UTF-8 byte-order mark
-// before a log's first line is no part of its stamp.
+// The stamp and the fields are read by the reader in the settings' stamp format, as the
+// line's layout says (LineLayout.h: another form's own layout, the byte-order mark).
 //
 // A log that cannot be read: ReadLog throws IoError naming it; the lines read before the
 // failure keep their effect and the next log can be read (the command reports the error,
@@ -68,7 +65,7 @@ struct LineFit {
   double VarianceAt(double t) const;
 };
 
-class StationAnalysis : public ReaderHost {
+class StationAnalysis : private LineSink, private ReaderQuestions {
  public:
   explicit StationAnalysis(const ReportSettings& settings);
 
@@ -88,23 +85,21 @@ class StationAnalysis : public ReaderHost {
   std::function<void()> onIntervalClosed;
   // Every few thousand data lines, and at every tick while a line goes on for long.
   std::function<void()> onTick;
-  // As ReaderHost::FileEndReached and InputAwaited; without them a log ends at its end and
+  // As ReaderQuestions::FileEndReached and InputAwaited; without them a log ends at its end and
   // the reader waits for a pipe itself.
   std::function<AtFileEnd(int fd, int64_t offset)> onFileEnd;
   std::function<InputWait(int fd)> onInputAwaited;
   // Asked while a line goes on for long or a pipe is waited for: true ends the log there.
   std::function<bool()> stopRequested;
 
-  // ---- ReaderHost ----
-  void ShowDataLine(std::string_view line) override;
-  void ShowTimeStamp(std::string_view text) override;
-  void ShowStatus(uint16_t Status) override;  // the line values are complete here
-  void UncheckForceEnd() override { log_.reader.ForceEnd = false; }
-  void ProcessEvents() override;
-  void ProcessEventsWhileWaiting() override {
+ private:
+  // ---- LineSink: the line values are complete here ----
+  void Line(const DataLine& line) override;
+  bool Waiting() override {
     if (onTick) onTick();
+    return !log_.reader.ForceEnd && !(stopRequested && stopRequested());
   }
-  bool CloseRequested() override { return stopRequested && stopRequested(); }
+  // ---- ReaderQuestions ----
   AtFileEnd FileEndReached(int fd, int64_t offset) override {
     return onFileEnd ? onFileEnd(fd, offset) : AtFileEnd::End;
   }
@@ -112,7 +107,6 @@ class StationAnalysis : public ReaderHost {
     return onInputAwaited ? onInputAwaited(fd) : InputWait::ByReader;
   }
 
- private:
   struct SpreadSum {
     double sum = 0, min = 0, max = 0;
     void Add(double v, bool first);
@@ -145,14 +139,8 @@ class StationAnalysis : public ReaderHost {
   ReportSettings settings_;
   StampFormat format_;
   Millis intervalMs_;
-  LogState log_;
+  LogState log_;  // the reader's: its flags and the line values
   std::vector<std::string> logs_;
-  std::optional<Millis> stamp_;  // of the line being handled
-  // A line the window's layout does not fit (another stamp format, a byte-order mark
-  // before the first stamp) is read here: its values, and whether it is a marker line.
-  bool ownLayout_ = false;
-  bool marker_ = false;
-  LineValues ownLine_;
 
   Figures fig_;
   DriveOutages outages_;
