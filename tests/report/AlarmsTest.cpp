@@ -92,7 +92,7 @@ IntervalRow MakeRow(const Step& s) {
   row.start = StationHour(s.a);
   row.end = row.start + 3600000;
   row.lines = 2571;
-  if (s.b >= 0) row.amplitudeMm = Spread{s.b, s.b - 1, s.b + 1};
+  if (s.b >= 0) row.SpreadOf(Quantity::kAmplitude) = Spread{s.b, s.b - 1, s.b + 1};
   if (s.c != 0) row.rateDegPerHour = s.c;
   return row;
 }

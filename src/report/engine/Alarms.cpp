@@ -31,7 +31,7 @@ std::string Minute(Millis t) {
 }
 
 // "2026-12-16 10:00 to 11:00", the end's date shown only where it differs.
-std::string Span(Millis start, Millis end) {
+std::string SpanText(Millis start, Millis end) {
   const std::string from = Minute(start), to = Minute(end);
   return from + " to " + (from.compare(0, 10, to, 0, 10) == 0 ? to.substr(11) : to);
 }
@@ -78,12 +78,13 @@ void Alarms::IntervalClosed(const IntervalRow& row) {
 }
 
 void Alarms::JudgeAmplitude(const IntervalRow& row) {
-  if (!settings_.minAmplitudeMm || !row.amplitudeMm) return;
+  const std::optional<double> amplitude = row.MeanOf(Quantity::kAmplitude);
+  if (!settings_.minAmplitudeMm || !amplitude) return;
   const double limit = *settings_.minAmplitudeMm;
-  const double mean = row.amplitudeMm->mean;
+  const double mean = *amplitude;
   const bool low = mean < limit;
   Set(AlarmKind::kAmplitude, low,
-      fmt::format("mean amplitude {:.1f} mm in {}, {} {} mm", mean, Span(row.start, row.end),
+      fmt::format("mean amplitude {:.1f} mm in {}, {} {} mm", mean, SpanText(row.start, row.end),
                   low ? "below" : "at or above", limit));
 }
 

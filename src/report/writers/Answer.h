@@ -3,31 +3,13 @@
 // how much, and how sure is that? The summary and the page open with it. What it says
 // follows the rate's 95 % interval: a rate whose interval holds 0 did not turn measurably,
 // and a deviation whose interval holds 0 is within the uncertainty, not a finding.
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
+#include "Foucault.h"
 #include "StationReport.h"
 
 namespace trevolo::report {
-
-// Less time in stretches than this gives no rate worth judging: the ends of a stretch are
-// read over ten minutes each, and two lines 1.4 s apart gave an interval of ±2057 °/h.
-inline constexpr double kLeastRateHours = 1.0;
-
-// The deviation's 95 % interval in percent (low <= high), from the rate's; none without a
-// rate interval, an expected rate above 0, or where the rate's interval holds 0.
-std::optional<std::pair<double, double>> DeviationInterval(const Figures& f);
-
-// The rate's 95 % interval holds 0: the plane may not have turned at all.
-bool RateHoldsZero(const Figures& f);
-
-// The deviation's 95 % interval holds 0.
-bool DeviationWithinUncertainty(const Figures& f);
-
-// The total hours of the drive outages.
-double DriveOffHours(const Figures& f);
 
 // The units an answer is written in: the summary keeps to ASCII, the page does not.
 struct AnswerUnits {
