@@ -59,6 +59,16 @@ std::string Judged(const Figures& f, const AnswerUnits& u) {
 
 }  // namespace
 
+std::string DeviationText(const Figures& f, const FigureForm& form) {
+  if (!Known(f.deviationPercent)) {
+    const bool tooShort = Known(f.expectedDegPerHour) && f.first && f.hours < kLeastRateHours;
+    return tooShort ? "n/a (the record is too short for a rate)" : "n/a";
+  }
+  std::string text = FigureText(f.deviationPercent, form, DeviationInterval(f));
+  if (DeviationWithinUncertainty(f)) text += ", within the uncertainty";
+  return text;
+}
+
 std::string AnswerSentence(const Figures& f, const AnswerUnits& u) {
   if (!f.first) return "The logs hold no data line with a readable time stamp: nothing to answer.";
   if (f.hours < kLeastRateHours || !Known(ValueOf(f.rate))) {

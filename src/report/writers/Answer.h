@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "FigureText.h"
 #include "Foucault.h"
 #include "StationReport.h"
 
@@ -21,5 +22,9 @@ struct AnswerUnits {
 // turned 0.98 % slower than Foucault's law gives at 48.00° (95 %: 0.96 to 1.00 %), over
 // 165.5 hours in 2 stretches; the drive was off for 2.0 hours."
 std::string AnswerSentence(const Figures& f, const AnswerUnits& units);
+
+// The deviation from Foucault's law in the form given, with its interval and whether that
+// holds 0; "n/a", and why where the record is too short for a rate.
+std::string DeviationText(const Figures& f, const FigureForm& form);
 
 }  // namespace trevolo::report

@@ -12,6 +12,7 @@
 
 #include "Answer.h"
 #include "EllipseChart.h"
+#include "FigureText.h"
 #include "ReportPage.h"
 
 namespace trevolo::report {
@@ -77,7 +78,7 @@ std::optional<Spread> MergeRates(const std::vector<IntervalRow>& rows, const Buc
   int count = 0;
   for (std::size_t i = bucket.begin; i < bucket.end; ++i) {
     const std::optional<double>& r = rows[i].rateDegPerHour;
-    if (!r || !std::isfinite(*r)) continue;
+    if (!Known(r)) continue;
     low = count == 0 ? *r : std::min(low, *r);
     high = count == 0 ? *r : std::max(high, *r);
     sum += *r;
@@ -159,8 +160,7 @@ std::vector<DirectionPoint> DirectionPoints(const std::vector<IntervalRow>& rows
                                             std::size_t maxPoints) {
   std::vector<DirectionPoint> points;
   for (const IntervalRow& r : rows) {
-    if (!r.rateDegPerHour || !r.directionDeg) continue;
-    if (!std::isfinite(*r.rateDegPerHour) || !std::isfinite(*r.directionDeg)) continue;
+    if (!Known(r.rateDegPerHour) || !Known(r.directionDeg)) continue;
     double d = std::fmod(*r.directionDeg, 180.0);
     if (d < 0) d += 180.0;
     points.push_back({d, *r.rateDegPerHour});
@@ -244,7 +244,7 @@ std::string ChartDataJson(const StationReport& report, std::size_t maxPoints) {
 
   // Foucault's law, turned the way the plane was seen to turn.
   std::optional<double> expected;
-  if (f.expectedDegPerHour && std::isfinite(*f.expectedDegPerHour)) {
+  if (Known(f.expectedDegPerHour)) {
     const bool backwards = f.rate && f.rate->value < 0;
     expected = backwards ? -*f.expectedDegPerHour : *f.expectedDegPerHour;
   }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ChartData.h"
+#include "FigureText.h"
 
 namespace trevolo::report {
 
@@ -24,8 +25,7 @@ std::vector<EllipsePoint> EllipsePoints(const std::vector<IntervalRow>& rows,
                                         std::size_t maxPoints) {
   std::vector<EllipsePoint> points;
   for (const IntervalRow& r : rows) {
-    if (r.pMm2 && r.rateLessDirection && std::isfinite(*r.pMm2) &&
-        std::isfinite(*r.rateLessDirection)) {
+    if (Known(r.pMm2) && Known(r.rateLessDirection)) {
       points.push_back({*r.pMm2, *r.rateLessDirection});
     }
   }
@@ -78,10 +78,10 @@ void AppendEllipseSeries(std::string& out, const StationReport& report, std::siz
 std::optional<AngleLine> AngleLineOf(const StationReport& report) {
   const Figures& f = report.figures;
   std::optional<double> slope;
-  if (f.expectedDegPerHour && std::isfinite(*f.expectedDegPerHour)) {
+  if (Known(f.expectedDegPerHour)) {
     const bool backwards = f.rate && f.rate->value < 0;
     slope = backwards ? -*f.expectedDegPerHour : *f.expectedDegPerHour;
-  } else if (f.rate && std::isfinite(f.rate->value)) {
+  } else if (Known(ValueOf(f.rate))) {
     slope = f.rate->value;
   }
   if (!slope) return std::nullopt;

@@ -94,16 +94,6 @@ void Row(std::string& out, std::string_view label, std::string_view value) {
   fmt::format_to(std::back_inserter(out), "<tr><th>{}</th><td>{}</td></tr>\n", label, value);
 }
 
-std::string DeviationText(const Figures& f) {
-  if (!Known(f.deviationPercent)) {
-    const bool tooShort = Known(f.expectedDegPerHour) && f.first && f.hours < kLeastRateHours;
-    return tooShort ? "n/a (the record is too short for a rate)" : "n/a";
-  }
-  std::string text = FigureText(f.deviationPercent, kDeviation, DeviationInterval(f));
-  if (DeviationWithinUncertainty(f)) text += ", within the uncertainty";
-  return text;
-}
-
 // The rate and deviation without the ellipse's share, beside the raw ones, and how they
 // were had.
 void EllipseRows(std::string& out, const Figures& f) {
@@ -129,7 +119,7 @@ std::string FiguresTable(const Figures& f) {
   Row(out, "Precession rate (whole record)", FigureText(f.rate, kRate));
   Row(out, "Latitude", Known(f.latitudeDeg) ? Fixed(f.latitudeDeg, 4, "°") : "n/a (none given)");
   Row(out, "Expected rate (Foucault)", FigureText(f.expectedDegPerHour, kRate));
-  Row(out, "Deviation", DeviationText(f));
+  Row(out, "Deviation", DeviationText(f, kDeviation));
   EllipseRows(out, f);
   Row(out, "Half period", Fixed(f.halfPeriodHours, 3, " h"));
   const std::optional<Azimuth>& az = f.azimuth;

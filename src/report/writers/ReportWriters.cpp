@@ -76,13 +76,6 @@ void WriteEvents(std::ostream& out, const Figures& f) {
   List(out, f.driveOff, SpanText);
 }
 
-std::string DeviationText(const Figures& f) {
-  if (f.hours < kLeastRateHours && f.first) return "n/a (the record is too short for a rate)";
-  std::string text = FigureText(f.deviationPercent, kPercent, DeviationInterval(f));
-  if (DeviationWithinUncertainty(f)) text += ", within the uncertainty";
-  return text;
-}
-
 // {"value": v, "ci95": [low, high]} (the interval null where there is none); or null.
 std::string Json(const std::optional<Estimate>& e) {
   if (!e) return "null";
@@ -185,7 +178,7 @@ void WriteSummary(std::ostream& out, const StationReport& report) {
   if (f.latitudeDeg) {
     out << fmt::format("Expected:     {} at latitude {:.4f}; deviation {}\n",
                        FigureText(f.expectedDegPerHour, kRate), *f.latitudeDeg,
-                       DeviationText(f));
+                       DeviationText(f, kPercent));
   }
   EllipseSummary(out, f);
   out << "Half period:  " << Text(f.halfPeriodHours, 2, " h") << "\n";
