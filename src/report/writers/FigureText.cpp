@@ -13,9 +13,11 @@ bool Known(const std::optional<double>& v) {
 std::string Number(double v, const FigureForm& form) {
   if (form.digits < 0) return fmt::format("{}", v);
   if (form.presentation == 'g') {
-    return form.sign ? fmt::format("{:+.{}g}", v, form.digits) : fmt::format("{:.{}g}", v, form.digits);
+    return form.sign ? fmt::format("{:+.{}g}", v, form.digits)
+                     : fmt::format("{:.{}g}", v, form.digits);
   }
-  return form.sign ? fmt::format("{:+.{}f}", v, form.digits) : fmt::format("{:.{}f}", v, form.digits);
+  return form.sign ? fmt::format("{:+.{}f}", v, form.digits)
+                   : fmt::format("{:.{}f}", v, form.digits);
 }
 
 std::string IntervalText(const Interval& ci, const FigureForm& form) {

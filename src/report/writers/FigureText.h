@@ -11,7 +11,7 @@
 namespace trevolo::report {
 
 struct FigureForm {
-  int digits = -1;  // -1: the shortest text that reads back as the same double
+  int digits = -1;          // -1: the shortest text that reads back as the same double
   char presentation = 'f';  // 'f' fixed digits, 'g' significant digits
   bool sign = false;        // "+" before a figure above 0
   std::string_view unit{};  // right after the figure: " deg/h", " %", "°"
@@ -36,5 +36,11 @@ std::string IntervalText(const Interval& ci, const FigureForm& form);
 std::string FigureText(const std::optional<double>& value, const FigureForm& form,
                        const std::optional<Interval>& ci = std::nullopt);
 std::string FigureText(const std::optional<Estimate>& estimate, const FigureForm& form);
+
+// The common case: `digits` decimals and the unit, or "n/a".
+inline std::string FixedText(const std::optional<double>& value, int digits,
+                             std::string_view unit = {}) {
+  return FigureText(value, {.digits = digits, .unit = unit});
+}
 
 }  // namespace trevolo::report

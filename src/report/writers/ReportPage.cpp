@@ -86,10 +86,6 @@ constexpr FigureForm kRate{
 constexpr FigureForm kDeviation{
     .digits = 2, .sign = true, .unit = " %", .interval = "95 % interval ", .unitAfterInterval = true};
 
-std::string Fixed(const std::optional<double>& v, int digits, std::string_view unit = {}) {
-  return FigureText(v, {.digits = digits, .unit = unit});
-}
-
 void Row(std::string& out, std::string_view label, std::string_view value) {
   fmt::format_to(std::back_inserter(out), "<tr><th>{}</th><td>{}</td></tr>\n", label, value);
 }
@@ -105,7 +101,7 @@ void EllipseRows(std::string& out, const Figures& f) {
   Row(out, "Ellipse slope k (°/h per mm²)", FigureText(e.slope, kSlope));
   Row(out, "Airy's slope for the length",
       Known(e.theorySlope) ? Number(*e.theorySlope, kSlope) : "n/a (no --length)");
-  Row(out, "Fitted / Airy's slope", Fixed(e.slopeRatio, 3));
+  Row(out, "Fitted / Airy's slope", FixedText(e.slopeRatio, 3));
 }
 
 std::string FiguresTable(const Figures& f) {
@@ -114,19 +110,19 @@ std::string FiguresTable(const Figures& f) {
   Row(out, "Unreadable stamps", fmt::format("{}", f.unreadableStamps));
   Row(out, "First line", f.first ? StationTime(*f.first) : "n/a");
   Row(out, "Last line", f.last ? StationTime(*f.last) : "n/a");
-  Row(out, "Hours covered", Fixed(f.hours, 2, " h"));
+  Row(out, "Hours covered", FixedText(f.hours, 2, " h"));
   Row(out, "Intervals", fmt::format("{}", f.intervals));
   Row(out, "Precession rate (whole record)", FigureText(f.rate, kRate));
-  Row(out, "Latitude", Known(f.latitudeDeg) ? Fixed(f.latitudeDeg, 4, "°") : "n/a (none given)");
+  Row(out, "Latitude", Known(f.latitudeDeg) ? FixedText(f.latitudeDeg, 4, "°") : "n/a (none given)");
   Row(out, "Expected rate (Foucault)", FigureText(f.expectedDegPerHour, kRate));
   Row(out, "Deviation", DeviationText(f, kDeviation));
   EllipseRows(out, f);
-  Row(out, "Half period", Fixed(f.halfPeriodHours, 3, " h"));
+  Row(out, "Half period", FixedText(f.halfPeriodHours, 3, " h"));
   const std::optional<Azimuth>& az = f.azimuth;
   Row(out, "Azimuth: relative amplitude a",
-      az ? Fixed(az->relativeAmplitude, 4) : std::string("n/a"));
-  Row(out, "Azimuth: phase θ0", az ? Fixed(az->phaseDeg, 1, "°") : std::string("n/a"));
-  Row(out, "Azimuth: r0", az ? Fixed(az->r0DegPerHour, 4, " °/h") : std::string("n/a"));
+      az ? FixedText(az->relativeAmplitude, 4) : std::string("n/a"));
+  Row(out, "Azimuth: phase θ0", az ? FixedText(az->phaseDeg, 1, "°") : std::string("n/a"));
+  Row(out, "Azimuth: r0", az ? FixedText(az->r0DegPerHour, 4, " °/h") : std::string("n/a"));
   Row(out, "Fourfold: relative amplitude, phase",
       az ? fmt::format("{:.4f}, {:.1f}°", az->fourfold.relativeAmplitude, az->fourfold.phaseDeg)
          : std::string("n/a"));
@@ -165,7 +161,7 @@ std::string EventLists(const Figures& f) {
     for (std::size_t i = 0; i < f.timeBack.size() && i < kMaxListed; ++i) {
       const TimeBack& b = f.timeBack[i];
       fmt::format_to(std::back_inserter(out), "<tr><td>{}</td><td>{}</td></tr>\n",
-                     StationTime(b.at), Fixed(b.seconds, 3));
+                     StationTime(b.at), FixedText(b.seconds, 3));
     }
     out += "</table></details>\n";
   }

@@ -36,10 +36,6 @@ std::string Csv(const std::optional<Spread>& s, int decimals) {
 constexpr FigureForm kRate{.digits = 4, .unit = " deg/h"};
 constexpr FigureForm kPercent{.digits = 2, .unit = " %", .unitAfterInterval = true};
 
-std::string Text(const std::optional<double>& v, int decimals, std::string_view unit) {
-  return FigureText(v, {.digits = decimals, .unit = unit});
-}
-
 // A list of spans of time (pauses, drive outages): from, to and hours of each.
 void JsonSpans(std::ostream& out, const char* key, const std::vector<Span>& spans) {
   out << fmt::format("  \"{}\": [", key);
@@ -181,7 +177,7 @@ void WriteSummary(std::ostream& out, const StationReport& report) {
                        DeviationText(f, kPercent));
   }
   EllipseSummary(out, f);
-  out << "Half period:  " << Text(f.halfPeriodHours, 2, " h") << "\n";
+  out << "Half period:  " << FixedText(f.halfPeriodHours, 2, " h") << "\n";
   if (f.azimuth) {
     out << fmt::format("Direction:    a = {:.4f}, theta0 = {:.1f} deg\n",
                        f.azimuth->relativeAmplitude, f.azimuth->phaseDeg);
@@ -199,9 +195,9 @@ void WriteIntervalLine(std::ostream& out, const IntervalRow& row) {
   out << fmt::format("Interval:     {} to {}, {} lines, rate {}, direction {}, amplitude {}, "
                      "ellipse {}",
                      IsoText(row.start), IsoText(row.end), row.lines,
-                     FigureText(row.rateDegPerHour, kRate), Text(row.directionDeg, 1, " deg"),
-                     Text(row.MeanOf(Quantity::kAmplitude), 1, " mm"),
-                     Text(row.MeanOf(Quantity::kEllipse), 1, " mm"));
+                     FigureText(row.rateDegPerHour, kRate), FixedText(row.directionDeg, 1, " deg"),
+                     FixedText(row.MeanOf(Quantity::kAmplitude), 1, " mm"),
+                     FixedText(row.MeanOf(Quantity::kEllipse), 1, " mm"));
   if (row.correctedRateDegPerHour) {
     out << ", corrected " << FigureText(row.correctedRateDegPerHour, kRate);
   }
