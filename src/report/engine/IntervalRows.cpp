@@ -1,6 +1,7 @@
 #include "IntervalRows.h"
 
 #include <cmath>
+#include <utility>
 
 namespace trevolo::report {
 
@@ -26,6 +27,17 @@ void IntervalRows::SpreadSum::Add(double v, bool first) {
   if (first || v > max) max = v;
 }
 
+void IntervalRows::AddToPiece(Millis t, double angle, double p) {
+  if (!piece_.open) piece_ = {true, t, t, angle, {}, 0, 0, p, {}};
+  const double sinceStart = static_cast<double>(t - piece_.start) / 1000.0;
+  piece_.areaP += (piece_.lastP + p) / 2 * static_cast<double>(t - piece_.end) / 1000.0;
+  piece_.lastP = p;
+  piece_.sumP += p;
+  piece_.end = t;
+  piece_.fit.Add(sinceStart, angle - piece_.u0);
+  piece_.fitP.Add(sinceStart, piece_.areaP);
+}
+
 bool IntervalRows::Take(Millis t, const LineValues& v, double angle, double p, StretchStep step) {
   closed_ = false;
   // A piece is of one stretch. The hour the clock went back into is a second one: its rows
@@ -38,21 +50,12 @@ bool IntervalRows::Take(Millis t, const LineValues& v, double angle, double p, S
   Row& row = Current();
   const bool first = row.lines++ == 0;
   row.sumT += static_cast<double>(t - rowStart_);
-  for (const QuantityRecord& q : kQuantities) {
-    row.spreads[static_cast<std::size_t>(q.quantity)].Add(q.take(v, angle), first);
-  }
+  // Unrolled over the table at compile time, so that each take is inlined: a call through
+  // the table per quantity would cost as much as the rest of the line.
+  [&]<std::size_t... K>(std::index_sequence<K...>) {
+    (row.spreads[K].Add(kQuantities[K].take(v, angle), first), ...);
+  }(std::make_index_sequence<kQuantityCount>{});
   return closed_;
-}
-
-void IntervalRows::AddToPiece(Millis t, double angle, double p) {
-  if (!piece_.open) piece_ = {true, t, t, angle, {}, 0, 0, p, {}};
-  const double sinceStart = static_cast<double>(t - piece_.start) / 1000.0;
-  piece_.areaP += (piece_.lastP + p) / 2 * static_cast<double>(t - piece_.end) / 1000.0;
-  piece_.lastP = p;
-  piece_.sumP += p;
-  piece_.end = t;
-  piece_.fit.Add(sinceStart, angle - piece_.u0);
-  piece_.fitP.Add(sinceStart, piece_.areaP);
 }
 
 void IntervalRows::Enter(Millis t) {

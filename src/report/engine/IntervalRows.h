@@ -59,7 +59,7 @@ class IntervalRows {
   };
 
   void Enter(Millis t);
-  void AddToPiece(Millis t, double angle, double p);
+  inline void AddToPiece(Millis t, double angle, double p);
   Row& Current() { return rows_[static_cast<std::size_t>(row_)]; }
 
   Millis intervalMs_;

@@ -71,6 +71,18 @@ EndReading ReadEnd(const std::vector<std::pair<double, double>>& points, double 
 
 }  // namespace
 
+void Stretches::Continue(Millis t, double raw, double p) {
+  // Consecutive readings of one plane differ by far less than 90 degrees; the nearest
+  // equivalent of the new reading is where the plane went.
+  const double delta = raw - lastRaw_;
+  u_ += delta - 180.0 * std::round(delta / 180.0);
+  lastRaw_ = raw;
+  pArea_ += (lastP_ + p) / 2 * static_cast<double>(t - lastT_) / 1000.0;
+  const double s = static_cast<double>(t - start_) / 1000.0;
+  if (s <= kLocalRateSeconds && head_.size() < kEndLines) head_.emplace_back(s, u_ - startU_);
+  endRing_[static_cast<std::size_t>(endCount_++) % kEndLines] = {s, u_};
+}
+
 StretchStep Stretches::Take(Millis t, double raw, double p) {
   StretchStep step = StretchStep::kOn;
   if (!on_) {
@@ -92,18 +104,6 @@ StretchStep Stretches::Take(Millis t, double raw, double p) {
   lastT_ = t;
   lastP_ = p;
   return step;
-}
-
-void Stretches::Continue(Millis t, double raw, double p) {
-  // Consecutive readings of one plane differ by far less than 90 degrees; the nearest
-  // equivalent of the new reading is where the plane went.
-  const double delta = raw - lastRaw_;
-  u_ += delta - 180.0 * std::round(delta / 180.0);
-  lastRaw_ = raw;
-  pArea_ += (lastP_ + p) / 2 * static_cast<double>(t - lastT_) / 1000.0;
-  const double s = static_cast<double>(t - start_) / 1000.0;
-  if (s <= kLocalRateSeconds && head_.size() < kEndLines) head_.emplace_back(s, u_ - startU_);
-  endRing_[static_cast<std::size_t>(endCount_++) % kEndLines] = {s, u_};
 }
 
 void Stretches::Start(Millis t, double raw) {

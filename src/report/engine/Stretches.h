@@ -49,7 +49,7 @@ class Stretches {
 
  private:
   void Start(Millis t, double raw);
-  void Continue(Millis t, double raw, double p);
+  inline void Continue(Millis t, double raw, double p);
 
   Millis pauseMs_ = 60000;
   bool on_ = false;
