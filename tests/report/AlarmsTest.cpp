@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AlarmText.h"
 #include "Alarms.h"
 #include "CivilDate.h"
 #include "Stamp.h"
@@ -128,11 +129,12 @@ TEST_P(AlarmScript, AnnouncesWhatItShould) {
         break;
     }
     for (const AlarmEvent& e : alarms.TakeEvents()) {
-      EXPECT_EQ(e.message.rfind(
+      const std::string message = AlarmMessage(e);
+      EXPECT_EQ(message.rfind(
                     std::string(e.begins ? "alarm " : "resumed ") + AlarmName(e.kind) + ": ", 0),
                 0u)
-          << e.message;
-      seen.push_back(e.message);
+          << message;
+      seen.push_back(message);
     }
   }
   EXPECT_EQ(seen, c.events);
