@@ -46,11 +46,7 @@ ROOMS = [
 # Known wrong arrows that another change is removing: (including file, include as written).
 # Each is reported but does not fail the check; one that is gone fails it, so that its line
 # is removed here with the fix.
-KNOWN_BEING_FIXED = [
-    # The analysis puts the deviation's figures through the answer's text functions; the
-    # figures move into the engine and their words stay with the writers.
-    ("src/report/engine/StationAnalysis.cpp", "Answer.h"),
-]
+KNOWN_BEING_FIXED = []
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc", ".ipp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

@@ -279,18 +279,20 @@ TEST(AlarmCommand, AnnouncedOnStandardErrorAndToTheCommand) {
   ASSERT_GE(err, 0);
   ::dup2(err, STDERR_FILENO);
   ::close(err);
-  AnnounceAlarm({AlarmKind::kAmplitude, false, "resumed amplitude: mean amplitude 52.0 mm"},
-                "a.log", &commands, Clock::now());
-  AnnounceAlarm({AlarmKind::kSilence, true, "alarm silence: no data line"}, "a.log", nullptr,
-                Clock::now());
+  const AlarmFinding amplitude{.start = 0, .end = 3'600'000, .value = 52, .limit = 40};
+  AnnounceAlarm({AlarmKind::kAmplitude, false, amplitude}, "a.log", &commands, Clock::now());
+  AnnounceAlarm({AlarmKind::kSilence, true, {.silence = std::chrono::minutes(12)}}, "a.log",
+                nullptr, Clock::now());
   ::dup2(saved, STDERR_FILENO);
   ::close(saved);
   ServeUntilDone(commands);
   EXPECT_EQ(FileText(errFile),
-            "trevolo2212-report: resumed amplitude: mean amplitude 52.0 mm\n"
-            "trevolo2212-report: alarm silence: no data line\n");
+            "trevolo2212-report: resumed amplitude: mean amplitude 52.0 mm in 1970-01-01 00:00 "
+            "to 01:00, at or above 40 mm\n"
+            "trevolo2212-report: alarm silence: no data line for 12.0 minutes\n");
   EXPECT_EQ(FileText(dir / "out"),
-            "resumed|trevolo2212-report: resumed amplitude: mean amplitude 52.0 mm");
+            "resumed|trevolo2212-report: resumed amplitude: mean amplitude 52.0 mm in 1970-01-01 "
+            "00:00 to 01:00, at or above 40 mm");
   ExpectNoChildLeft();
 }
 

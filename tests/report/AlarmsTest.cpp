@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AlarmText.h"
 #include "Alarms.h"
 #include "CivilDate.h"
 #include "Stamp.h"
@@ -92,7 +93,7 @@ IntervalRow MakeRow(const Step& s) {
   row.start = StationHour(s.a);
   row.end = row.start + 3600000;
   row.lines = 2571;
-  if (s.b >= 0) row.amplitudeMm = Spread{s.b, s.b - 1, s.b + 1};
+  if (s.b >= 0) row.SpreadOf(Quantity::kAmplitude) = Spread{s.b, s.b - 1, s.b + 1};
   if (s.c != 0) row.rateDegPerHour = s.c;
   return row;
 }
@@ -128,11 +129,12 @@ TEST_P(AlarmScript, AnnouncesWhatItShould) {
         break;
     }
     for (const AlarmEvent& e : alarms.TakeEvents()) {
-      EXPECT_EQ(e.message.rfind(
+      const std::string message = AlarmMessage(e);
+      EXPECT_EQ(message.rfind(
                     std::string(e.begins ? "alarm " : "resumed ") + AlarmName(e.kind) + ": ", 0),
                 0u)
-          << e.message;
-      seen.push_back(e.message);
+          << message;
+      seen.push_back(message);
     }
   }
   EXPECT_EQ(seen, c.events);

@@ -54,18 +54,18 @@ TEST_P(AgainstTruth, FindsWhatWasWritten) {
   EXPECT_EQ(f.lines, truth.lines);
   EXPECT_EQ(f.unreadableStamps, 0);
   EXPECT_NEAR(f.hours, truth.hours, 1e-6);
-  ASSERT_TRUE(f.rateDegPerHour.has_value());
-  const double off = (*f.rateDegPerHour - truth.rate) / std::fabs(truth.rate) * 100;
+  ASSERT_TRUE(f.rate.has_value());
+  const double off = (f.rate->value - truth.rate) / std::fabs(truth.rate) * 100;
   std::printf("[ %s ] rate %.5f, truth %.5f: %+.4f %%, ci95 [%.5f, %.5f]\n", c.name,
-              *f.rateDegPerHour, truth.rate, off, f.rateCi95Low.value_or(NAN),
-              f.rateCi95High.value_or(NAN));
+              f.rate->value, truth.rate, off, f.rate->ci95 ? f.rate->ci95->low : NAN,
+              f.rate->ci95 ? f.rate->ci95->high : NAN);
   EXPECT_LE(std::fabs(off), 0.25);
-  ASSERT_TRUE(f.rateCi95Low && f.rateCi95High);
-  EXPECT_LT(*f.rateCi95Low, *f.rateDegPerHour);
-  EXPECT_GT(*f.rateCi95High, *f.rateDegPerHour);
+  ASSERT_TRUE(f.rate->ci95);
+  EXPECT_LT(f.rate->ci95->low, f.rate->value);
+  EXPECT_GT(f.rate->ci95->high, f.rate->value);
   // A 95 % interval misses now and then; with these seeds it holds the truth every time.
-  EXPECT_LE(*f.rateCi95Low, truth.rate);
-  EXPECT_GE(*f.rateCi95High, truth.rate);
+  EXPECT_LE(f.rate->ci95->low, truth.rate);
+  EXPECT_GE(f.rate->ci95->high, truth.rate);
 
   ASSERT_EQ(f.gaps.size(), truth.gaps.size());
   for (std::size_t k = 0; k < f.gaps.size(); ++k) {

@@ -55,19 +55,19 @@ TEST_P(EllipseAgainstTruth, TakesOutWhatTheEllipseTurned) {
   const StationReport report = AnalyseLogs(logs, settings);
   const Figures& f = report.figures;
   const Ellipse& e = f.ellipse;
-  ASSERT_TRUE(f.rateDegPerHour.has_value());
+  ASSERT_TRUE(f.rate.has_value());
   std::printf("[ %s ] raw rate %.5f is %+.3f %% off the corrected truth %.5f\n", c.name,
-              *f.rateDegPerHour, (*f.rateDegPerHour / truth.correctedRate - 1) * 100,
+              f.rate->value, (f.rate->value / truth.correctedRate - 1) * 100,
               truth.correctedRate);
 
   EXPECT_EQ(e.slope.has_value(), c.fitted);
   if (c.fitted && e.slope) {
     std::printf("[ %s ] slope %.4g (95 %%: %.4g to %.4g), written %.4g: %+.2f %%\n", c.name,
-                e.slope->value, e.slope->low, e.slope->high, truth.k,
+                e.slope->value, e.slope->ci95.value().low, e.slope->ci95.value().high, truth.k,
                 (e.slope->value / truth.k - 1) * 100);
     EXPECT_NEAR(e.slope->value, truth.k, 0.1 * std::fabs(truth.k));
-    EXPECT_LT(e.slope->low, e.slope->value);
-    EXPECT_GT(e.slope->high, e.slope->value);
+    EXPECT_LT(e.slope->ci95.value().low, e.slope->value);
+    EXPECT_GT(e.slope->ci95.value().high, e.slope->value);
   }
   const bool anyK = c.fitted || c.length;
   EXPECT_EQ(e.correctedRate.has_value(), anyK);
@@ -80,11 +80,11 @@ TEST_P(EllipseAgainstTruth, TakesOutWhatTheEllipseTurned) {
   if (e.correctedRate) {
     const double off = (e.correctedRate->value / truth.correctedRate - 1) * 100;
     std::printf("[ %s ] corrected %.5f (95 %%: %.5f to %.5f), truth %.5f: %+.4f %%\n", c.name,
-                e.correctedRate->value, e.correctedRate->low, e.correctedRate->high,
+                e.correctedRate->value, e.correctedRate->ci95.value().low, e.correctedRate->ci95.value().high,
                 truth.correctedRate, off);
     EXPECT_LE(std::fabs(off), 0.3);
-    EXPECT_LE(e.correctedRate->low, truth.correctedRate);
-    EXPECT_GE(e.correctedRate->high, truth.correctedRate);
+    EXPECT_LE(e.correctedRate->ci95.value().low, truth.correctedRate);
+    EXPECT_GE(e.correctedRate->ci95.value().high, truth.correctedRate);
     ASSERT_TRUE(e.correctedDeviationPercent.has_value());
   } else {
     EXPECT_FALSE(e.correctedDeviationPercent.has_value());

@@ -76,11 +76,11 @@ TEST_P(Hostile, NoCrashNoNaN) {
   EXPECT_EQ(f.gaps.size(), c.gaps);
   EXPECT_EQ(f.timeBack.size(), c.timeBack);
   EXPECT_EQ(f.intervals, c.intervals);
-  EXPECT_EQ(f.rateDegPerHour.has_value(), c.rate.has_value());
-  if (c.rate && f.rateDegPerHour) {
-    EXPECT_NEAR(*f.rateDegPerHour, *c.rate, 1e-9);
+  EXPECT_EQ(f.rate.has_value(), c.rate.has_value());
+  if (c.rate && f.rate) {
+    EXPECT_NEAR(f.rate->value, *c.rate, 1e-9);
   }
-  if (!f.rateDegPerHour || *f.rateDegPerHour == 0) {
+  if (!f.rate || f.rate->value == 0) {
     EXPECT_FALSE(f.halfPeriodHours.has_value());
   }
   EXPECT_FALSE(f.azimuth.has_value());
@@ -132,10 +132,10 @@ TEST(Hostile, RateZeroIsExactlyZeroWithItsDeviation) {
   ReportSettings settings;
   settings.latitude = 48.0;
   const Figures f = AnalyseLogs({dir.Write("still.log", Lines(5000, 1400, 42))}, settings).figures;
-  ASSERT_TRUE(f.rateDegPerHour && f.deviationPercent && f.rateCi95Low);
-  EXPECT_EQ(*f.rateDegPerHour, 0.0);
+  ASSERT_TRUE(f.rate && f.deviationPercent && f.rate->ci95);
+  EXPECT_EQ(f.rate->value, 0.0);
   EXPECT_DOUBLE_EQ(*f.deviationPercent, -100.0);
-  EXPECT_LT(*f.rateCi95Low, 0.0);  // whole degrees hide a slow turn
+  EXPECT_LT(f.rate->ci95->low, 0.0);  // whole degrees hide a slow turn
 }
 
 TEST(Hostile, TheEquatorExpectsNoTurnAndGivesNoDeviation) {
@@ -186,8 +186,8 @@ TEST(Hostile, EllipseFieldsGiveNoNaN) {
       settings.lengthMetres = length;
       const StationReport report =
           AnalyseLogs({dir.Write("e.log", TurningLines(fields))}, settings);
-      ASSERT_TRUE(report.figures.rateDegPerHour.has_value());
-      EXPECT_NEAR(*report.figures.rateDegPerHour, 11.2, 0.05);
+      ASSERT_TRUE(report.figures.rate.has_value());
+      EXPECT_NEAR(report.figures.rate->value, 11.2, 0.05);
       EXPECT_EQ(report.figures.ellipse.theorySlope.has_value(), length.has_value());
       std::ostringstream json, csv, summary;
       WriteReportJson(json, report);

@@ -47,11 +47,11 @@ TEST_P(LineLayout, ReadsTheStampAndTheFields) {
   ASSERT_EQ(report.rows.size(), 1u);
   const IntervalRow& row = report.rows[0];
   EXPECT_EQ(row.lines, 3);
-  ASSERT_TRUE(row.drivePulseWidth && row.angleDeg && row.aCenter);
-  EXPECT_EQ(row.drivePulseWidth->mean, 30);
-  EXPECT_EQ(row.aCenter->mean, 180);
-  EXPECT_EQ(row.angleDeg->min, 41);
-  EXPECT_EQ(row.angleDeg->max, 43);
+  ASSERT_TRUE(row.SpreadOf(Quantity::kDrivePulseWidth) && row.SpreadOf(Quantity::kAngle) && row.SpreadOf(Quantity::kACenter));
+  EXPECT_EQ(row.SpreadOf(Quantity::kDrivePulseWidth)->mean, 30);
+  EXPECT_EQ(row.SpreadOf(Quantity::kACenter)->mean, 180);
+  EXPECT_EQ(row.SpreadOf(Quantity::kAngle)->min, 41);
+  EXPECT_EQ(row.SpreadOf(Quantity::kAngle)->max, 43);
 }
 
 const std::string kBom = "\xEF\xBB\xBF";

@@ -91,18 +91,18 @@ TEST(Metrics, EveryFigureOfAFullReportReadsBack) {
       {"trevolo_data_lines_total", static_cast<double>(f.lines)},
       {"trevolo_pauses_total", static_cast<double>(f.gaps.size())},
       {"trevolo_clock_jumps_back_total", static_cast<double>(f.timeBack.size())},
-      {"trevolo_rate_degrees_per_hour", *f.rateDegPerHour},
-      {"trevolo_rate_low95_degrees_per_hour", *f.rateCi95Low},
-      {"trevolo_rate_high95_degrees_per_hour", *f.rateCi95High},
+      {"trevolo_rate_degrees_per_hour", f.rate->value},
+      {"trevolo_rate_low95_degrees_per_hour", f.rate->ci95->low},
+      {"trevolo_rate_high95_degrees_per_hour", f.rate->ci95->high},
       {"trevolo_expected_rate_degrees_per_hour", *f.expectedDegPerHour},
       {"trevolo_rate_deviation_ratio", *f.deviationPercent * 0.01},
       {"trevolo_corrected_rate_degrees_per_hour", f.ellipse.correctedRate->value},
       {"trevolo_last_interval_end_timestamp_seconds", static_cast<double>(last->end) / 1000},
       {"trevolo_last_interval_rate_degrees_per_hour", *last->rateDegPerHour},
       {"trevolo_last_interval_direction_degrees", *last->directionDeg},
-      {"trevolo_last_interval_ellipse_short_axis_metres", last->ellipseMm->mean * 1e-3},
+      {"trevolo_last_interval_ellipse_short_axis_metres", last->SpreadOf(Quantity::kEllipse)->mean * 1e-3},
       {"trevolo_last_interval_ellipse_share_degrees_per_hour", *last->airyDegPerHour},
-      {"trevolo_last_interval_drive_pulse_width", last->drivePulseWidth->mean},
+      {"trevolo_last_interval_drive_pulse_width", last->SpreadOf(Quantity::kDrivePulseWidth)->mean},
       {"trevolo_last_line_timestamp_seconds", static_cast<double>(*f.last) / 1000},
   };
   for (const auto& [name, value] : expected) {
@@ -154,9 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnknownCase{"NoRateAnywhere",
                     [](StationReport& r) {
                       Figures& f = r.figures;
-                      f.rateDegPerHour.reset();
-                      f.rateCi95Low.reset();
-                      f.rateCi95High.reset();
+                      f.rate.reset();
                       f.deviationPercent.reset();
                       f.ellipse.correctedRate.reset();
                       for (IntervalRow& row : r.rows) row.rateDegPerHour.reset();
@@ -167,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                     10},
         UnknownCase{"ANonFiniteFigure",
                     [](StationReport& r) {
-                      r.figures.rateCi95High = std::numeric_limits<double>::infinity();
+                      r.figures.rate->ci95->high = std::numeric_limits<double>::infinity();
                     },
                     {"trevolo_rate_high95_degrees_per_hour"},
                     15},

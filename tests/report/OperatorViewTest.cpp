@@ -171,7 +171,7 @@ TEST(DriveOutages, FromTheFirstUndrivenLineToTheDriveSeenAgain) {
       outages.Take(minute * kMinute, driven, newStretch);
     }
     std::vector<std::pair<int, int>> found;
-    for (const DriveOff& d : outages.Found()) {
+    for (const Span& d : outages.Found()) {
       found.emplace_back(static_cast<int>(d.from / kMinute), static_cast<int>(d.to / kMinute));
     }
     EXPECT_EQ(found, c.found) << c.name;
@@ -197,9 +197,7 @@ TEST_P(Judgement, FollowsTheInterval) {
   f.first = 1673424000000;
   f.last = *f.first + static_cast<Millis>(c.hours * 3600000);
   f.hours = c.hours;
-  f.rateDegPerHour = c.rate;
-  f.rateCi95Low = c.low;
-  f.rateCi95High = c.high;
+  f.rate = Estimate{c.rate, Interval{c.low, c.high}};
   f.latitudeDeg = 48;
   f.expectedDegPerHour = 15.0411 * std::sin(48 * M_PI / 180);
   f.deviationPercent = (std::fabs(c.rate) - *f.expectedDegPerHour) / *f.expectedDegPerHour * 100;

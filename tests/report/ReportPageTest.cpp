@@ -150,10 +150,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReportPage, ThinningKeepsASingleSpike) {
   StationReport report = SyntheticReport({.rows = 100'000, .intervalMinutes = 1});
   IntervalRow& spiked = report.rows[73'457];
-  ASSERT_TRUE(spiked.drivePulseWidth);
-  spiked.drivePulseWidth->max = 987.25;
-  ASSERT_TRUE(spiked.angleDeg);
-  spiked.angleDeg->mean -= 4321.5;
+  ASSERT_TRUE(spiked.SpreadOf(Quantity::kDrivePulseWidth));
+  spiked.SpreadOf(Quantity::kDrivePulseWidth)->max = 987.25;
+  ASSERT_TRUE(spiked.SpreadOf(Quantity::kAngle));
+  spiked.SpreadOf(Quantity::kAngle)->mean -= 4321.5;
   spiked.rateDegPerHour = 555.5;
   const std::string data = DataBlock(Page(report));
   const std::string drive = Member(data, "drive");
@@ -178,15 +178,14 @@ TEST(ReportPage, ThinningKeepsASingleSpike) {
 
 TEST(ReportPage, EmptyOptionalsAreNullAndNotAvailable) {
   StationReport report = SyntheticReport({.rows = 10, .latitude = false});
-  report.figures.rateCi95Low.reset();
-  report.figures.rateCi95High.reset();
+  report.figures.rate->ci95.reset();
   report.figures.halfPeriodHours.reset();
   report.figures.azimuth.reset();
   report.rows[2].rateDegPerHour.reset();
-  report.rows[4].drivePulseWidth.reset();
+  report.rows[4].SpreadOf(Quantity::kDrivePulseWidth).reset();
   report.rows[5].rateDegPerHour = std::numeric_limits<double>::quiet_NaN();
-  report.rows[6].aCenter = Spread{std::numeric_limits<double>::infinity(), 0, 1};
-  report.rows[7].ellipseMm->max = -std::numeric_limits<double>::infinity();
+  report.rows[6].SpreadOf(Quantity::kACenter) = Spread{std::numeric_limits<double>::infinity(), 0, 1};
+  report.rows[7].SpreadOf(Quantity::kEllipse)->max = -std::numeric_limits<double>::infinity();
   const std::string page = Page(report);
   const std::string data = DataBlock(page);
   EXPECT_NE(data.find("\"expected\":null"), std::string::npos);
@@ -231,9 +230,9 @@ TEST(ReportPage, AngleIsDrawnLessFoucaultsLineTurningAsThePlaneTurned) {
       // [time, [least, mean, greatest] less the line, [0, 0, 0]]: the line starts on the mean.
       EXPECT_EQ(angle.find(fmt::format("[{},[0,0,0],[0,0,0]]", x)), 1u) << angle.substr(0, 200);
       const double slope = latitude ? sign * 15.0411 * std::sin(48 * std::numbers::pi / 180)
-                                    : *report.figures.rateDegPerHour;
+                                    : report.figures.rate->value;
       const double second =
-          report.rows[1].angleDeg->mean - (first.angleDeg->mean + slope);  // an hour later
+          report.rows[1].SpreadOf(Quantity::kAngle)->mean - (first.SpreadOf(Quantity::kAngle)->mean + slope);  // an hour later
       const std::string less = JsonNumber(second);
       EXPECT_NE(angle.find(fmt::format("[{},[{},{},{}],[0,0,0]]", x + 3'600'000, less, less, less)),
                 std::string::npos)
@@ -284,7 +283,7 @@ TEST(ReportPage, EllipseChartDrawsTheRatesAgainstPWithItsLines) {
 TEST(ReportPage, PausesAreShadedAndBreakTheLines) {
   const StationReport report = SyntheticReport({.rows = 48});
   const std::string data = DataBlock(Page(report));
-  const Gap& gap = report.figures.gaps.at(0);
+  const Span& gap = report.figures.gaps.at(0);
   EXPECT_NE(data.find(fmt::format("\"gaps\":[[{},{}]]", gap.from, gap.to)), std::string::npos);
   const Millis middle = gap.from + (gap.to - gap.from) / 2;
   EXPECT_NE(Member(data, "drive").find(fmt::format("[{},null]", middle)), std::string::npos);

@@ -49,15 +49,15 @@ inline report::StationReport SyntheticReport(const SyntheticOptions& o) {
     row.lines = step / 2900;  // a swing every 2.9 s
     row.rateDegPerHour = rate + 0.05 * wobble();
     row.directionDeg = theta;
-    row.angleDeg =
+    row.SpreadOf(report::Quantity::kAngle) =
         Spread{(before + angle) / 2, std::min(before, angle) - 0.5, std::max(before, angle) + 0.5};
     const double ellipse = 1.5 * std::cos(2 * (theta - 75) * std::numbers::pi / 180);
-    row.ellipseMm = Spread{ellipse, ellipse - 0.2, ellipse + 0.2};
-    row.aCenter = Spread{120 + 2 * wobble(), 110, 130};
-    row.aRim1 = Spread{80 + 2 * wobble(), 72, 88};
-    row.aRim2 = Spread{78 + 2 * wobble(), 70, 86};
-    row.tPassCenter = Spread{1450, 1440, 1460};
-    row.drivePulseWidth = Spread{35 + 3 * wobble(), 30, 40};
+    row.SpreadOf(report::Quantity::kEllipse) = Spread{ellipse, ellipse - 0.2, ellipse + 0.2};
+    row.SpreadOf(report::Quantity::kACenter) = Spread{120 + 2 * wobble(), 110, 130};
+    row.SpreadOf(report::Quantity::kARim1) = Spread{80 + 2 * wobble(), 72, 88};
+    row.SpreadOf(report::Quantity::kARim2) = Spread{78 + 2 * wobble(), 70, 86};
+    row.SpreadOf(report::Quantity::kTPassCenter) = Spread{1450, 1440, 1460};
+    row.SpreadOf(report::Quantity::kDrivePulseWidth) = Spread{35 + 3 * wobble(), 30, 40};
     row.meanAt = row.start + step / 2;
     // An ellipse that opens on a period of its own, and the share it turns.
     row.pMm2 = 1200 * std::sin(static_cast<double>(i) * 0.7) + 300;
@@ -75,9 +75,7 @@ inline report::StationReport SyntheticReport(const SyntheticOptions& o) {
   f.hours = static_cast<double>(o.rows - pauseRows) * static_cast<double>(o.intervalMinutes) / 60;
   f.timeBack.push_back({o.start + (2 * o.rows / 3) * step + step / 2, 3600});
   f.intervals = o.rows;
-  f.rateDegPerHour = o.sign * 11.18;
-  f.rateCi95Low = o.sign * 11.18 - 0.02;
-  f.rateCi95High = o.sign * 11.18 + 0.02;
+  f.rate = report::Estimate{o.sign * 11.18, report::Interval{o.sign * 11.18 - 0.02, o.sign * 11.18 + 0.02}};
   if (o.latitude) {
     f.latitudeDeg = 48;
     f.expectedDegPerHour = 15.0411 * std::sin(48 * std::numbers::pi / 180);
@@ -85,7 +83,7 @@ inline report::StationReport SyntheticReport(const SyntheticOptions& o) {
   }
   f.halfPeriodHours = 180 / 11.18;
   f.azimuth = report::Azimuth{o.sign * r0, 0.05, 30, {0.01, 20}};
-  f.ellipse.slope = report::Estimate{0.0004, 0.00037, 0.00043};
+  f.ellipse.slope = report::Estimate{0.0004, report::Interval{0.00037, 0.00043}};
   f.ellipse.lineAt = o.sign * r0;
   if (o.latitude) {  // the station's length is known where its latitude is
     f.ellipse.theorySlope = 0.00038;
@@ -94,7 +92,7 @@ inline report::StationReport SyntheticReport(const SyntheticOptions& o) {
   }
   f.ellipse.meanAiryDegPerHour = 0.12;
   f.ellipse.correctedRate =
-      report::Estimate{o.sign * 11.18 - 0.12, o.sign * 11.18 - 0.15, o.sign * 11.18 - 0.09};
+      report::Estimate{o.sign * 11.18 - 0.12, report::Interval{o.sign * 11.18 - 0.15, o.sign * 11.18 - 0.09}};
   return r;
 }
 

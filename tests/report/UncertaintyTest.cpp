@@ -47,11 +47,11 @@ TEST_P(RateInterval, HoldsTheTruthAtEveryNoise) {
                     angle, seed);
       const Truth truth = testing::WritePendulum(dir, options, logs);
       const Figures f = AnalyseLogs(logs, {}).figures;
-      ASSERT_TRUE(f.rateDegPerHour && f.rateCi95Low && f.rateCi95High) << options;
-      const double off = (*f.rateDegPerHour - truth.rate) / truth.rate * 100;
+      ASSERT_TRUE(f.rate && f.rate->ci95) << options;
+      const double off = (f.rate->value - truth.rate) / truth.rate * 100;
       worst = std::max(worst, std::fabs(off));
       ++cases;
-      if (*f.rateCi95Low <= truth.rate && truth.rate <= *f.rateCi95High) ++held;
+      if (f.rate->ci95->low <= truth.rate && truth.rate <= f.rate->ci95->high) ++held;
       if (c.seeds == 1) {
         // Without noise nothing is random: every log is near the truth.
         EXPECT_LE(std::fabs(off), 0.1) << options << ": " << off << " %";

@@ -33,29 +33,27 @@ StationReport Sample() {
   f.timeBack = {{k0800 + 2 * kHour, 3600}};
   f.driveOff = {{k0800 + kHour / 4, k0800 + 3 * kHour / 4}};
   f.intervals = 2;
-  f.rateDegPerHour = -11.25;
-  f.rateCi95Low = -11.5;
-  f.rateCi95High = -11;
+  f.rate = Estimate{-11.25, Interval{-11.5, -11}};
   f.halfPeriodHours = 16;
   f.azimuth = Azimuth{-11.25, 0.125, 30, {0.0625, 22.5}};
-  f.ellipse.slope = Estimate{0.0004, 0.00035, 0.00045};
+  f.ellipse.slope = Estimate{0.0004, Interval{0.00035, 0.00045}};
   f.ellipse.theorySlope = 0.0005;
   f.ellipse.slopeRatio = 0.8;
   f.ellipse.meanAiryDegPerHour = -0.25;
-  f.ellipse.correctedRate = Estimate{-11, -11.25, -10.75};
+  f.ellipse.correctedRate = Estimate{-11, Interval{-11.25, -10.75}};
   IntervalRow a;
   a.start = k0800;
   a.end = k0800 + kHour;
   a.lines = 2571;
   a.rateDegPerHour = -11.25;
   a.directionDeg = 42.5;
-  a.ellipseMm = Spread{12.25, 10, 14};
-  a.aCenter = Spread{180, 170, 190};
-  a.aRim1 = Spread{140.5, 130, 150};
-  a.aRim2 = Spread{139.5, 130, 150};
-  a.tPassCenter = Spread{1402000.25, 1401900, 1402100};
-  a.drivePulseWidth = Spread{15, 10, 30};
-  a.amplitudeMm = Spread{95.5, 90, 100};
+  a.SpreadOf(Quantity::kEllipse) = Spread{12.25, 10, 14};
+  a.SpreadOf(Quantity::kACenter) = Spread{180, 170, 190};
+  a.SpreadOf(Quantity::kARim1) = Spread{140.5, 130, 150};
+  a.SpreadOf(Quantity::kARim2) = Spread{139.5, 130, 150};
+  a.SpreadOf(Quantity::kTPassCenter) = Spread{1402000.25, 1401900, 1402100};
+  a.SpreadOf(Quantity::kDrivePulseWidth) = Spread{15, 10, 30};
+  a.SpreadOf(Quantity::kAmplitude) = Spread{95.5, 90, 100};
   a.airyDegPerHour = -0.5;
   a.correctedRateDegPerHour = -10.75;
   IntervalRow b;  // five minutes of a stretch: no rate
@@ -63,7 +61,7 @@ StationReport Sample() {
   b.end = k0800 + 2 * kHour;
   b.lines = 214;
   b.directionDeg = 31;
-  b.ellipseMm = Spread{12, 12, 12};
+  b.SpreadOf(Quantity::kEllipse) = Spread{12, 12, 12};
   r.rows = {a, b};
   return r;
 }

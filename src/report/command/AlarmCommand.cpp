@@ -16,6 +16,7 @@
 #include <string_view>
 #include <utility>
 
+#include "AlarmText.h"
 #include "CommandMessages.h"
 #include "ReportOptions.h"
 
@@ -215,10 +216,11 @@ AlarmCommands::Clock::duration SinceLastWritten(const std::string& log) {
 
 void AnnounceAlarm(const AlarmEvent& event, const std::string& log, AlarmCommands* commands,
                    AlarmCommands::Clock::time_point now) {
-  trevolo::Report(kReportCommandName, event.message);
+  const std::string message = AlarmMessage(event);
+  trevolo::Report(kReportCommandName, message);
   if (commands) {
-    commands->Start(event.AlarmVariable(), std::string(kReportCommandName) + ": " + event.message,
-                    log, now);
+    commands->Start(event.AlarmVariable(), std::string(kReportCommandName) + ": " + message, log,
+                    now);
   }
 }
 

@@ -1,12 +1,8 @@
 #include "Alarms.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
-
-#include "Stamp.h"
 
 namespace trevolo::report {
 namespace {
@@ -15,25 +11,6 @@ constexpr Millis kDayMs = 24LL * 3600 * 1000;
 
 int Index(AlarmKind kind) {
   return static_cast<int>(kind);
-}
-
-// "12.0 minutes", or "49.5 hours" once minutes grow hard to read.
-std::string Duration(Alarms::Clock::duration d) {
-  const double minutes = std::chrono::duration<double, std::ratio<60>>(d).count();
-  if (minutes < 120) return fmt::format("{:.1f} minutes", minutes);
-  return fmt::format("{:.1f} hours", minutes / 60);
-}
-
-// "2026-12-16 10:00" of the station's clock.
-std::string Minute(Millis t) {
-  const std::string iso = IsoText(t);
-  return iso.substr(0, 10) + " " + iso.substr(11, 5);
-}
-
-// "2026-12-16 10:00 to 11:00", the end's date shown only where it differs.
-std::string Span(Millis start, Millis end) {
-  const std::string from = Minute(start), to = Minute(end);
-  return from + " to " + (from.compare(0, 10, to, 0, 10) == 0 ? to.substr(11) : to);
 }
 
 }  // namespace
@@ -53,21 +30,19 @@ const char* AlarmName(AlarmKind kind) {
 Alarms::Alarms(const AlarmSettings& settings, std::optional<double> expectedDegPerHour)
     : settings_(settings), expected_(expectedDegPerHour) {}
 
-void Alarms::Set(AlarmKind kind, bool on, std::string message) {
+void Alarms::Set(AlarmKind kind, bool on, const AlarmFinding& finding) {
   const int k = Index(kind);
-  const std::string line =
-      std::string(on ? "alarm " : "resumed ") + AlarmName(kind) + ": " + std::move(message);
-  // The newest word of an alarm that stays on is what the catch-up tells.
-  if (on) onMessage_[k] = line;
+  // The newest finding of an alarm that stays on is what the catch-up tells.
+  if (on) onFinding_[k] = finding;
   if (on_[k] == on) return;
   on_[k] = on;
   // Before the catch-up only the state moves; what is still on then is announced there.
-  if (caughtUp_) events_.push_back({kind, on, line});
+  if (caughtUp_) events_.push_back({kind, on, finding});
 }
 
 void Alarms::DataLine(Clock::time_point now) {
   if (caughtUp_ && IsOn(AlarmKind::kSilence) && lastData_) {
-    Set(AlarmKind::kSilence, false, "data lines again after " + Duration(now - *lastData_));
+    Set(AlarmKind::kSilence, false, {.silence = now - *lastData_});
   }
   lastData_ = now;
 }
@@ -78,13 +53,12 @@ void Alarms::IntervalClosed(const IntervalRow& row) {
 }
 
 void Alarms::JudgeAmplitude(const IntervalRow& row) {
-  if (!settings_.minAmplitudeMm || !row.amplitudeMm) return;
+  const std::optional<double> amplitude = row.MeanOf(Quantity::kAmplitude);
+  if (!settings_.minAmplitudeMm || !amplitude) return;
   const double limit = *settings_.minAmplitudeMm;
-  const double mean = row.amplitudeMm->mean;
-  const bool low = mean < limit;
-  Set(AlarmKind::kAmplitude, low,
-      fmt::format("mean amplitude {:.1f} mm in {}, {} {} mm", mean, Span(row.start, row.end),
-                  low ? "below" : "at or above", limit));
+  const double mean = *amplitude;
+  Set(AlarmKind::kAmplitude, mean < limit,
+      {.start = row.start, .end = row.end, .value = mean, .limit = limit});
 }
 
 void Alarms::JudgeDeviation(const IntervalRow& row) {
@@ -100,13 +74,12 @@ void Alarms::JudgeDeviation(const IntervalRow& row) {
   if (!rate) return;
   const double deviation = (std::fabs(*rate) - *expected_) / *expected_ * 100;
   const double limit = *settings_.maxDeviationPercent;
-  const bool off = std::fabs(deviation) > limit;
-  Set(AlarmKind::kDeviation, off,
-      fmt::format("rate {:.4f} deg/h over the 24 hours to {}, {:.1f} % {} Foucault's {:.4f} "
-                  "deg/h, {} {} %",
-                  std::fabs(*rate), Minute(row.end), std::fabs(deviation),
-                  deviation < 0 ? "below" : "above", *expected_, off ? "more than" : "within",
-                  limit));
+  Set(AlarmKind::kDeviation, std::fabs(deviation) > limit,
+      {.end = row.end,
+       .value = std::fabs(*rate),
+       .deviationPercent = deviation,
+       .expected = *expected_,
+       .limit = limit});
 }
 
 std::optional<double> Alarms::DayRate() const {
@@ -129,7 +102,7 @@ void Alarms::CaughtUp(Clock::time_point now, Clock::duration sinceLastData) {
   caughtUp_ = true;
   lastData_ = now - std::max(sinceLastData, Clock::duration::zero());
   for (AlarmKind kind : {AlarmKind::kAmplitude, AlarmKind::kDeviation}) {
-    if (IsOn(kind)) events_.push_back({kind, true, onMessage_[Index(kind)]});
+    if (IsOn(kind)) events_.push_back({kind, true, onFinding_[Index(kind)]});
   }
   Tick(now);
 }
@@ -137,7 +110,7 @@ void Alarms::CaughtUp(Clock::time_point now, Clock::duration sinceLastData) {
 void Alarms::Tick(Clock::time_point now) {
   const std::optional<Clock::time_point> due = Deadline();
   if (!due || now < *due) return;
-  Set(AlarmKind::kSilence, true, "no data line for " + Duration(now - *lastData_));
+  Set(AlarmKind::kSilence, true, {.silence = now - *lastData_});
 }
 
 std::vector<AlarmEvent> Alarms::TakeEvents() {

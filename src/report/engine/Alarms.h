@@ -1,7 +1,8 @@
 #pragma once
-// The alarms of a followed station: when each begins and when it ends. Plain logic, no I/O
-// and no clock of its own: the follower says what it read and what time it is, and takes
-// the events to announce (a line on standard error, the alarm command).
+// The alarms of a followed station: when each begins and when it ends, and the figures it
+// was judged on. Plain logic, no I/O and no clock of its own: the follower says what it read
+// and what time it is, and takes the events to announce (their words in AlarmText.h: a line
+// on standard error, the alarm command).
 //
 //   data line read (machine time) --+
 //   interval closed (its row) ------+--> Alarms --> events: begins / resumed, one line each
@@ -50,11 +51,22 @@ enum class AlarmKind { kSilence, kAmplitude, kDeviation };
 // "silence", "amplitude", "deviation": the alarm's name in messages and in TREVOLO_ALARM.
 const char* AlarmName(AlarmKind kind);
 
+using AlarmClock = std::chrono::steady_clock;
+
+// What an alarm was judged on, as it began or ended.
+struct AlarmFinding {
+  AlarmClock::duration silence{};  // silence: since the last data line
+  Millis start = 0, end = 0;       // amplitude: the interval; deviation: the day's end
+  double value = 0;                // the interval's mean amplitude, or the day's rate (size)
+  double deviationPercent = 0;     // deviation: of the day's rate from Foucault's
+  double expected = 0;             // deviation: Foucault's rate
+  double limit = 0;                // the option's limit
+};
+
 struct AlarmEvent {
   AlarmKind kind = AlarmKind::kSilence;
   bool begins = true;  // false: the alarm ended (announced as "resumed")
-  // One line without the command's name: "alarm silence: no data line for 12.0 minutes".
-  std::string message;
+  AlarmFinding finding;
 
   // What TREVOLO_ALARM holds: the alarm's name when it begins, "resumed" when it ends.
   const char* AlarmVariable() const { return begins ? AlarmName(kind) : "resumed"; }
@@ -66,7 +78,7 @@ inline constexpr double kLeastDeviationHours = 12.0;
 
 class Alarms {
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = AlarmClock;
 
   // `expectedDegPerHour`: Foucault's rate at the station (FoucaultRate of --latitude); the
   // deviation alarm needs it.
@@ -100,7 +112,7 @@ class Alarms {
     double rate = 0;
     double weight = 0;
   };
-  void Set(AlarmKind kind, bool on, std::string message);
+  void Set(AlarmKind kind, bool on, const AlarmFinding& finding);
   void JudgeAmplitude(const IntervalRow& row);
   void JudgeDeviation(const IntervalRow& row);
 
@@ -108,7 +120,7 @@ class Alarms {
   std::optional<double> expected_;
   bool caughtUp_ = false;
   bool on_[3] = {false, false, false};
-  std::string onMessage_[3];  // the newest word of each alarm that is on, for the catch-up
+  AlarmFinding onFinding_[3];  // the newest of each alarm that is on, for the catch-up
   std::optional<Clock::time_point> lastData_;
   std::deque<DayRow> day_;  // the intervals with a rate of the last 24 hours
   std::vector<AlarmEvent> events_;

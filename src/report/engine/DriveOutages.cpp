@@ -15,7 +15,7 @@ void DriveOutages::Take(Millis t, bool driven, bool newStretch) {
   last_ = t;
 }
 
-std::vector<DriveOff> DriveOutages::Found() const {
+std::vector<Span> DriveOutages::Found() const {
   DriveOutages done = *this;
   if (done.from_) done.Close(done.last_);
   return done.found_;

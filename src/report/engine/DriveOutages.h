@@ -18,7 +18,7 @@ class DriveOutages {
   // One data line at `t`; `newStretch` where a pause or a clock set back lies before it.
   void Take(Millis t, bool driven, bool newStretch);
   // The outages so far, the one going on included.
-  std::vector<DriveOff> Found() const;
+  std::vector<Span> Found() const;
 
  private:
   void Close(Millis to);
@@ -26,7 +26,7 @@ class DriveOutages {
   Millis least_;
   std::optional<Millis> from_;  // the outage going on: its first line
   Millis last_ = 0;             // the last line taken
-  std::vector<DriveOff> found_;
+  std::vector<Span> found_;
 };
 
 }  // namespace trevolo::report

@@ -185,14 +185,12 @@ double TheorySlope(double metres) {
 
 namespace {
 
-std::optional<double> Finite(double v) {
-  return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
-}
-
 void SettleEllipse(Figures& f, const std::optional<JointFit>& fit, std::optional<double> meanP,
                    std::optional<double> metres) {
   Ellipse& e = f.ellipse;
-  if (fit && fit->k) e.slope = Estimate{*fit->k, *fit->k - fit->kHalf95, *fit->k + fit->kHalf95};
+  if (fit && fit->k) {
+    e.slope = Estimate{*fit->k, Interval{*fit->k - fit->kHalf95, *fit->k + fit->kHalf95}};
+  }
   if (metres && *metres > 0) e.theorySlope = Finite(TheorySlope(*metres));
   if (e.slope && e.theorySlope) e.slopeRatio = Finite(e.slope->value / *e.theorySlope);
   // The theory's slope has no uncertainty of its own here: its interval is the rate's.
@@ -200,12 +198,12 @@ void SettleEllipse(Figures& f, const std::optional<JointFit>& fit, std::optional
   const double kHalf = e.slope ? fit->kHalf95 : 0;
   if (!e.slope && !e.theorySlope) return;
   if (meanP) e.meanAiryDegPerHour = Finite(k * *meanP);
-  if (f.rateDegPerHour && e.meanAiryDegPerHour) {
-    const double value = *f.rateDegPerHour - *e.meanAiryDegPerHour;
-    const double rateHalf = f.rateCi95High ? *f.rateCi95High - *f.rateDegPerHour : 0.0;
+  if (f.rate && e.meanAiryDegPerHour) {
+    const double value = f.rate->value - *e.meanAiryDegPerHour;
+    const double rateHalf = f.rate->ci95 ? f.rate->ci95->high - f.rate->value : 0.0;
     const double half = std::hypot(rateHalf, kHalf * *meanP);
     if (std::isfinite(value) && std::isfinite(half)) {
-      e.correctedRate = Estimate{value, value - half, value + half};
+      e.correctedRate = Estimate{value, Interval{value - half, value + half}};
     }
   }
   if (e.correctedRate && f.expectedDegPerHour && *f.expectedDegPerHour > 0) {

@@ -3,10 +3,14 @@
 // and of the JSON, the interval rows of the CSV, and everything the page draws. The
 // analysis fills it (one pass over the lines, memory bounded by the number of intervals);
 // the writers only read it.
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Quantities.h"
 
 namespace trevolo::report {
 
@@ -15,25 +19,28 @@ namespace trevolo::report {
 // a zone, never converted).
 using Millis = int64_t;
 
-// A pause: the last data line before it and the first one after it.
-struct Gap {
+// A span of time: a pause (from the last data line before it to the first one after it) or
+// a drive outage (lines of one stretch without drive pulses, drive pulse width 0, from the
+// first such line to the line where the drive is seen again, or the outage's last line where
+// its stretch or the record ends first).
+struct Span {
   Millis from = 0;
   Millis to = 0;
+  double Hours() const { return static_cast<double>(to - from) / 3'600'000.0; }
 };
+
+// The hours of all of them.
+inline double TotalHours(const std::vector<Span>& spans) {
+  double hours = 0;
+  for (const Span& s : spans) hours += s.Hours();
+  return hours;
+}
 
 // A stamp earlier than the one before it (a clock set by hand, summer time): where, and by
 // how many seconds the clock went back.
 struct TimeBack {
   Millis at = 0;
   double seconds = 0;
-};
-
-// A drive outage: lines of one stretch without drive pulses (drive pulse width 0), from the
-// first such line to the line where the drive is seen again (or the outage's last line,
-// where its stretch or the record ends first).
-struct DriveOff {
-  Millis from = 0;
-  Millis to = 0;
 };
 
 // Mean, least and greatest value of one quantity over the lines of an interval; the page
@@ -54,17 +61,20 @@ struct IntervalRow {
   std::optional<double> rateDegPerHour;
   // The mean direction of the plane over the interval, in [0, 180).
   std::optional<double> directionDeg;
-  // The unwrapped angle (page only): unwrapped within each stretch; a later stretch is
-  // placed at the plane equivalent to (same modulo 180) its own reading that lies nearest
-  // to where the mean rate would have brought the plane over the pause.
-  std::optional<Spread> angleDeg;
-  std::optional<Spread> ellipseMm;
-  std::optional<Spread> aCenter;
-  std::optional<Spread> aRim1;
-  std::optional<Spread> aRim2;
-  std::optional<Spread> tPassCenter;
-  std::optional<Spread> drivePulseWidth;
-  std::optional<Spread> amplitudeMm;
+  // The unwrapped angle is unwrapped within each stretch; a later stretch is placed at the
+  // plane equivalent to (same modulo 180) its own reading that lies nearest to where the
+  // mean rate would have brought the plane over the pause.
+  // The spread of each quantity (Quantities.h) over the interval's lines; empty without a
+  // line. The angle's (page only) is of the unwrapped angle.
+  std::array<std::optional<Spread>, kQuantityCount> spreads;
+  std::optional<Spread>& SpreadOf(Quantity q) { return spreads[static_cast<std::size_t>(q)]; }
+  const std::optional<Spread>& SpreadOf(Quantity q) const {
+    return spreads[static_cast<std::size_t>(q)];
+  }
+  std::optional<double> MeanOf(Quantity q) const {
+    const std::optional<Spread>& s = SpreadOf(q);
+    return s ? std::optional<double>(s->mean) : std::nullopt;
+  }
   // The mean of amplitude × short axis (mm², signed as the short axis) over the part the
   // rate is taken from; what the ellipse turned in the interval by the k used (k·P), and the
   // rate without it; the rate less its fitted direction terms (page only).
@@ -89,12 +99,21 @@ struct Azimuth {
   Fourfold fourfold;
 };
 
-// A figure with its 95 % interval.
-struct Estimate {
-  double value = 0;
+// A 95 % interval, low <= high.
+struct Interval {
   double low = 0;
   double high = 0;
 };
+
+// A figure with its 95 % interval, where one could be had.
+struct Estimate {
+  double value = 0;
+  std::optional<Interval> ci95;
+};
+
+inline std::optional<double> ValueOf(const std::optional<Estimate>& e) {
+  return e ? std::optional<double>(e->value) : std::nullopt;
+}
 
 // What the ellipse turns by itself (Airy's precession), in degrees per hour per mm² of
 // amplitude × whole short axis, and the rate without it. All empty when no slope, fitted or
@@ -120,14 +139,12 @@ struct Figures {
   std::optional<Millis> first;  // first and last data line with a readable stamp
   std::optional<Millis> last;
   double hours = 0;  // time covered by stretches
-  std::vector<Gap> gaps;
+  std::vector<Span> gaps;
   std::vector<TimeBack> timeBack;
-  std::vector<DriveOff> driveOff;
+  std::vector<Span> driveOff;
   int64_t intervals = 0;  // rows of the CSV
 
-  std::optional<double> rateDegPerHour;  // signed as the log's angle runs
-  std::optional<double> rateCi95Low;      // its 95 % interval
-  std::optional<double> rateCi95High;
+  std::optional<Estimate> rate;  // degrees per hour, signed as the log's angle runs
 
   std::optional<double> latitudeDeg;  // as given with --latitude
   std::optional<double> expectedDegPerHour;
@@ -137,6 +154,11 @@ struct Figures {
   std::optional<Azimuth> azimuth;
   Ellipse ellipse;
 };
+
+// A figure is kept only where it is a number: no figure is ever NaN or infinite.
+inline std::optional<double> Finite(double v) {
+  return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
 
 struct StationReport {
   std::vector<std::string> logs;  // as named on the command line

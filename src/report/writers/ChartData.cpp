@@ -12,6 +12,7 @@
 
 #include "Answer.h"
 #include "EllipseChart.h"
+#include "FigureText.h"
 #include "ReportPage.h"
 
 namespace trevolo::report {
@@ -54,12 +55,12 @@ std::vector<Bucket> TimeBuckets(const std::vector<IntervalRow>& rows, std::size_
 // The mean of the bucket's means, each weighted by its lines, with the least of its least
 // and the greatest of its greatest values: the spike of one line stays in the page.
 std::optional<Spread> MergeSpreads(const std::vector<IntervalRow>& rows, const Bucket& bucket,
-                                   std::optional<Spread> IntervalRow::*member) {
+                                   Quantity quantity) {
   double sum = 0, weight = 0;
   double low = std::numeric_limits<double>::infinity();
   double high = -low;
   for (std::size_t i = bucket.begin; i < bucket.end; ++i) {
-    const std::optional<Spread>& s = rows[i].*member;
+    const std::optional<Spread>& s = rows[i].SpreadOf(quantity);
     if (!s || !std::isfinite(s->mean)) continue;
     const double w = static_cast<double>(std::max<int64_t>(rows[i].lines, 1));
     sum += s->mean * w;
@@ -77,7 +78,7 @@ std::optional<Spread> MergeRates(const std::vector<IntervalRow>& rows, const Buc
   int count = 0;
   for (std::size_t i = bucket.begin; i < bucket.end; ++i) {
     const std::optional<double>& r = rows[i].rateDegPerHour;
-    if (!r || !std::isfinite(*r)) continue;
+    if (!Known(r)) continue;
     low = count == 0 ? *r : std::min(low, *r);
     high = count == 0 ? *r : std::max(high, *r);
     sum += *r;
@@ -107,14 +108,14 @@ void AppendLevel(std::string& out, const std::optional<double>& v) {
 }
 
 // The pauses the page shades: all of them, or the longest when there are too many.
-std::vector<Gap> ShownGaps(const std::vector<Gap>& gaps) {
-  std::vector<Gap> shown = gaps;
+std::vector<Span> ShownGaps(const std::vector<Span>& gaps) {
+  std::vector<Span> shown = gaps;
   if (shown.size() > kMaxShadedPauses) {
     std::nth_element(shown.begin(), shown.begin() + kMaxShadedPauses, shown.end(),
-                     [](const Gap& a, const Gap& b) { return a.to - a.from > b.to - b.from; });
+                     [](const Span& a, const Span& b) { return a.to - a.from > b.to - b.from; });
     shown.resize(kMaxShadedPauses);
   }
-  std::sort(shown.begin(), shown.end(), [](const Gap& a, const Gap& b) { return a.from < b.from; });
+  std::sort(shown.begin(), shown.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
   return shown;
 }
 
@@ -123,7 +124,7 @@ std::vector<Gap> ShownGaps(const std::vector<Gap>& gaps) {
 // it gets no bucket for a pause's row.
 template <typename Cells>
 void AppendTimeSeries(std::string& out, const char* name, const std::vector<Bucket>& buckets,
-                      const std::vector<Gap>& gaps, Cells cells) {
+                      const std::vector<Span>& gaps, Cells cells) {
   std::vector<std::pair<Millis, std::string>> lines;
   lines.reserve(buckets.size() + gaps.size());
   for (const Bucket& b : buckets) {
@@ -131,7 +132,7 @@ void AppendTimeSeries(std::string& out, const char* name, const std::vector<Buck
     cells(&b, b.x, cell);
     lines.emplace_back(b.x, std::move(cell));
   }
-  for (const Gap& g : gaps) {
+  for (const Span& g : gaps) {
     const Millis x = g.from + (g.to - g.from) / 2;
     std::string cell;
     cells(nullptr, x, cell);
@@ -159,8 +160,7 @@ std::vector<DirectionPoint> DirectionPoints(const std::vector<IntervalRow>& rows
                                             std::size_t maxPoints) {
   std::vector<DirectionPoint> points;
   for (const IntervalRow& r : rows) {
-    if (!r.rateDegPerHour || !r.directionDeg) continue;
-    if (!std::isfinite(*r.rateDegPerHour) || !std::isfinite(*r.directionDeg)) continue;
+    if (!Known(r.rateDegPerHour) || !Known(r.directionDeg)) continue;
     double d = std::fmod(*r.directionDeg, 180.0);
     if (d < 0) d += 180.0;
     points.push_back({d, *r.rateDegPerHour});
@@ -210,7 +210,7 @@ void AppendDirectionSeries(std::string& out, const StationReport& report, std::s
   out += "]";
 }
 
-void AppendMarks(std::string& out, const StationReport& report, const std::vector<Gap>& gaps) {
+void AppendMarks(std::string& out, const StationReport& report, const std::vector<Span>& gaps) {
   out += "\"gaps\":[";
   for (std::size_t i = 0; i < gaps.size(); ++i) {
     fmt::format_to(std::back_inserter(out), "{}[{},{}]", i ? "," : "", gaps[i].from, gaps[i].to);
@@ -240,12 +240,12 @@ std::string ChartDataJson(const StationReport& report, std::size_t maxPoints) {
   const Figures& f = report.figures;
   const std::vector<IntervalRow>& rows = report.rows;
   const std::vector<Bucket> buckets = TimeBuckets(rows, std::max<std::size_t>(1, maxPoints));
-  const std::vector<Gap> gaps = ShownGaps(f.gaps);
+  const std::vector<Span> gaps = ShownGaps(f.gaps);
 
   // Foucault's law, turned the way the plane was seen to turn.
   std::optional<double> expected;
-  if (f.expectedDegPerHour && std::isfinite(*f.expectedDegPerHour)) {
-    const bool backwards = f.rateDegPerHour && *f.rateDegPerHour < 0;
+  if (Known(f.expectedDegPerHour)) {
+    const bool backwards = f.rate && f.rate->value < 0;
     expected = backwards ? -*f.expectedDegPerHour : *f.expectedDegPerHour;
   }
   // The angle is drawn less the line it should follow: a deviation of a percent shows.
@@ -260,7 +260,7 @@ std::string ChartDataJson(const StationReport& report, std::size_t maxPoints) {
   out += "],\n";
   // The whole record's rate, for its level on the rate chart; none where it says nothing.
   const std::optional<double> meanRate =
-      f.hours >= kLeastRateHours ? f.rateDegPerHour : std::nullopt;
+      f.hours >= kLeastRateHours ? ValueOf(f.rate) : std::nullopt;
   fmt::format_to(std::back_inserter(out), "\"expected\":{},\n\"meanRate\":{},\n\"hasFit\":{},\n",
                  JsonNumber(expected), JsonNumber(meanRate), f.azimuth ? "true" : "false");
   fmt::format_to(std::back_inserter(out), "\"angleLine\":{},\n",
@@ -277,13 +277,12 @@ std::string ChartDataJson(const StationReport& report, std::size_t maxPoints) {
     if (expected) AppendLevel(c, expected);
   });
   AppendTimeSeries(out, "amplitude", buckets, gaps, [&](const Bucket* b, Millis, std::string& c) {
-    for (auto member : {&IntervalRow::ellipseMm, &IntervalRow::aCenter, &IntervalRow::aRim1,
-                        &IntervalRow::aRim2}) {
-      AppendBar(c, b ? MergeSpreads(rows, *b, member) : std::nullopt);
+    for (Quantity q : {Quantity::kEllipse, Quantity::kACenter, Quantity::kARim1, Quantity::kARim2}) {
+      AppendBar(c, b ? MergeSpreads(rows, *b, q) : std::nullopt);
     }
   });
   AppendTimeSeries(out, "drive", buckets, gaps, [&](const Bucket* b, Millis, std::string& c) {
-    AppendBar(c, b ? MergeSpreads(rows, *b, &IntervalRow::drivePulseWidth) : std::nullopt);
+    AppendBar(c, b ? MergeSpreads(rows, *b, Quantity::kDrivePulseWidth) : std::nullopt);
   });
   AppendEllipseSeries(out, report, maxPoints);
   AppendDirectionSeries(out, report, maxPoints);  // the last member

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ChartData.h"
+#include "FigureText.h"
 
 namespace trevolo::report {
 
@@ -24,8 +25,7 @@ std::vector<EllipsePoint> EllipsePoints(const std::vector<IntervalRow>& rows,
                                         std::size_t maxPoints) {
   std::vector<EllipsePoint> points;
   for (const IntervalRow& r : rows) {
-    if (r.pMm2 && r.rateLessDirection && std::isfinite(*r.pMm2) &&
-        std::isfinite(*r.rateLessDirection)) {
+    if (Known(r.pMm2) && Known(r.rateLessDirection)) {
       points.push_back({*r.pMm2, *r.rateLessDirection});
     }
   }
@@ -78,17 +78,16 @@ void AppendEllipseSeries(std::string& out, const StationReport& report, std::siz
 std::optional<AngleLine> AngleLineOf(const StationReport& report) {
   const Figures& f = report.figures;
   std::optional<double> slope;
-  if (f.expectedDegPerHour && std::isfinite(*f.expectedDegPerHour)) {
-    const bool backwards = f.rateDegPerHour && *f.rateDegPerHour < 0;
+  if (Known(f.expectedDegPerHour)) {
+    const bool backwards = f.rate && f.rate->value < 0;
     slope = backwards ? -*f.expectedDegPerHour : *f.expectedDegPerHour;
-  } else if (f.rateDegPerHour && std::isfinite(*f.rateDegPerHour)) {
-    slope = *f.rateDegPerHour;
+  } else if (Known(ValueOf(f.rate))) {
+    slope = f.rate->value;
   }
   if (!slope) return std::nullopt;
   for (const IntervalRow& r : report.rows) {
-    if (r.angleDeg && r.meanAt && std::isfinite(r.angleDeg->mean)) {
-      return AngleLine{*r.meanAt, r.angleDeg->mean, *slope};
-    }
+    const std::optional<Spread>& angle = r.SpreadOf(Quantity::kAngle);
+    if (angle && r.meanAt && std::isfinite(angle->mean)) return AngleLine{*r.meanAt, angle->mean, *slope};
   }
   return std::nullopt;
 }
@@ -98,8 +97,9 @@ std::optional<Spread> AngleLessLine(const std::vector<IntervalRow>& rows, std::s
   double sum = 0, weight = 0, low = 0, high = 0;
   for (std::size_t i = begin; i < end; ++i) {
     const IntervalRow& r = rows[i];
-    if (!r.angleDeg || !r.meanAt) continue;
-    const double v = r.angleDeg->mean - line.At(*r.meanAt);
+    const std::optional<Spread>& angle = r.SpreadOf(Quantity::kAngle);
+    if (!angle || !r.meanAt) continue;
+    const double v = angle->mean - line.At(*r.meanAt);
     if (!std::isfinite(v)) continue;
     const double w = static_cast<double>(std::max<int64_t>(r.lines, 1));
     low = weight == 0 ? v : std::min(low, v);

@@ -14,8 +14,6 @@ namespace {
 // Ordered: a reader who opens the file meets the figures in the order the summary tells them.
 using Json = nlohmann::ordered_json;
 
-constexpr double kMsPerHour = 3600000.0;
-
 Json Number(const std::optional<double>& v) {
   return v && std::isfinite(*v) ? Json(*v) : Json(nullptr);
 }
@@ -24,21 +22,18 @@ Json Stamp(const std::optional<Millis>& t) {
   return t ? Json(IsoText(*t)) : Json(nullptr);
 }
 
-// {"value": v, "ci95": [low, high]}, or null.
-Json Interval(const std::optional<Estimate>& e) {
+// {"value": v, "ci95": [low, high]} (the interval null where there is none), or null.
+Json EstimateJson(const std::optional<Estimate>& e) {
   if (!e) return nullptr;
-  return {{"value", Number(e->value)}, {"ci95", {Number(e->low), Number(e->high)}}};
+  const Json ci = e->ci95 ? Json{Number(e->ci95->low), Number(e->ci95->high)} : Json(nullptr);
+  return {{"value", Number(e->value)}, {"ci95", ci}};
 }
 
 // Spans of time (pauses, drive outages): from, to and hours of each.
-template <typename Span>
 Json Spans(const std::vector<Span>& spans) {
   Json list = Json::array();
-  for (const Span& s : spans) {
-    list.push_back({{"from", Stamp(s.from)},
-                    {"to", Stamp(s.to)},
-                    {"hours", Number(static_cast<double>(s.to - s.from) / kMsPerHour)}});
-  }
+  for (const Span& s : spans)
+    list.push_back({{"from", Stamp(s.from)}, {"to", Stamp(s.to)}, {"hours", Number(s.Hours())}});
   return list;
 }
 
@@ -49,10 +44,9 @@ Json TimesBack(const std::vector<TimeBack>& backs) {
   return list;
 }
 
+// Without a rate its value is null, not the whole figure.
 Json Rate(const Figures& f) {
-  const bool ci = f.rateCi95Low && f.rateCi95High;
-  return {{"value", Number(f.rateDegPerHour)},
-          {"ci95", ci ? Json{Number(f.rateCi95Low), Number(f.rateCi95High)} : Json(nullptr)}};
+  return f.rate ? EstimateJson(f.rate) : Json{{"value", nullptr}, {"ci95", nullptr}};
 }
 
 Json AzimuthJson(const std::optional<Azimuth>& a) {
@@ -66,11 +60,11 @@ Json AzimuthJson(const std::optional<Azimuth>& a) {
 }
 
 Json EllipseJson(const Ellipse& e) {
-  return {{"slope_deg_per_hour_per_mm2", Interval(e.slope)},
+  return {{"slope_deg_per_hour_per_mm2", EstimateJson(e.slope)},
           {"theory_slope_deg_per_hour_per_mm2", Number(e.theorySlope)},
           {"slope_ratio", Number(e.slopeRatio)},
           {"mean_airy_deg_per_hour", Number(e.meanAiryDegPerHour)},
-          {"corrected_rate_deg_per_hour", Interval(e.correctedRate)},
+          {"corrected_rate_deg_per_hour", EstimateJson(e.correctedRate)},
           {"corrected_deviation_percent", Number(e.correctedDeviationPercent)}};
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "FigureText.h"
+
 namespace trevolo::report {
 namespace {
 
@@ -23,10 +25,10 @@ class Exposition {
     text_ += fmt::format("{} {}\n", name, value);
   }
   void Gauge(const char* name, const char* help, const std::optional<double>& value) {
-    if (!value || !std::isfinite(*value)) return;
+    if (!Known(value)) return;
     Head(name, help, "gauge");
     // The shortest text that reads back as the same double, as Go's ParseFloat reads it.
-    text_ += fmt::format("{} {}\n", name, *value);
+    text_ += fmt::format("{} {}\n", name, Number(*value, {}));
   }
   std::string Take() { return std::move(text_); }
 
@@ -39,10 +41,6 @@ class Exposition {
 
 std::optional<double> Scaled(const std::optional<double>& v, double factor) {
   return v ? std::optional<double>(*v * factor) : std::nullopt;
-}
-
-std::optional<double> Mean(const std::optional<Spread>& s) {
-  return s ? std::optional<double>(s->mean) : std::nullopt;
 }
 
 std::optional<double> Seconds(const std::optional<Millis>& t) {
@@ -61,11 +59,11 @@ void LastIntervalMetrics(Exposition& out, const IntervalRow& row) {
             row.directionDeg);
   out.Gauge("trevolo_last_interval_amplitude_metres",
             "Mean amplitude (field 9) over the last closed interval, metres.",
-            Scaled(Mean(row.amplitudeMm), kMetresPerMm));
+            Scaled(row.MeanOf(Quantity::kAmplitude), kMetresPerMm));
   out.Gauge("trevolo_last_interval_ellipse_short_axis_metres",
             "Mean whole short axis of the ellipse (field 10, signed) over the last closed "
             "interval, metres.",
-            Scaled(Mean(row.ellipseMm), kMetresPerMm));
+            Scaled(row.MeanOf(Quantity::kEllipse), kMetresPerMm));
   out.Gauge("trevolo_last_interval_ellipse_share_degrees_per_hour",
             "Precession the ellipse made by itself (Airy) in the last closed interval, degrees "
             "per hour.",
@@ -73,7 +71,7 @@ void LastIntervalMetrics(Exposition& out, const IntervalRow& row) {
   out.Gauge("trevolo_last_interval_drive_pulse_width",
             "Mean drive pulse width over the last closed interval, as the status bits give it "
             "(0 to 70).",
-            Mean(row.drivePulseWidth));
+            row.MeanOf(Quantity::kDrivePulseWidth));
 }
 
 }  // namespace
@@ -102,11 +100,14 @@ std::string MetricsText(const StationReport& report) {
   out.Gauge("trevolo_rate_degrees_per_hour",
             "Mean precession rate over the stretches, signed as the logged angle runs, degrees "
             "per hour.",
-            f.rateDegPerHour);
+            ValueOf(f.rate));
+  const std::optional<Interval> ci = f.rate ? f.rate->ci95 : std::nullopt;
   out.Gauge("trevolo_rate_low95_degrees_per_hour",
-            "Lower bound of the mean rate's 95 % interval, degrees per hour.", f.rateCi95Low);
+            "Lower bound of the mean rate's 95 % interval, degrees per hour.",
+            ci ? std::optional<double>(ci->low) : std::nullopt);
   out.Gauge("trevolo_rate_high95_degrees_per_hour",
-            "Upper bound of the mean rate's 95 % interval, degrees per hour.", f.rateCi95High);
+            "Upper bound of the mean rate's 95 % interval, degrees per hour.",
+            ci ? std::optional<double>(ci->high) : std::nullopt);
   out.Gauge("trevolo_expected_rate_degrees_per_hour",
             "Rate Foucault's law expects at the given latitude, degrees per hour.",
             f.expectedDegPerHour);
@@ -115,8 +116,7 @@ std::string MetricsText(const StationReport& report) {
             Scaled(f.deviationPercent, 0.01));
   out.Gauge("trevolo_corrected_rate_degrees_per_hour",
             "Mean rate without the ellipse's share (Airy), degrees per hour.",
-            f.ellipse.correctedRate ? std::optional<double>(f.ellipse.correctedRate->value)
-                                     : std::nullopt);
+            ValueOf(f.ellipse.correctedRate));
   if (const IntervalRow* row = LastClosedInterval(report)) LastIntervalMetrics(out, *row);
   out.Gauge("trevolo_last_line_timestamp_seconds",
             "Stamp of the last data line read, station clock as written (no zone), seconds "

@@ -14,6 +14,7 @@
 
 #include "Answer.h"
 #include "ChartData.h"
+#include "FigureText.h"
 #include "IoError.h"
 #include "PageScript.h"
 #include "Version.h"
@@ -79,66 +80,28 @@ std::string StationTime(Millis ms) {
                      hms.subseconds().count());
 }
 
-bool Known(const std::optional<double>& v) {
-  return v && std::isfinite(*v);
-}
-
-std::string Fixed(const std::optional<double>& v, int digits, std::string_view unit = {}) {
-  if (!Known(v)) return "n/a";
-  return fmt::format("{:.{}f}{}", *v, digits, unit);
-}
+// The page's forms of a rate and of a deviation.
+constexpr FigureForm kRate{
+    .digits = 4, .unit = " °/h", .interval = "95 % interval ", .sayNoInterval = true};
+constexpr FigureForm kDeviation{
+    .digits = 2, .sign = true, .unit = " %", .interval = "95 % interval ", .unitAfterInterval = true};
 
 void Row(std::string& out, std::string_view label, std::string_view value) {
   fmt::format_to(std::back_inserter(out), "<tr><th>{}</th><td>{}</td></tr>\n", label, value);
-}
-
-std::string DeviationText(const Figures& f) {
-  if (!Known(f.deviationPercent)) {
-    const bool tooShort = Known(f.expectedDegPerHour) && f.first && f.hours < kLeastRateHours;
-    return tooShort ? "n/a (the record is too short for a rate)" : "n/a";
-  }
-  std::string text = fmt::format("{:+.2f} %", *f.deviationPercent);
-  if (const auto interval = DeviationInterval(f)) {
-    text += fmt::format(" (95 % interval {:+.2f} to {:+.2f} %)", interval->first, interval->second);
-    if (DeviationWithinUncertainty(f)) text += ", within the uncertainty";
-  }
-  return text;
-}
-
-std::string RateText(const Figures& f) {
-  std::string text = Fixed(f.rateDegPerHour, 4, " °/h");
-  if (Known(f.rateCi95Low) && Known(f.rateCi95High)) {
-    text += fmt::format(" (95 % interval {:.4f} to {:.4f})", *f.rateCi95Low, *f.rateCi95High);
-  } else if (Known(f.rateDegPerHour)) {
-    text += " (95 % interval n/a)";
-  }
-  return text;
 }
 
 // The rate and deviation without the ellipse's share, beside the raw ones, and how they
 // were had.
 void EllipseRows(std::string& out, const Figures& f) {
   const Ellipse& e = f.ellipse;
-  std::string corrected = "n/a";
-  if (e.correctedRate) {
-    corrected = fmt::format("{:.4f} °/h (95 % interval {:.4f} to {:.4f})", e.correctedRate->value,
-                            e.correctedRate->low, e.correctedRate->high);
-  }
-  Row(out, "Rate without the ellipse", corrected);
-  Row(out, "Deviation without the ellipse",
-      Known(e.correctedDeviationPercent)
-          ? fmt::format("{:+.2f} %", *e.correctedDeviationPercent)
-          : std::string("n/a"));
-  Row(out, "The ellipse's share", Fixed(e.meanAiryDegPerHour, 4, " °/h"));
-  std::string slope = "n/a";
-  if (e.slope) {
-    slope = fmt::format("{:.4g} (95 % interval {:.4g} to {:.4g})", e.slope->value, e.slope->low,
-                        e.slope->high);
-  }
-  Row(out, "Ellipse slope k (°/h per mm²)", slope);
+  constexpr FigureForm kSlope{.digits = 4, .presentation = 'g', .interval = "95 % interval "};
+  Row(out, "Rate without the ellipse", FigureText(e.correctedRate, kRate));
+  Row(out, "Deviation without the ellipse", FigureText(e.correctedDeviationPercent, kDeviation));
+  Row(out, "The ellipse's share", FigureText(e.meanAiryDegPerHour, kRate));
+  Row(out, "Ellipse slope k (°/h per mm²)", FigureText(e.slope, kSlope));
   Row(out, "Airy's slope for the length",
-      Known(e.theorySlope) ? fmt::format("{:.4g}", *e.theorySlope) : "n/a (no --length)");
-  Row(out, "Fitted / Airy's slope", Fixed(e.slopeRatio, 3));
+      Known(e.theorySlope) ? Number(*e.theorySlope, kSlope) : "n/a (no --length)");
+  Row(out, "Fitted / Airy's slope", FixedText(e.slopeRatio, 3));
 }
 
 std::string FiguresTable(const Figures& f) {
@@ -147,35 +110,32 @@ std::string FiguresTable(const Figures& f) {
   Row(out, "Unreadable stamps", fmt::format("{}", f.unreadableStamps));
   Row(out, "First line", f.first ? StationTime(*f.first) : "n/a");
   Row(out, "Last line", f.last ? StationTime(*f.last) : "n/a");
-  Row(out, "Hours covered", Fixed(f.hours, 2, " h"));
+  Row(out, "Hours covered", FixedText(f.hours, 2, " h"));
   Row(out, "Intervals", fmt::format("{}", f.intervals));
-  Row(out, "Precession rate (whole record)", RateText(f));
-  Row(out, "Latitude", Known(f.latitudeDeg) ? Fixed(f.latitudeDeg, 4, "°") : "n/a (none given)");
-  Row(out, "Expected rate (Foucault)", Fixed(f.expectedDegPerHour, 4, " °/h"));
-  Row(out, "Deviation", DeviationText(f));
+  Row(out, "Precession rate (whole record)", FigureText(f.rate, kRate));
+  Row(out, "Latitude", Known(f.latitudeDeg) ? FixedText(f.latitudeDeg, 4, "°") : "n/a (none given)");
+  Row(out, "Expected rate (Foucault)", FigureText(f.expectedDegPerHour, kRate));
+  Row(out, "Deviation", DeviationText(f, kDeviation));
   EllipseRows(out, f);
-  Row(out, "Half period", Fixed(f.halfPeriodHours, 3, " h"));
+  Row(out, "Half period", FixedText(f.halfPeriodHours, 3, " h"));
   const std::optional<Azimuth>& az = f.azimuth;
   Row(out, "Azimuth: relative amplitude a",
-      az ? Fixed(az->relativeAmplitude, 4) : std::string("n/a"));
-  Row(out, "Azimuth: phase θ0", az ? Fixed(az->phaseDeg, 1, "°") : std::string("n/a"));
-  Row(out, "Azimuth: r0", az ? Fixed(az->r0DegPerHour, 4, " °/h") : std::string("n/a"));
+      az ? FixedText(az->relativeAmplitude, 4) : std::string("n/a"));
+  Row(out, "Azimuth: phase θ0", az ? FixedText(az->phaseDeg, 1, "°") : std::string("n/a"));
+  Row(out, "Azimuth: r0", az ? FixedText(az->r0DegPerHour, 4, " °/h") : std::string("n/a"));
   Row(out, "Fourfold: relative amplitude, phase",
       az ? fmt::format("{:.4f}, {:.1f}°", az->fourfold.relativeAmplitude, az->fourfold.phaseDeg)
          : std::string("n/a"));
-  double pauseHours = 0;
-  for (const Gap& g : f.gaps) pauseHours += static_cast<double>(g.to - g.from) / 3'600'000.0;
-  Row(out, "Pauses", fmt::format("{} ({:.2f} h)", f.gaps.size(), pauseHours));
+  Row(out, "Pauses", fmt::format("{} ({:.2f} h)", f.gaps.size(), TotalHours(f.gaps)));
   double backSeconds = 0;
   for (const TimeBack& b : f.timeBack) backSeconds += std::isfinite(b.seconds) ? b.seconds : 0;
   Row(out, "Time going back", fmt::format("{} ({:.3f} s)", f.timeBack.size(), backSeconds));
-  Row(out, "Drive off", fmt::format("{} ({:.2f} h)", f.driveOff.size(), DriveOffHours(f)));
+  Row(out, "Drive off", fmt::format("{} ({:.2f} h)", f.driveOff.size(), TotalHours(f.driveOff)));
   out += "</table>\n";
   return out;
 }
 
 // A folded list of spans of time (pauses, drive outages), the first ones of them.
-template <typename Span>
 void SpanList(std::string& out, std::string_view title, const std::vector<Span>& spans) {
   if (spans.empty()) return;
   fmt::format_to(std::back_inserter(out),
@@ -185,8 +145,7 @@ void SpanList(std::string& out, std::string_view title, const std::vector<Span>&
   for (std::size_t i = 0; i < spans.size() && i < kMaxListed; ++i) {
     const Span& s = spans[i];
     fmt::format_to(std::back_inserter(out), "<tr><td>{}</td><td>{}</td><td>{:.3f}</td></tr>\n",
-                   StationTime(s.from), StationTime(s.to),
-                   static_cast<double>(s.to - s.from) / 3'600'000.0);
+                   StationTime(s.from), StationTime(s.to), s.Hours());
   }
   out += "</table></details>\n";
 }
@@ -202,7 +161,7 @@ std::string EventLists(const Figures& f) {
     for (std::size_t i = 0; i < f.timeBack.size() && i < kMaxListed; ++i) {
       const TimeBack& b = f.timeBack[i];
       fmt::format_to(std::back_inserter(out), "<tr><td>{}</td><td>{}</td></tr>\n",
-                     StationTime(b.at), Fixed(b.seconds, 3));
+                     StationTime(b.at), FixedText(b.seconds, 3));
     }
     out += "</table></details>\n";
   }

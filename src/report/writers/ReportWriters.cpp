@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "Answer.h"
+#include "FigureText.h"
 #include "Stamp.h"
 
 namespace trevolo::report {
 
 namespace {
 
-constexpr double kMsPerHour = 3600000.0;
 
 std::string Csv(const std::optional<double>& v, int decimals) {
   return v && std::isfinite(*v) ? fmt::format("{:.{}f}", *v, decimals) : "";
@@ -22,9 +22,9 @@ std::string Csv(const std::optional<Spread>& s, int decimals) {
   return s ? Csv(std::optional<double>(s->mean), decimals) : "";
 }
 
-std::string Text(const std::optional<double>& v, int decimals, const char* unit) {
-  return v && std::isfinite(*v) ? fmt::format("{:.{}f}{}", *v, decimals, unit) : "n/a";
-}
+// The summary's forms of a rate and of a percentage.
+constexpr FigureForm kRate{.digits = 4, .unit = " deg/h"};
+constexpr FigureForm kPercent{.digits = 2, .unit = " %", .unitAfterInterval = true};
 
 // The summary lists the first few of each kind of event; the JSON and the page hold them all.
 constexpr std::size_t kListed = 10;
@@ -35,68 +35,52 @@ void List(std::ostream& out, const std::vector<Event>& events, Line line) {
   if (events.size() > kListed) out << fmt::format("  ... and {} more\n", events.size() - kListed);
 }
 
-std::string Span(Millis from, Millis to) {
-  return fmt::format("{} to {} ({:.2f} h)", IsoText(from), IsoText(to),
-                     static_cast<double>(to - from) / kMsPerHour);
+std::string SpanText(const Span& s) {
+  return fmt::format("{} to {} ({:.2f} h)", IsoText(s.from), IsoText(s.to), s.Hours());
 }
 
 void WriteEvents(std::ostream& out, const Figures& f) {
   out << fmt::format("Pauses:       {}\n", f.gaps.size());
-  List(out, f.gaps, [](const Gap& g) { return Span(g.from, g.to); });
+  List(out, f.gaps, SpanText);
   out << fmt::format("Clock back:   {}\n", f.timeBack.size());
   List(out, f.timeBack, [](const TimeBack& b) {
     return fmt::format("at {}: by {:.3f} s", IsoText(b.at), b.seconds);
   });
-  out << fmt::format("Drive off:    {}, {:.2f} hours\n", f.driveOff.size(), DriveOffHours(f));
-  List(out, f.driveOff, [](const DriveOff& d) { return Span(d.from, d.to); });
-}
-
-std::string DeviationText(const Figures& f) {
-  if (f.hours < kLeastRateHours && f.first) return "n/a (the record is too short for a rate)";
-  std::string text = Text(f.deviationPercent, 2, " %");
-  if (const auto interval = DeviationInterval(f)) {
-    text += fmt::format(" (95 %: {:.2f} to {:.2f} %)", interval->first, interval->second);
-    if (DeviationWithinUncertainty(f)) text += ", within the uncertainty";
-  }
-  return text;
+  out << fmt::format("Drive off:    {}, {:.2f} hours\n", f.driveOff.size(), TotalHours(f.driveOff));
+  List(out, f.driveOff, SpanText);
 }
 
 // The ellipse's lines of the summary: the rate and deviation without it beside the raw ones.
 void EllipseSummary(std::ostream& out, const Figures& f) {
   const Ellipse& e = f.ellipse;
-  std::string slope = "n/a";
-  if (e.slope) {
-    slope =
-        fmt::format("{:.4g} (95 %: {:.4g} to {:.4g})", e.slope->value, e.slope->low, e.slope->high);
-  }
+  std::string slope = FigureText(e.slope, {.digits = 4, .presentation = 'g'});
   if (e.theorySlope) slope += fmt::format("; theory {:.4g}", *e.theorySlope);
   if (e.slopeRatio) slope += fmt::format(", ratio {:.3f}", *e.slopeRatio);
   out << "Ellipse:      " << slope << " deg/h per mm2 of amplitude x short axis\n";
-  std::string corrected = Text(e.meanAiryDegPerHour, 4, " deg/h");
-  corrected = "ellipse's share " + corrected + ", without it ";
-  if (e.correctedRate) {
-    corrected += fmt::format("{:.4f} deg/h (95 %: {:.4f} to {:.4f})", e.correctedRate->value,
-                             e.correctedRate->low, e.correctedRate->high);
-  } else {
-    corrected += "n/a";
-  }
-  if (f.latitudeDeg) corrected += "; deviation " + Text(e.correctedDeviationPercent, 2, " %");
+  std::string corrected = "ellipse's share " + FigureText(e.meanAiryDegPerHour, kRate) +
+                          ", without it " + FigureText(e.correctedRate, kRate);
+  if (f.latitudeDeg) corrected += "; deviation " + FigureText(e.correctedDeviationPercent, kPercent);
   out << "Corrected:    " << corrected << "\n";
 }
 
 }  // namespace
 
 void WriteIntervalCsv(std::ostream& out, const StationReport& report) {
-  out << "start,end,lines,rate_deg_per_hour,direction_deg,ellipse_mm,a_center,a_rim_1,a_rim_2,"
-         "t_pass_center,drive_pulse_width,amplitude_mm,airy_deg_per_hour,"
-         "corrected_rate_deg_per_hour\n";
+  // The quantities' means stand between the row's rate and direction and what the ellipse
+  // explains of its rate, in the order of their records.
+  std::string header = "start,end,lines,rate_deg_per_hour,direction_deg";
+  for (const QuantityRecord& q : kQuantities) {
+    if (!q.column.empty()) header += fmt::format(",{}", q.column);
+  }
+  out << header << ",airy_deg_per_hour,corrected_rate_deg_per_hour\n";
+  std::string line;
   for (const IntervalRow& r : report.rows) {
-    out << fmt::format("{},{},{},{},{},{},{},{},{},{},{}", IsoText(r.start), IsoText(r.end),
-                       r.lines, Csv(r.rateDegPerHour, 4), Csv(r.directionDeg, 2),
-                       Csv(r.ellipseMm, 3), Csv(r.aCenter, 3), Csv(r.aRim1, 3),
-                       Csv(r.aRim2, 3), Csv(r.tPassCenter, 1), Csv(r.drivePulseWidth, 2));
-    out << fmt::format(",{},{},{}\n", Csv(r.amplitudeMm, 3), Csv(r.airyDegPerHour, 4),
-                       Csv(r.correctedRateDegPerHour, 4));
+    line = fmt::format("{},{},{},{},{}", IsoText(r.start), IsoText(r.end), r.lines,
+                       Csv(r.rateDegPerHour, 4), Csv(r.directionDeg, 2));
+    for (const QuantityRecord& q : kQuantities) {
+      if (!q.column.empty()) line += "," + Csv(r.SpreadOf(q.quantity), q.decimals);
+    }
+    out << line << fmt::format(",{},{}\n", Csv(r.airyDegPerHour, 4), Csv(r.correctedRateDegPerHour, 4));
   }
 }
 
@@ -109,18 +93,14 @@ void WriteSummary(std::ostream& out, const StationReport& report) {
                      f.first ? IsoText(*f.first) : "n/a", f.last ? IsoText(*f.last) : "n/a",
                      f.hours);
   WriteEvents(out, f);
-  std::string rate = Text(f.rateDegPerHour, 4, " deg/h");
-  if (f.rateCi95Low && f.rateCi95High) {
-    rate += fmt::format(" (95 %: {:.4f} to {:.4f})", *f.rateCi95Low, *f.rateCi95High);
-  }
-  out << "Mean rate:    " << rate << ", whole record\n";
+  out << "Mean rate:    " << FigureText(f.rate, kRate) << ", whole record\n";
   if (f.latitudeDeg) {
     out << fmt::format("Expected:     {} at latitude {:.4f}; deviation {}\n",
-                       Text(f.expectedDegPerHour, 4, " deg/h"), *f.latitudeDeg,
-                       DeviationText(f));
+                       FigureText(f.expectedDegPerHour, kRate), *f.latitudeDeg,
+                       DeviationText(f, kPercent));
   }
   EllipseSummary(out, f);
-  out << "Half period:  " << Text(f.halfPeriodHours, 2, " h") << "\n";
+  out << "Half period:  " << FixedText(f.halfPeriodHours, 2, " h") << "\n";
   if (f.azimuth) {
     out << fmt::format("Direction:    a = {:.4f}, theta0 = {:.1f} deg\n",
                        f.azimuth->relativeAmplitude, f.azimuth->phaseDeg);
@@ -135,16 +115,14 @@ void WriteSummary(std::ostream& out, const StationReport& report) {
 }
 
 void WriteIntervalLine(std::ostream& out, const IntervalRow& row) {
-  const auto mean = [](const std::optional<Spread>& s) {
-    return s ? std::optional<double>(s->mean) : std::nullopt;
-  };
   out << fmt::format("Interval:     {} to {}, {} lines, rate {}, direction {}, amplitude {}, "
                      "ellipse {}",
                      IsoText(row.start), IsoText(row.end), row.lines,
-                     Text(row.rateDegPerHour, 4, " deg/h"), Text(row.directionDeg, 1, " deg"),
-                     Text(mean(row.amplitudeMm), 1, " mm"), Text(mean(row.ellipseMm), 1, " mm"));
+                     FigureText(row.rateDegPerHour, kRate), FixedText(row.directionDeg, 1, " deg"),
+                     FixedText(row.MeanOf(Quantity::kAmplitude), 1, " mm"),
+                     FixedText(row.MeanOf(Quantity::kEllipse), 1, " mm"));
   if (row.correctedRateDegPerHour) {
-    out << ", corrected " << Text(row.correctedRateDegPerHour, 4, " deg/h");
+    out << ", corrected " << FigureText(row.correctedRateDegPerHour, kRate);
   }
   out << "\n";
 }

@@ -1,0 +1,44 @@
+#include "Foucault.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace trevolo::report {
+
+namespace {
+
+bool HasInterval(const Figures& f) {
+  return f.rate && f.rate->ci95 && std::isfinite(f.rate->ci95->low) &&
+         std::isfinite(f.rate->ci95->high);
+}
+
+}  // namespace
+
+double FoucaultRate(double latitudeDeg) {
+  constexpr double kSiderealDegPerHour = 15.0411;
+  return kSiderealDegPerHour * std::fabs(std::sin(latitudeDeg * M_PI / 180.0));
+}
+
+bool RateHoldsZero(const Figures& f) {
+  return HasInterval(f) && f.rate->ci95->low <= 0 && f.rate->ci95->high >= 0;
+}
+
+std::optional<Interval> DeviationInterval(const Figures& f) {
+  if (!HasInterval(f) || RateHoldsZero(f) || !f.expectedDegPerHour ||
+      !std::isfinite(*f.expectedDegPerHour)) {
+    return std::nullopt;
+  }
+  const double expected = *f.expectedDegPerHour;
+  if (!(expected > 0)) return std::nullopt;
+  // Both ends have one sign here, so their sizes bound the size of the rate.
+  const double x = (std::fabs(f.rate->ci95->low) - expected) / expected * 100;
+  const double y = (std::fabs(f.rate->ci95->high) - expected) / expected * 100;
+  return Interval{std::min(x, y), std::max(x, y)};
+}
+
+bool DeviationWithinUncertainty(const Figures& f) {
+  const auto interval = DeviationInterval(f);
+  return interval && interval->low <= 0 && interval->high >= 0;
+}
+
+}  // namespace trevolo::report

@@ -1,0 +1,75 @@
+#pragma once
+// The interval rows as they fill: intervals of --interval minutes aligned to the clock, each
+// with the spread of every quantity (Quantities.h) over its lines and its rate and direction,
+// those of the longest part ("piece") of one stretch inside it.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "LineFit.h"
+#include "LogState.h"
+#include "StationReport.h"
+#include "Stretches.h"
+
+namespace trevolo::report {
+
+class IntervalRows {
+ public:
+  explicit IntervalRows(Millis intervalMs) : intervalMs_(intervalMs) {}
+
+  // A data line at `t` of the angle `angle` (unwrapped), P (amplitude × short axis), come to
+  // the stretches as `step`. True where it closed a row (its row was left for a later one).
+  bool Take(Millis t, const LineValues& v, double angle, double p, StretchStep step);
+  // Ends the piece going on (at the record's end).
+  void EndPiece();
+
+  // The rows as the CSV gives them; a rate needs ten minutes of one stretch, less
+  // `lineSpacingMs` at either side.
+  std::vector<IntervalRow> Result(Millis lineSpacingMs) const;
+
+ private:
+  struct SpreadSum {
+    double sum = 0, min = 0, max = 0;
+    void Add(double v, bool first);
+    Spread Of(int64_t lines) const { return {sum / static_cast<double>(lines), min, max}; }
+  };
+  struct Row {
+    Millis start = 0;
+    int64_t lines = 0;
+    Millis bestMs = -1;
+    std::optional<double> bestSlope;  // degrees per second
+    double bestMeanU = 0;
+    double bestMeanP = 0;
+    double sumT = 0;  // of the lines' stamps, in ms from the row's start
+    std::array<SpreadSum, kQuantityCount> spreads;
+  };
+  // The part of the stretch going on inside the current row.
+  struct Piece {
+    bool open = false;
+    Millis start = 0, end = 0;
+    double u0 = 0;
+    LineFit fit;
+    // P (amplitude × short axis) integrated over the piece, fitted as the angle is: the
+    // slope of that fit is P weighted over the piece as the rate weighs the moments of it,
+    // which a plain mean is not where the ellipse changes within the interval.
+    double sumP = 0, areaP = 0, lastP = 0;
+    LineFit fitP;
+  };
+
+  void Enter(Millis t);
+  inline void AddToPiece(Millis t, double angle, double p);
+  Row& Current() { return rows_[static_cast<std::size_t>(row_)]; }
+
+  Millis intervalMs_;
+  // In the order the station wrote them: after a clock set back, rows of the same start
+  // follow each other.
+  std::vector<Row> rows_;
+  Millis rowStart_ = 0;
+  std::ptrdiff_t row_ = -1;  // the row being filled
+  bool closed_ = false;      // by the line being taken
+  Piece piece_;
+};
+
+}  // namespace trevolo::report

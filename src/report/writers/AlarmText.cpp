@@ -1,0 +1,57 @@
+#include "AlarmText.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "Stamp.h"
+
+namespace trevolo::report {
+
+namespace {
+
+// "12.0 minutes", or "49.5 hours" once minutes grow hard to read.
+std::string Duration(AlarmClock::duration d) {
+  const double minutes = std::chrono::duration<double, std::ratio<60>>(d).count();
+  if (minutes < 120) return fmt::format("{:.1f} minutes", minutes);
+  return fmt::format("{:.1f} hours", minutes / 60);
+}
+
+// "2026-12-16 10:00" of the station's clock.
+std::string Minute(Millis t) {
+  const std::string iso = IsoText(t);
+  return iso.substr(0, 10) + " " + iso.substr(11, 5);
+}
+
+// "2026-12-16 10:00 to 11:00", the end's date shown only where it differs.
+std::string MinuteSpan(Millis start, Millis end) {
+  const std::string from = Minute(start), to = Minute(end);
+  return from + " to " + (from.compare(0, 10, to, 0, 10) == 0 ? to.substr(11) : to);
+}
+
+std::string Finding(AlarmKind kind, bool begins, const AlarmFinding& f) {
+  switch (kind) {
+    case AlarmKind::kSilence:
+      return (begins ? "no data line for " : "data lines again after ") + Duration(f.silence);
+    case AlarmKind::kAmplitude:
+      return fmt::format("mean amplitude {:.1f} mm in {}, {} {} mm", f.value,
+                         MinuteSpan(f.start, f.end), begins ? "below" : "at or above", f.limit);
+    case AlarmKind::kDeviation:
+      return fmt::format(
+          "rate {:.4f} deg/h over the 24 hours to {}, {:.1f} % {} Foucault's {:.4f} deg/h, {} {} %",
+          f.value, Minute(f.end), std::fabs(f.deviationPercent),
+          f.deviationPercent < 0 ? "below" : "above", f.expected, begins ? "more than" : "within",
+          f.limit);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string AlarmMessage(const AlarmEvent& event) {
+  return std::string(event.begins ? "alarm " : "resumed ") + AlarmName(event.kind) + ": " +
+         Finding(event.kind, event.begins, event.finding);
+}
+
+}  // namespace trevolo::report

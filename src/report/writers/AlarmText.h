@@ -1,0 +1,14 @@
+#pragma once
+// The words of an alarm as the follower announces it: one line without the command's name,
+// on standard error and to the alarm command.
+#include <string>
+
+#include "Alarms.h"
+
+namespace trevolo::report {
+
+// "alarm silence: no data line for 12.0 minutes", "resumed amplitude: mean amplitude
+// 41.0 mm in 2026-12-16 10:00 to 11:00, at or above 40 mm", ...
+std::string AlarmMessage(const AlarmEvent& event);
+
+}  // namespace trevolo::report
