@@ -6,6 +6,13 @@
 #include <utility>
 
 namespace trevolo {
+
+std::vector<OptionRow> WithHelpAndVersion(bool& help, bool& version, std::vector<OptionRow> rows) {
+  rows.push_back({"help", 'h', "", SetFlag(help), "show this help and exit",
+                  "The help is a summary of this page."});
+  rows.push_back({"version", 0, "", SetFlag(version), "show the version and exit"});
+  return rows;
+}
 namespace {
 
 // getopt_long reports a long option by the code kLongCode + its row, and a short one by its

@@ -66,6 +66,9 @@ struct OptionRow {
   std::string_view more = {};
 };
 
+// `rows`, then the two every command ends its table with: -h, --help and --version.
+std::vector<OptionRow> WithHelpAndVersion(bool& help, bool& version, std::vector<OptionRow> rows);
+
 class OptionTable {
  public:
   // `operands` as the usage line shows them, such as "LOG...".

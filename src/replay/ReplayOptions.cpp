@@ -96,7 +96,7 @@ std::vector<FileUse> OtherInputs(const ReplayOptions& options) {
 // from this table, and the tests hold docs/replay.md to it.
 // clang-format off
 OptionTable ReplayOptionTable(ReplayOptions& options) {
-  return OptionTable(kReplayCommandName, "LOG...", {
+  return OptionTable(kReplayCommandName, "LOG...", WithHelpAndVersion(options.help, options.version, {
       {"compression", 'c', "N",
        StoreCompressionText(options.compressionText),
        "lines averaged into one block (default 100). N is read\n"
@@ -175,14 +175,7 @@ OptionTable ReplayOptionTable(ReplayOptions& options) {
        "with --follow: draw the picture at most once every\n"
        "SECONDS (a decimal number of seconds above 0 and at\n"
        "most 86400, such as 0.5, default 2)"},
-      {"help", 'h', "",
-       SetFlag(options.help),
-       "show this help and exit",
-       "The help is a summary of this page."},
-      {"version", 0, "",
-       SetFlag(options.version),
-       "show the version and exit"},
-  });
+  }));
 }
 // clang-format on
 

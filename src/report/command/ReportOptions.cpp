@@ -91,7 +91,7 @@ std::string CrossCheck(const ReportOptions& options) {
 // clang-format off
 OptionTable ReportOptionTable(ReportOptions& options) {
   report::ReportSettings& settings = options.settings;
-  return OptionTable(kReportCommandName, "LOG...", {
+  return OptionTable(kReportCommandName, "LOG...", WithHelpAndVersion(options.help, options.version, {
       {"latitude", 0, "DEG",
        StoreNumber(kLatitude, settings.latitude),
        "the station's latitude in decimal degrees, from\n"
@@ -180,14 +180,7 @@ OptionTable ReportOptionTable(ReportOptions& options) {
        "or ends, with TREVOLO_ALARM, TREVOLO_MESSAGE and\n"
        "TREVOLO_LOG in its environment",
        "See ALARMS."},
-      {"help", 'h', "",
-       SetFlag(options.help),
-       "show this help and exit",
-       "The help is a summary of this page."},
-      {"version", 0, "",
-       SetFlag(options.version),
-       "show the version and exit"},
-  });
+  }));
 }
 // clang-format on
 
