@@ -5,14 +5,10 @@
 #include <unistd.h>
 
 #include <cfloat>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <functional>
-#include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "Conversions.h"

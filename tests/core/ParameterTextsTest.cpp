@@ -5,11 +5,9 @@
 #include <unistd.h>
 
 #include <cfloat>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <random>
 #include <string>
 #include <utility>

@@ -1,9 +1,7 @@
 // The store at the window's widths: its scroll, its clear, and the samples it makes of averages.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 

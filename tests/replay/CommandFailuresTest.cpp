@@ -2,17 +2,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <QImage>
-#include <atomic>
-#include <bit>
-#include <clocale>
-#include <cmath>
-#include <cstdlib>
 #include <set>
-#include <thread>
 
 #include "Conversions.h"
 #include "GraphPicture.h"

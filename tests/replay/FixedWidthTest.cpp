@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <bit>
 #include <cctype>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 

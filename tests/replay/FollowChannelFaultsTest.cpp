@@ -14,8 +14,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
-#include <optional>
 #include <thread>
 
 #include "FollowTestSupport.h"

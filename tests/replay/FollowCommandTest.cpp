@@ -11,12 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QProcess>
-#include <chrono>
 #include <filesystem>
-#include <functional>
-#include <future>
-#include <thread>
 
 #include "CsvRows.h"
 #include "GraphSideForTests.h"

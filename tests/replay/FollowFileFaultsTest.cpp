@@ -6,18 +6,11 @@
 // a message on standard error) with a generous limit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
-#include <optional>
-#include <thread>
 
 #include "FollowTestSupport.h"
 #include "SettingsTestSupport.h"

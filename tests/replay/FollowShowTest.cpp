@@ -5,14 +5,8 @@
 // a picture of some width) with a generous limit.
 #include <signal.h>
 
-#include <QScreen>
-#include <QScrollBar>
-#include <QTest>
-#include <QTimer>
 #include <atomic>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <optional>
 #include <thread>
 

@@ -1,14 +1,9 @@
 // The window of --show closed by its keys, and its waiting on descriptors.
 #include <unistd.h>
 
-#include <QProcessEnvironment>
-#include <QScreen>
-#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
-#include <QWheelEvent>
 #include <filesystem>
-#include <functional>
 
 #include "GraphPicture.h"
 #include "GraphSideForTests.h"

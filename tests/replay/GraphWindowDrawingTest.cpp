@@ -2,14 +2,9 @@
 // and paced by what a drawing costs.
 #include <unistd.h>
 
-#include <QProcessEnvironment>
-#include <QScreen>
-#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
-#include <QWheelEvent>
 #include <filesystem>
-#include <functional>
 
 #include "GraphPicture.h"
 #include "GraphSideForTests.h"

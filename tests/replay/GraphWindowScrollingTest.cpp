@@ -2,14 +2,11 @@
 // the whole graph up to the screen's width.
 #include <unistd.h>
 
-#include <QProcessEnvironment>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
-#include <QTimer>
 #include <QWheelEvent>
 #include <filesystem>
-#include <functional>
 
 #include "GraphPicture.h"
 #include "GraphSideForTests.h"

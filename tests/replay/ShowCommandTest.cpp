@@ -3,13 +3,9 @@
 #include <unistd.h>
 
 #include <QProcessEnvironment>
-#include <QScreen>
-#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
-#include <QWheelEvent>
 #include <filesystem>
-#include <functional>
 
 #include "GraphPicture.h"
 #include "GraphSideForTests.h"

@@ -4,9 +4,7 @@
 
 #include <QImage>
 #include <bit>
-#include <cctype>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 

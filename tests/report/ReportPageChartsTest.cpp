@@ -3,13 +3,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <clocale>
 #include <cmath>
 #include <limits>
 #include <locale>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 

@@ -4,14 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <clocale>
-#include <cmath>
-#include <limits>
-#include <locale>
-#include <optional>
 #include <sstream>
 #include <string>
-#include <utility>
 
 #include "ChartData.h"
 #include "EllipseChart.h"
