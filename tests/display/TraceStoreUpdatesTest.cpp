@@ -1,65 +1,23 @@
+// The store at the window's widths: its scroll, its clear, and the samples it makes of averages.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "TraceStore.h"
+#include "TraceStoreTestSupport.h"
 
 namespace trevolo {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// The block average that feeds trace k (2..11).
-double& AverageOf(LogState& state, int k) {
-  BlockState& b = state.block;
-  double* averages[] = {nullptr,
-                        nullptr,
-                        &b.AvTPassCenter,
-                        &b.AvAPeakCenter,
-                        &b.AvTPassRim_1,
-                        &b.AvAPeakRim_1,
-                        &b.AvTPassRim_2,
-                        &b.AvAPeakRim_2,
-                        &b.AvEllipseShortAxis_mm,
-                        &b.AvPrecessionAngle_Degrees,
-                        &b.AvPrecessionSpeed,
-                        &b.AvDrivePulseWidth};
-  return *averages[k];
-}
-
-// A store with scale 1 and offset 0 on every trace, so a sample equals its average.
-TraceStore PlainStore(bool wide) {
-  TraceStore store;
-  store.SetWidth(wide);
-  for (int k = 2; k <= 11; ++k) store.Scale[k] = 1;
-  return store;
-}
-
-// Update number u: hour u % 24 on trace 1, u + k/100 on trace k, so every sample names
-// its update and its trace.
-LogState StateForUpdate(int u) {
-  LogState state;
-  state.line.Hour = static_cast<uint16_t>(u % 24);
-  for (int k = 2; k <= 11; ++k) AverageOf(state, k) = u + k / 100.0;
-  return state;
-}
-
-double SampleOfUpdate(int u, int k) {
-  return k == 1 ? (u % 24) * 15 + 5 : u + k / 100.0;
-}
-
-void RunUpdates(TraceStore& store, int first, int last) {
-  for (int u = first; u <= last; ++u) StoreSamples(store, StateForUpdate(u));
-}
-
-void ExpectIndexZeroIsZero(const TraceStore& store) {
-  for (int k = 1; k <= 11; ++k) EXPECT_EQ(store.Value(k, 0), 0.0) << "trace " << k;
-}
+using testing::AverageOf;
+using testing::ExpectIndexZeroIsZero;
+using testing::PlainStore;
+using testing::RunUpdates;
+using testing::SampleOfUpdate;
+using testing::kInf;
+using testing::kNaN;
 
 TEST(TraceStore, StartsNarrowAndZero) {
   TraceStore store;
@@ -329,105 +287,6 @@ TEST(TraceStore, AccessorsIgnoreWhatIsOutOfRange) {
   for (int k = 1; k <= 11; ++k) {
     for (int i = 0; i < 1800; ++i) ASSERT_EQ(store.Value(k, i), 0.0) << k << " " << i;
   }
-}
-
-// ---- widths other than the window's ----
-
-TEST(TraceStore, ValidWidths) {
-  struct Case {
-    int32_t points;
-    bool valid;
-  };
-  const Case cases[] = {{100, true},    {1000, true},  {1800, true},    {2500, true},
-                        {100000, true}, {0, false},    {-100, false},   {50, false},
-                        {150, false},   {1801, false}, {100100, false}, {200000, false}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(TraceStore::ValidWidth(c.points), c.valid) << c.points;
-    TraceStore store(2500);
-    store.SetPoints(c.points);
-    EXPECT_EQ(store.NPoints(), c.valid ? c.points : 2500) << c.points;
-  }
-}
-
-TEST(TraceStore, StoreOfAnyWidthStartsZeroWithItsDivisions) {
-  for (int32_t points : {100, 1000, 2500, 100000}) {
-    SCOPED_TRACE(points);
-    TraceStore store(points);
-    EXPECT_EQ(store.NPoints(), points);
-    EXPECT_EQ(store.Divs(), points / 100);
-    EXPECT_EQ(store.Capacity(), points);
-    std::vector<double> window;
-    for (int k = 1; k <= 11; ++k) {
-      store.CopyWindow(k, window);
-      ASSERT_EQ(window.size(), static_cast<std::size_t>(points + 1));
-      for (double v : window) ASSERT_EQ(v, 0.0);
-    }
-  }
-}
-
-// After m updates of a W-store, index W - j holds update m - j, as at the window's widths.
-TEST(TraceStore, WideStoreScrollsOnePlaceEach) {
-  TraceStore store(2500);
-  for (int k = 2; k <= 11; ++k) store.Scale[k] = 1;
-  RunUpdates(store, 1, 2600);  // more than the store holds: update 101 is at index 1
-  for (int k = 1; k <= 11; ++k) {
-    for (int i = 1; i <= 2500; ++i) ASSERT_EQ(store.Value(k, i), SampleOfUpdate(100 + i, k)) << i;
-  }
-  ExpectIndexZeroIsZero(store);
-}
-
-// GrowLeft keeps every sample's distance from the incoming slot and opens zeros at the left.
-TEST(TraceStore, GrowLeftMovesEverySampleRight) {
-  struct Case {
-    int start;
-    int updates;  // before the widening
-    int points;   // the new width
-  };
-  const Case cases[] = {{100, 100, 200}, {100, 40, 1000}, {2500, 3000, 2600}, {1800, 1800, 5000}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.start) + " -> " + std::to_string(c.points));
-    TraceStore store(c.start);
-    for (int k = 2; k <= 11; ++k) store.Scale[k] = 1;
-    RunUpdates(store, 1, c.updates);
-    store.GrowLeft(c.points);
-    EXPECT_EQ(store.NPoints(), c.points);
-    EXPECT_EQ(store.Divs(), c.points / 100);
-    const int kept = std::min(c.updates, c.start);
-    for (int k = 1; k <= 11; ++k) {
-      for (int j = 0; j < kept; ++j) {
-        ASSERT_EQ(store.Value(k, c.points - j), SampleOfUpdate(c.updates - j, k)) << k << " " << j;
-      }
-      for (int i = 0; i <= c.points - kept; ++i) ASSERT_EQ(store.Value(k, i), 0.0) << k << " " << i;
-    }
-    // And it scrolls on at the new width.
-    RunUpdates(store, c.updates + 1, c.updates + 1);
-    EXPECT_EQ(store.Value(2, c.points), SampleOfUpdate(c.updates + 1, 2));
-    EXPECT_EQ(store.Value(2, c.points - kept), SampleOfUpdate(c.updates - kept + 1, 2));
-  }
-}
-
-TEST(TraceStore, GrowLeftIgnoresWidthsItCannotTake) {
-  for (int32_t points : {1000, 900, 1050, 100100, -100}) {
-    TraceStore store(1000);
-    store.SetValue(3, 1000, 5);
-    store.GrowLeft(points);
-    EXPECT_EQ(store.NPoints(), 1000) << points;
-    EXPECT_EQ(store.Value(3, 1000), 5.0) << points;
-  }
-}
-
-TEST(TraceStore, WideStoreIgnoresIndicesBeyondItsRoom) {
-  TraceStore store(2500);
-  store.SetValue(3, 2500, 8);
-  store.SetValue(3, 2501, 9);
-  EXPECT_EQ(store.Value(3, 2500), 8.0);
-  EXPECT_EQ(store.Value(3, 2501), 0.0);
-  TraceStore narrow(100);
-  narrow.SetValue(3, 101, 9);
-  narrow.SetValue(3, 1800, 9);
-  EXPECT_EQ(narrow.Value(3, 101), 0.0);
-  EXPECT_EQ(narrow.Copy(3)[1800], 0.0);
-  EXPECT_EQ(narrow.Capacity(), 100);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-// --follow where the station's folder does what folders do: names that come and go, a log
-// moved, linked, replaced or cut short, a named pipe, a start that fails, and no inotify.
-// Each case ends with the rows a plain replay of the same lines gives.
+// --follow where what lies around the log fails it: a closed terminal, no inotify instance
+// left, a named pipe, a missing folder; and what the user is told of each.
 //
 // Nothing here waits for a fixed time: every step waits for a condition (rows in the CSV,
 // a message on standard error) with a generous limit.
@@ -15,8 +14,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
-#include <optional>
 #include <thread>
 
 #include "FollowTestSupport.h"
@@ -34,220 +31,11 @@ using testing::GeneratedLog;
 using testing::PlainRows;
 using testing::Rows;
 using testing::RowsIn;
-using testing::RowsNaming;
-using testing::RunningCommand;
 using testing::RunReplayCommand;
+using testing::RunningCommand;
 using testing::TempDir;
 using testing::WaitFor;
 using testing::Words;
-
-// ---- a start that fails touches no earlier output ----
-
-struct FailedStart {
-  const char* name;
-  Words args;
-  const char* err;
-};
-
-const FailedStart kFailedStarts[] = {
-    {"PictureInAMissingFolder",
-     {"--follow", "--csv", "rows.csv", "--png", "no/such/graph.png", "day.log"},
-     "trevolo2212-replay: no/such/graph.png: File not found\n"},
-    {"NewRowsBesideAMissingFolder",
-     {"--follow", "--csv", "new.csv", "--png", "no/such/graph.png", "day.log"},
-     "trevolo2212-replay: no/such/graph.png: File not found\n"},
-};
-
-void PrintTo(const FailedStart& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class FollowFailedStartTest : public ::testing::TestWithParam<FailedStart> {};
-
-TEST_P(FollowFailedStartTest, LeavesTheEarlierRowsAsTheyWere) {
-  TempDir dir;
-  dir.Write("day.log", GeneratedLog(200, 1, 8));
-  const std::string earlier = "File,Line,Hour\nearlier.log,100,6\n";
-  dir.Write("rows.csv", earlier);
-  const CommandResult r = RunReplayCommand(GetParam().args, dir.path());
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, GetParam().err);
-  EXPECT_EQ(FileText(dir / "rows.csv"), earlier);
-  EXPECT_FALSE(std::filesystem::exists(dir / "new.csv")) << "a file was made for nothing";
-}
-
-INSTANTIATE_TEST_SUITE_P(FollowFaults, FollowFailedStartTest, ::testing::ValuesIn(kFailedStarts),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// ---- the followed file under another name is no newer log ----
-
-enum class SecondName { RenamedTo, SymbolicLink, HardLink };
-
-struct SecondNameCase {
-  const char* name;
-  SecondName how;
-};
-
-const SecondNameCase kSecondNames[] = {
-    {"RenamedTo", SecondName::RenamedTo},
-    {"SymbolicLink", SecondName::SymbolicLink},
-    {"HardLink", SecondName::HardLink},
-};
-
-void PrintTo(const SecondNameCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class FollowSecondNameTest : public ::testing::TestWithParam<SecondNameCase> {};
-
-TEST_P(FollowSecondNameTest, IsNotReadAgain) {
-  TempDir dir;
-  const std::string first = GeneratedLog(60, 1, 8);
-  const std::string next = GeneratedLog(30, 2, 9);
-  const Words options{"-c", "5"};
-  dir.Write("a.log", first);
-  RunningCommand command({"-c", "5", "--follow", "--csv", "rows.csv", "a.log"}, dir.path());
-  const std::size_t firstRows = PlainRows(dir, {{"a.log", first}}, options).size();
-  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") == firstRows; }));
-  switch (GetParam().how) {
-    case SecondName::RenamedTo:
-      std::filesystem::rename(dir / "a.log", dir / "b.log");
-      break;
-    case SecondName::SymbolicLink:
-      std::filesystem::create_symlink("a.log", dir / "b.log");
-      break;
-    case SecondName::HardLink:
-      std::filesystem::create_hard_link(dir / "a.log", dir / "b.log");
-      break;
-  }
-  // A real newer log after it: once its rows are there, b.log had its chance.
-  dir.Write("c.log", next);
-  const Rows expected = PlainRows(dir, {{"a.log", first}, {"c.log", next}}, options);
-  ASSERT_TRUE(WaitFor([&] { return RowsNaming(dir / "rows.csv", "c.log") > 0; }))
-      << command.Errors();
-  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") >= expected.size(); }));
-  const CommandResult r = command.Stop(SIGTERM);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(RowsNaming(dir / "rows.csv", "b.log"), 0u);
-  ExpectRows(CsvRowsOf(dir / "rows.csv"), expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(FollowFaults, FollowSecondNameTest, ::testing::ValuesIn(kSecondNames),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// ---- a newer name that holds no line yet is no takeover ----
-
-TEST(FollowFaults, ALogThatComesAndGoesIsNoTakeover) {
-  TempDir dir;
-  const std::string log = GeneratedLog(90, 3, 8);
-  const std::size_t half = log.find('\n', log.size() / 2) + 1;
-  const Words options{"-c", "5"};
-  dir.Write("a.log", log.substr(0, half));
-  RunningCommand command({"-c", "5", "--follow", "--csv", "rows.csv", "a.log"}, dir.path());
-  const std::size_t halfRows = PlainRows(dir, {{"a.log", log.substr(0, half)}}, options).size();
-  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") == halfRows; }));
-  for (int round = 0; round < 20; ++round) {
-    dir.Write("b.log", "");
-    std::filesystem::remove(dir / "b.log");
-  }
-  Append(dir / "a.log", log.substr(half));
-  const Rows expected = PlainRows(dir, {{"a.log", log}}, options);
-  EXPECT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") >= expected.size(); }, 10))
-      << command.Errors();
-  const CommandResult r = command.Stop(SIGTERM);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  ExpectRows(CsvRowsOf(dir / "rows.csv"), expected);
-}
-
-// ---- cut short ----
-
-// copytruncate: the log ends within a line, is emptied and written again from its start.
-// The line held back is a last line, as at the end of any log.
-TEST(FollowFaults, TruncationFinishesTheHeldLine) {
-  TempDir dir;
-  const std::string before = GeneratedLog(7, 4, 8);
-  const std::string held = before.substr(0, before.size() - 40);  // line 7 without its end
-  const std::string after = GeneratedLog(3, 6, 10);
-  ASSERT_LT(after.size(), held.size());
-  const Words options{"-c", "1"};
-  dir.Write("a.log", held);
-  RunningCommand command({"-c", "1", "--follow", "--csv", "rows.csv", "a.log"}, dir.path());
-  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") == 6; }));
-  testing::WriteBytes(dir / "a.log", after);
-  const Rows expected = PlainRows(dir, {{"a.log", held}, {"a.log", after}}, options);
-  ASSERT_EQ(expected.size(), 10u);
-  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") >= expected.size(); }, 10))
-      << FileText(dir / "rows.csv");
-  const CommandResult r = command.Stop(SIGTERM);
-  EXPECT_EQ(r.status, 0) << r.err;
-  ExpectRows(CsvRowsOf(dir / "rows.csv"), expected);
-}
-
-// ---- replaced under its own name ----
-
-enum class Replacement { RenamedOver, RemovedAndMadeAgain, LinkTurnedToAnother };
-
-struct ReplacementCase {
-  const char* name;
-  Replacement how;
-  const char* followed;
-};
-
-const ReplacementCase kReplacements[] = {
-    {"RenamedOver", Replacement::RenamedOver, "a.log"},
-    {"RemovedAndMadeAgain", Replacement::RemovedAndMadeAgain, "a.log"},
-    {"LinkTurnedToAnother", Replacement::LinkTurnedToAnother, "latest.log"},
-};
-
-void PrintTo(const ReplacementCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class FollowReplacedTest : public ::testing::TestWithParam<ReplacementCase> {};
-
-TEST_P(FollowReplacedTest, TheNewFileIsFollowedFromItsStart) {
-  const ReplacementCase& c = GetParam();
-  TempDir dir;
-  const std::string old = GeneratedLog(60, 1, 8);
-  const std::string fresh = GeneratedLog(40, 2, 9);
-  const Words options{"-c", "5"};
-  dir.Write("a.log", old);
-  if (c.how == Replacement::LinkTurnedToAnother) {
-    std::filesystem::create_symlink("a.log", dir / "latest.log");
-  }
-  RunningCommand command({"-c", "5", "--follow", "--csv", "rows.csv", c.followed}, dir.path());
-  const std::size_t oldRows = PlainRows(dir, {{c.followed, old}}, options).size();
-  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") == oldRows; }));
-  switch (c.how) {
-    case Replacement::RenamedOver:
-      dir.Write("a.log.part", fresh);
-      std::filesystem::rename(dir / "a.log.part", dir / "a.log");
-      break;
-    case Replacement::RemovedAndMadeAgain:
-      std::filesystem::remove(dir / "a.log");
-      dir.Write("a.log", fresh);
-      break;
-    case Replacement::LinkTurnedToAnother:
-      dir.Write("2.dat", fresh);
-      std::filesystem::create_symlink("2.dat", dir / "latest.tmp");
-      std::filesystem::rename(dir / "latest.tmp", dir / "latest.log");
-      break;
-  }
-  const Rows expected = PlainRows(dir, {{c.followed, old}, {c.followed, fresh}}, options);
-  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") >= expected.size(); }, 10))
-      << RowsIn(dir / "rows.csv") << " of " << expected.size() << " rows; " << command.Errors();
-  const CommandResult r = command.Stop(SIGTERM);
-  EXPECT_EQ(r.status, 0) << r.err;
-  ExpectRows(CsvRowsOf(dir / "rows.csv"), expected);
-  EXPECT_NE(r.err.find(std::string("trevolo2212-replay: ") + c.followed +
-                       ": a new file under this name; it is followed from its start"),
-            std::string::npos)
-      << r.err;
-}
-
-INSTANTIATE_TEST_SUITE_P(FollowFaults, FollowReplacedTest, ::testing::ValuesIn(kReplacements),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a closed terminal ----
 
