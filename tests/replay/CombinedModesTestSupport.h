@@ -17,6 +17,7 @@
 #include "GraphPicture.h"
 #include "GraphSideForTests.h"
 #include "GraphWindow.h"
+#include "GraphWindowShown.h"
 #include "Replay.h"
 #include "ReplayTestSupport.h"
 
@@ -64,10 +65,7 @@ inline int64_t BlocksOf(const Words& paths, int32_t compression) {
   return replay.BlocksClosed();
 }
 
-// The graph widget as the screen shows it, whole, or the part the scroll area shows.
-inline QImage Shown(const GraphWindow& window) {
-  return window.graph()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
+// The part of the graph widget the scroll area shows (Shown: the whole of it).
 inline QImage Visible(const GraphWindow& window) {
   return window.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }

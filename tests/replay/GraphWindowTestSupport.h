@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GraphWindow.h"
+#include "GraphWindowShown.h"
 #include "Replay.h"
 #include "ReplayOptions.h"
 #include "ReplayTestSupport.h"
@@ -50,11 +51,6 @@ class ReplayedLog {
  private:
   std::string parameters_;
 };
-
-// The graph widget as the screen shows it.
-inline QImage Shown(const GraphWindow& window) {
-  return window.graph()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
 
 // Lets the frame timer draw whatever is due.
 inline void WaitForFrame(GraphWindow& window, int drawingsBefore) {
