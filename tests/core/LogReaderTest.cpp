@@ -172,15 +172,15 @@ TEST(LogReader, LinesAcrossTheReadBufferEdge) {
   }
 }
 
-// ---- a file that grows while it is read (the host's FileEndReached) ----
+// ---- a file that grows while it is read (the test's own FileEndReached) ----
 
 // At each end of the file, appends the next piece and has the reader read on; at the end
 // of the pieces, the file ends.
-class GrowingHost : public RecordingHost {
+class GrowingHost : public RecordingHost, public ReaderQuestions {
  public:
   GrowingHost(LogState& state, std::string path, std::vector<std::string> pieces)
       : RecordingHost(state), path_(std::move(path)), pieces_(std::move(pieces)) {}
-  AtFileEnd FileEndReached(int, int64_t) {
+  AtFileEnd FileEndReached(int, int64_t) override {
     if (next_ == pieces_.size()) return AtFileEnd::End;
     std::ofstream(path_, std::ios::binary | std::ios::app) << pieces_[next_++];
     return AtFileEnd::ReadOn;
@@ -221,7 +221,7 @@ TEST(LogReader, AFileReadOnAtItsEndGivesTheLinesOfTheWholeFile) {
     TempDir dir;
     const std::string path = dir.Write("a.log", c.pieces[0]);
     GrowingHost host(state, path, std::vector(c.pieces.begin() + 1, c.pieces.end()));
-    ReadLogFile(path, state, host);
+    ReadLogFile(path, state, host, &host);
     EXPECT_EQ(host.timeStamps, plain.host.timeStamps) << c.name;
     EXPECT_EQ(host.statuses, plain.host.statuses) << c.name;
     EXPECT_EQ(host.totalLines, plain.host.totalLines) << c.name;
@@ -233,10 +233,10 @@ TEST(LogReader, AFileReadOnAtItsEndGivesTheLinesOfTheWholeFile) {
 // one, nothing written after it is read, and the host is asked once.
 TEST(LogReader, AFileEndedByTheHostStaysEnded) {
   const std::string a = DataLine(1, "1"), b = DataLine(2, "2"), c = DataLine(3, "3");
-  class EndingOnce : public RecordingHost {
+  class EndingOnce : public RecordingHost, public ReaderQuestions {
    public:
     using RecordingHost::RecordingHost;
-    AtFileEnd FileEndReached(int, int64_t) {
+    AtFileEnd FileEndReached(int, int64_t) override {
       if (++calls == 1) std::ofstream(path, std::ios::binary | std::ios::app) << later;
       return AtFileEnd::End;
     }
@@ -261,7 +261,7 @@ TEST(LogReader, AFileEndedByTheHostStaysEnded) {
     EndingOnce host(state);
     host.path = dir.Write("a.log", c.bytes);
     host.later = c.later;
-    ReadLogFile(host.path, state, host);
+    ReadLogFile(host.path, state, host, &host);
     EXPECT_EQ(host.calls, 1) << c.name;
     EXPECT_EQ(host.statuses, c.statuses) << c.name;
   }
@@ -272,10 +272,10 @@ TEST(LogReader, AFileEndedByTheHostStaysEnded) {
 // counted from 1 again, while the blocks go on.
 TEST(LogReader, StartAgainReadsTheFileFromItsStart) {
   const std::string a = DataLine(1, "1"), b = DataLine(2, "2"), c = DataLine(3, "3");
-  class Rewriting : public RecordingHost {
+  class Rewriting : public RecordingHost, public ReaderQuestions {
    public:
     using RecordingHost::RecordingHost;
-    AtFileEnd FileEndReached(int, int64_t offset) {
+    AtFileEnd FileEndReached(int, int64_t offset) override {
       offsets.push_back(offset);
       if (offsets.size() > 1) return AtFileEnd::End;
       testing::WriteBytes(path, rewritten);
@@ -290,7 +290,7 @@ TEST(LogReader, StartAgainReadsTheFileFromItsStart) {
   Rewriting host(state);
   host.path = dir.Write("a.log", a + "\n" + b + "\n" + b + "\n" + c.substr(0, 12));
   host.rewritten = c + "\r";
-  ReadLogFile(host.path, state, host);
+  ReadLogFile(host.path, state, host, &host);
   ASSERT_EQ(host.offsets.size(), 2u);
   EXPECT_EQ(host.offsets[1], static_cast<int64_t>(host.rewritten.size()));
   EXPECT_EQ(host.statuses,
