@@ -52,6 +52,16 @@ class RecordingHost : public WindowClient {
   LogState& state_;
 };
 
+// Reads `bytes` as a log file with compression 1, so that every data line closes a block
+// and its values can be looked at in the recorded block.
+struct Reading {
+  LogState state;
+  RecordingHost host{state};
+  TempDir dir;
+  explicit Reading(int compression = 1) { state.block.Compression = compression; }
+  void Read(const std::string& bytes) { ReadLogFile(dir.Write("a.log", bytes), state, host); }
+};
+
 // A data line with the given hour and fields after the 23 leading characters.
 inline std::string DataLine(int hour, const std::string& fields) {
   char stamp[32];
