@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Formats.h"
 #include "IoError.h"
@@ -227,6 +229,43 @@ TEST(LogReader, NamedPipeWithoutWriterReadsAsEmpty) {
   ReadLogFile(fifo, r.state, r.host);
   EXPECT_EQ(r.host.totalLines, std::vector<std::string>{"         0"});
   EXPECT_FALSE(r.state.reader.Processing);
+}
+
+// While a pipe's writer stays silent, the window's tick of the wait comes (not the tick
+// after a line), and Force end set there or a close requested ends the file at once: the
+// unfinished line is no data line, and the line count is shown.
+TEST(LogReader, ForceEndOrACloseInTheTickOfAWaitEndsThePipe) {
+  class Waiting : public RecordingHost {
+   public:
+    explicit Waiting(LogState& state) : RecordingHost(state), state_(state) {}
+    void ProcessEventsWhileWaiting() override {
+      if (++waits == 3) (close ? closing : state_.reader.ForceEnd) = true;
+    }
+    bool CloseRequested() override { return closing; }
+    bool close = false, closing = false;
+    int waits = 0;
+
+   private:
+    LogState& state_;
+  };
+  for (bool close : {false, true}) {
+    Reading r;
+    const std::string fifo = r.dir.path() + "/pipe.log";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // a writer that stays
+    ASSERT_GE(writer, 0);
+    const std::string bytes = DataLine(5, "42,100") + "\n" + "10.01.23 05:15";
+    ASSERT_EQ(::write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    Waiting host(r.state);
+    host.close = close;
+    ReadLogFile(fifo, r.state, host);
+    ::close(writer);
+    EXPECT_EQ(host.waits, 3) << close;
+    EXPECT_EQ(host.eventRounds, 1) << close;  // the one data line's
+    EXPECT_EQ(host.statuses, std::vector<std::string>{StatusText(42)}) << close;
+    EXPECT_EQ(host.totalLines, std::vector<std::string>{"         1"}) << close;
+    EXPECT_FALSE(r.state.reader.Processing) << close;
+  }
 }
 
 TEST(LogReader, SecondCallWhileProcessingChangesNothing) {
