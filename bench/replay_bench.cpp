@@ -28,12 +28,13 @@
 #include <vector>
 
 #include "MainWindow.h"
+#include "NullHost.h"
 
 namespace {
 
-class FloorHost : public trevolo::WindowHost {
+class FloorHost : public trevolo::bench::NullHost {
  public:
-  void ProcessEvents() { QCoreApplication::processEvents(); }
+  void ProcessEvents() override { QCoreApplication::processEvents(); }
 };
 
 // How often the time stamp box was painted: at most once a frame when all is well.

@@ -123,16 +123,19 @@ bool Same(const LineValues& a, const LineValues& b) {
 }
 
 // Remembers what the reader showed and the line values as each line reached the events.
-class WatchingHost : public WindowHost {
+class WatchingHost : public WindowClient {
  public:
   explicit WatchingHost(const LogState& state) : state_(state) {}
-  void ShowTimeStamp(std::string_view text) { timeStamps.emplace_back(text); }
-  void ShowStatus(uint16_t Status) { statuses.push_back(Status); }
-  void ShowTotalLines(const std::string& text) { totalLines.push_back(text); }
-  void UncheckForceEnd() {}
-  void ProcessEvents() { values.push_back(state_.line); }
-  void BlockClosed() { ++blocks; }
-  void ShowNumerals(const std::array<std::string, 11>&) { ++numerals; }
+  void ShowLine(std::string_view stamp, uint16_t Status) override {
+    timeStamps.emplace_back(stamp);
+    statuses.push_back(Status);
+  }
+  void BlockClosed() override { ++blocks; }
+  void ShowNumerals(const std::array<std::string, 11>&) override { ++numerals; }
+  void ShowTotalLines(const std::string& text) override { totalLines.push_back(text); }
+  void UncheckForceEnd() override {}
+  void ProcessEvents() override { values.push_back(state_.line); }
+  bool CloseRequested() override { return false; }
 
   std::vector<std::string> timeStamps, totalLines;
   std::vector<uint16_t> statuses;
@@ -146,12 +149,12 @@ class WatchingHost : public WindowHost {
 
 // The file grows while it is read: each time the reader reaches its end, the next piece is
 // appended and the reader reads on.
-class GrowingHost : public WatchingHost {
+class GrowingHost : public WatchingHost, public ReaderQuestions {
  public:
   GrowingHost(const LogState& state, trevolo::fuzz::MemoryFile& file,
               std::vector<std::string_view> pieces)
       : WatchingHost(state), file_(file), pieces_(std::move(pieces)) {}
-  AtFileEnd FileEndReached(int, int64_t) {
+  AtFileEnd FileEndReached(int, int64_t) override {
     if (next_ == pieces_.size()) return AtFileEnd::End;
     file_.Append(pieces_[next_++]);
     return AtFileEnd::ReadOn;
@@ -243,7 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   grownState.block.ShowNumerals = true;
   GrowingHost grown(grownState, memory, std::vector(pieces.begin() + 1, pieces.end()));
   try {
-    ReadLogFile(name, grownState, grown);
+    ReadLogFile(name, grownState, grown, &grown);
   } catch (const IoError& e) {
     trevolo::fuzz::Fail("the reader failed on a growing file:", e.what());
   }

@@ -288,17 +288,14 @@ void TFrmMain::ReadParametersFromFile() {
   }
 }
 
-// ---- the reader's host ----
+// ---- what the reading shows, and the events during it ----
 
-void TFrmMain::ShowTimeStamp(std::string_view text) {
-  pendingTimeStamp_.assign(text);
+void TFrmMain::ShowLine(std::string_view stamp, uint16_t Status) {
+  pendingTimeStamp_.assign(stamp);
   timeStampPending_ = true;
-  ScheduleFrame();
-}
-
-void TFrmMain::ShowStatus(uint16_t Status) {
   pendingStatus_ = Status;
   statusPending_ = true;
+  ScheduleFrame();
 }
 
 void TFrmMain::ShowTotalLines(const std::string& text) {

@@ -7,9 +7,9 @@
 //                                               v  (a block closes: BlockClosed)
 //   Parameters.txt <--> scale/offset boxes --> TraceStore --LinGraph_Init/Refresh--> PaintBox
 //
-// The window is the reader's window host (WindowReading.h): its reading shows time stamp
-// and status through it, lets it process events between two data lines, and hands it
-// every closed block.
+// The window is the client of its reading (WindowReading.h): it shows each line's time
+// stamp and status, every closed block and the line count (WindowDisplay), and processes
+// its events between two data lines and while the reader waits (WindowEvents).
 // All program state lives here, in plain structs, for the life of the window.
 //
 // A replay can close hundreds of thousands of blocks a second, far more than a screen
@@ -55,7 +55,7 @@ struct BatchState {
 using OpenDialogFunction =
     std::function<std::optional<QStringList>(const QString& initialFolder, const QString& filter)>;
 
-class TFrmMain : public QWidget, public WindowHost {
+class TFrmMain : public QWidget, public WindowClient {
   Q_OBJECT
 
  public:
@@ -158,15 +158,15 @@ class TFrmMain : public QWidget, public WindowHost {
   // once, and the window closes, so that its destruction writes the parameter file.
   void EndFromOutside();
 
-  // ---- WindowHost ----
-  void ShowTimeStamp(std::string_view text);
-  void ShowStatus(uint16_t Status);
-  void ShowTotalLines(const std::string& text);
-  void UncheckForceEnd();
-  void ProcessEvents();
-  bool CloseRequested();
-  void BlockClosed();
-  void ShowNumerals(const std::array<std::string, 11>& texts);
+  // ---- WindowDisplay ----
+  void ShowLine(std::string_view stamp, uint16_t Status) override;
+  void BlockClosed() override;
+  void ShowNumerals(const std::array<std::string, 11>& texts) override;
+  void ShowTotalLines(const std::string& text) override;
+  // ---- WindowEvents ----
+  void UncheckForceEnd() override;
+  void ProcessEvents() override;
+  bool CloseRequested() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -1,7 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-
-#include <fstream>
+#include <unistd.h>
 
 #include "Formats.h"
 #include "IoError.h"
@@ -12,18 +12,9 @@ namespace trevolo {
 namespace {
 
 using testing::DataLine;
+using testing::Reading;
 using testing::RecordingHost;
 using testing::TempDir;
-
-// Reads `bytes` as a log file with compression 1, so that every data line closes a block
-// and its values can be looked at in the recorded block.
-struct Reading {
-  LogState state;
-  RecordingHost host{state};
-  TempDir dir;
-  explicit Reading(int compression = 1) { state.block.Compression = compression; }
-  void Read(const std::string& bytes) { ReadLogFile(dir.Write("a.log", bytes), state, host); }
-};
 
 const char* kFull = "4352,1500,9,180,700,150,800,140,95,12,33";
 
@@ -172,135 +163,6 @@ TEST(LogReader, LinesAcrossTheReadBufferEdge) {
   }
 }
 
-// ---- a file that grows while it is read (the host's FileEndReached) ----
-
-// At each end of the file, appends the next piece and has the reader read on; at the end
-// of the pieces, the file ends.
-class GrowingHost : public RecordingHost {
- public:
-  GrowingHost(LogState& state, std::string path, std::vector<std::string> pieces)
-      : RecordingHost(state), path_(std::move(path)), pieces_(std::move(pieces)) {}
-  AtFileEnd FileEndReached(int, int64_t) {
-    if (next_ == pieces_.size()) return AtFileEnd::End;
-    std::ofstream(path_, std::ios::binary | std::ios::app) << pieces_[next_++];
-    return AtFileEnd::ReadOn;
-  }
-
- private:
-  std::string path_;
-  std::vector<std::string> pieces_;
-  std::size_t next_ = 0;
-};
-
-TEST(LogReader, AFileReadOnAtItsEndGivesTheLinesOfTheWholeFile) {
-  const std::string a = DataLine(1, "1,2"), b = DataLine(2, "3,4"), c = DataLine(3, "5,6");
-  std::string marker = DataLine(4, "7");
-  marker[21] = '*';
-  struct Case {
-    const char* name;
-    std::vector<std::string> pieces;  // the first is there before the reading starts
-  };
-  const Case cases[] = {
-      // A CR at the end is a whole line end; the LF that comes next belongs to it.
-      {"CrLfSplit", {a + "\r", "\n" + b + "\r", "\n" + c + "\r\n"}},
-      {"CrOnly", {a + "\r", b + "\r", c + "\r"}},
-      // LF CR stays two line ends, even with the CR in the next piece.
-      {"LfThenCr", {a + "\n", "\r" + b + "\n"}},
-      {"MidLine", {a + "\n" + b.substr(0, 10), b.substr(10) + "\n" + c.substr(0, 1), c.substr(1)}},
-      {"MarkerLineSplit", {a + "\n" + marker.substr(0, 22), marker.substr(22) + "\n", b + "\n"}},
-      {"NothingNew", {a + "\n", "", "", b}},
-      {"EmptyAtFirst", {"", a.substr(0, 3), a.substr(3) + "\r", "\n"}},
-  };
-  for (const Case& c : cases) {
-    std::string whole;
-    for (const std::string& piece : c.pieces) whole += piece;
-    Reading plain;
-    plain.Read(whole);
-    LogState state;
-    state.block.Compression = 1;
-    TempDir dir;
-    const std::string path = dir.Write("a.log", c.pieces[0]);
-    GrowingHost host(state, path, std::vector(c.pieces.begin() + 1, c.pieces.end()));
-    ReadLogFile(path, state, host);
-    EXPECT_EQ(host.timeStamps, plain.host.timeStamps) << c.name;
-    EXPECT_EQ(host.statuses, plain.host.statuses) << c.name;
-    EXPECT_EQ(host.totalLines, plain.host.totalLines) << c.name;
-  }
-}
-
-// The host ends the file at its end, then more is written (a station that finished its
-// last line after the follower let a newer log take over): the line held back is the last
-// one, nothing written after it is read, and the host is asked once.
-TEST(LogReader, AFileEndedByTheHostStaysEnded) {
-  const std::string a = DataLine(1, "1"), b = DataLine(2, "2"), c = DataLine(3, "3");
-  class EndingOnce : public RecordingHost {
-   public:
-    using RecordingHost::RecordingHost;
-    AtFileEnd FileEndReached(int, int64_t) {
-      if (++calls == 1) std::ofstream(path, std::ios::binary | std::ios::app) << later;
-      return AtFileEnd::End;
-    }
-    std::string path, later;
-    int calls = 0;
-  };
-  struct Case {
-    const char* name;
-    std::string bytes, later;
-    std::vector<std::string> statuses;
-  };
-  const Case cases[] = {
-      {"HeldLine", a + "\n" + b.substr(0, 12), b.substr(12) + "\n" + c + "\n",
-       {StatusText(1), StatusText(0)}},
-      {"WholeLines", a + "\n" + b + "\n", c + "\n", {StatusText(1), StatusText(2)}},
-      {"CrAtTheEnd", a + "\r", "\n" + c + "\n", {StatusText(1)}},
-  };
-  for (const Case& c : cases) {
-    LogState state;
-    state.block.Compression = 1;
-    TempDir dir;
-    EndingOnce host(state);
-    host.path = dir.Write("a.log", c.bytes);
-    host.later = c.later;
-    ReadLogFile(host.path, state, host);
-    EXPECT_EQ(host.calls, 1) << c.name;
-    EXPECT_EQ(host.statuses, c.statuses) << c.name;
-  }
-}
-
-// A file rewritten from its start: the line without its end is finished as the end of a
-// file finishes a last line (a takeover or a stop would count it too), then the lines are
-// counted from 1 again, while the blocks go on.
-TEST(LogReader, StartAgainReadsTheFileFromItsStart) {
-  const std::string a = DataLine(1, "1"), b = DataLine(2, "2"), c = DataLine(3, "3");
-  class Rewriting : public RecordingHost {
-   public:
-    using RecordingHost::RecordingHost;
-    AtFileEnd FileEndReached(int, int64_t offset) {
-      offsets.push_back(offset);
-      if (offsets.size() > 1) return AtFileEnd::End;
-      testing::WriteBytes(path, rewritten);
-      return AtFileEnd::StartAgain;
-    }
-    std::string path, rewritten;
-    std::vector<int64_t> offsets;
-  };
-  LogState state;
-  state.block.Compression = 2;
-  TempDir dir;
-  Rewriting host(state);
-  host.path = dir.Write("a.log", a + "\n" + b + "\n" + b + "\n" + c.substr(0, 12));
-  host.rewritten = c + "\r";
-  ReadLogFile(host.path, state, host);
-  ASSERT_EQ(host.offsets.size(), 2u);
-  EXPECT_EQ(host.offsets[1], static_cast<int64_t>(host.rewritten.size()));
-  EXPECT_EQ(host.statuses,
-            (std::vector<std::string>{StatusText(1), StatusText(2), StatusText(2),
-                                      StatusText(0),  // the held start of line 4, finished
-                                      StatusText(3)}));
-  EXPECT_EQ(host.blocks.size(), 2u);
-  EXPECT_EQ(host.totalLines, std::vector<std::string>{"         1"});
-}
-
 TEST(LogReader, OnlyTheFirst255CharactersOfALineCount) {
   // Field 11 starts at character 250 and is cut after 255: "123456" of "1234567".
   std::string fields = "1,2,3,4,5,6,7,8,9,10,";
@@ -367,6 +229,43 @@ TEST(LogReader, NamedPipeWithoutWriterReadsAsEmpty) {
   ReadLogFile(fifo, r.state, r.host);
   EXPECT_EQ(r.host.totalLines, std::vector<std::string>{"         0"});
   EXPECT_FALSE(r.state.reader.Processing);
+}
+
+// While a pipe's writer stays silent, the window's tick of the wait comes (not the tick
+// after a line), and Force end set there or a close requested ends the file at once: the
+// unfinished line is no data line, and the line count is shown.
+TEST(LogReader, ForceEndOrACloseInTheTickOfAWaitEndsThePipe) {
+  class Waiting : public RecordingHost {
+   public:
+    explicit Waiting(LogState& state) : RecordingHost(state), state_(state) {}
+    void ProcessEventsWhileWaiting() override {
+      if (++waits == 3) (close ? closing : state_.reader.ForceEnd) = true;
+    }
+    bool CloseRequested() override { return closing; }
+    bool close = false, closing = false;
+    int waits = 0;
+
+   private:
+    LogState& state_;
+  };
+  for (bool close : {false, true}) {
+    Reading r;
+    const std::string fifo = r.dir.path() + "/pipe.log";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // a writer that stays
+    ASSERT_GE(writer, 0);
+    const std::string bytes = DataLine(5, "42,100") + "\n" + "10.01.23 05:15";
+    ASSERT_EQ(::write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    Waiting host(r.state);
+    host.close = close;
+    ReadLogFile(fifo, r.state, host);
+    ::close(writer);
+    EXPECT_EQ(host.waits, 3) << close;
+    EXPECT_EQ(host.eventRounds, 1) << close;  // the one data line's
+    EXPECT_EQ(host.statuses, std::vector<std::string>{StatusText(42)}) << close;
+    EXPECT_EQ(host.totalLines, std::vector<std::string>{"         1"}) << close;
+    EXPECT_FALSE(r.state.reader.Processing) << close;
+  }
 }
 
 TEST(LogReader, SecondCallWhileProcessingChangesNothing) {

@@ -141,22 +141,18 @@ TEST_F(WindowTest, BoxesHoldTheEagerTextsAfterAFile) {
   EXPECT_TRUE(w.GraphImage() == eager.canvas.image);
 }
 
-// Passes every call on to the window; after the event processing of a chosen data line
-// it runs a scripted user action, whose events the next line's processing then delivers,
-// as with input from the window system.
-class WindowWithUser : public WindowHost {
+// The window's events, passed on to it (the window shows the reading itself); after the
+// event processing of a chosen data line it runs a scripted user action, whose events the
+// next line's processing then delivers, as with input from the window system.
+class WindowWithUser : public WindowEvents {
  public:
   explicit WindowWithUser(TFrmMain& w) : w_(w) {}
-  void ShowTimeStamp(std::string_view text) { w_.ShowTimeStamp(text); }
-  void ShowStatus(uint16_t Status) { w_.ShowStatus(Status); }
-  void ShowTotalLines(const std::string& text) { w_.ShowTotalLines(text); }
-  void UncheckForceEnd() { w_.UncheckForceEnd(); }
-  void ProcessEvents() {
+  void UncheckForceEnd() override { w_.UncheckForceEnd(); }
+  void ProcessEvents() override {
     w_.ProcessEvents();
     if (afterEvents) afterEvents(++line_);
   }
-  void BlockClosed() { w_.BlockClosed(); }
-  void ShowNumerals(const std::array<std::string, 11>& texts) { w_.ShowNumerals(texts); }
+  bool CloseRequested() override { return w_.CloseRequested(); }
   std::function<void(int)> afterEvents;  // with the number of the data line (from 1)
 
  private:
@@ -206,7 +202,7 @@ TEST_F(WindowTest, AClickDuringARunLeavesTheDrawingAtMostOnceAFrame) {
       if (line == 60) QTest::mouseRelease(target, Qt::LeftButton, {}, centre);
     };
     w.log.block.Compression = kCompression;
-    ReadLogFile(name, w.log, host);
+    ReadLogFile(name, w.log, w, host);
 
     EXPECT_EQ(QApplication::focusWidget(), target) << control << ": the press did not land";
     // A run this short spans a few frames; the bounds leave room for a slow machine.

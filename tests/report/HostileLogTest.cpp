@@ -222,9 +222,15 @@ TEST(PauseThreshold, FollowsTheStationsLineInterval) {
 }
 
 // Counts the data lines as the window's reader hands them over.
-class CountingHost : public WindowHost {
+class CountingHost : public WindowClient {
  public:
-  void ShowStatus(uint16_t) { ++lines; }
+  void ShowLine(std::string_view, uint16_t) override { ++lines; }
+  void BlockClosed() override {}
+  void ShowNumerals(const std::array<std::string, 11>&) override {}
+  void ShowTotalLines(const std::string&) override {}
+  void UncheckForceEnd() override {}
+  void ProcessEvents() override {}
+  bool CloseRequested() override { return false; }
   int64_t lines = 0;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
-// A reader host for tests: records what the reader shows, and can run a scripted action
-// "during the event processing" of a chosen data line, as a user's click would.
+// A window client for tests: records what the window's reading shows, and can run a
+// scripted action "during the event processing" of a chosen data line, as a user's click
+// would.
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -18,23 +19,26 @@ struct ClosedBlock {
   LogState state;  // everything as the block closed (averages, speeds)
 };
 
-class RecordingHost : public WindowHost {
+class RecordingHost : public WindowClient {
  public:
   explicit RecordingHost(LogState& state) : state_(state) {}
 
-  void ShowTimeStamp(std::string_view text) { timeStamps.emplace_back(text); }
-  void ShowStatus(uint16_t Status) { statuses.push_back(StatusText(Status)); }
-  void ShowTotalLines(const std::string& text) { totalLines.push_back(text); }
-  void UncheckForceEnd() {
+  void ShowLine(std::string_view stamp, uint16_t Status) override {
+    timeStamps.emplace_back(stamp);
+    statuses.push_back(StatusText(Status));
+  }
+  void BlockClosed() override { blocks.push_back({state_}); }
+  void ShowNumerals(const std::array<std::string, 11>& texts) override { numerals.push_back(texts); }
+  void ShowTotalLines(const std::string& text) override { totalLines.push_back(text); }
+  void UncheckForceEnd() override {
     ++uncheckCalls;
     state_.reader.ForceEnd = false;  // the box's change handler
   }
-  void ProcessEvents() {
+  void ProcessEvents() override {
     ++eventRounds;
     if (duringEvents) duringEvents(eventRounds);
   }
-  void BlockClosed() { blocks.push_back({state_}); }
-  void ShowNumerals(const std::array<std::string, 11>& texts) { numerals.push_back(texts); }
+  bool CloseRequested() override { return false; }
 
   std::vector<std::string> timeStamps, statuses, totalLines;
   std::vector<ClosedBlock> blocks;
@@ -46,6 +50,16 @@ class RecordingHost : public WindowHost {
 
  private:
   LogState& state_;
+};
+
+// Reads `bytes` as a log file with compression 1, so that every data line closes a block
+// and its values can be looked at in the recorded block.
+struct Reading {
+  LogState state;
+  RecordingHost host{state};
+  TempDir dir;
+  explicit Reading(int compression = 1) { state.block.Compression = compression; }
+  void Read(const std::string& bytes) { ReadLogFile(dir.Write("a.log", bytes), state, host); }
 };
 
 // A data line with the given hour and fields after the 23 leading characters.
