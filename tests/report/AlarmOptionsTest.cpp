@@ -41,7 +41,7 @@ TEST_P(AlarmOptionTaken, GoesIntoTheSettings) {
   EXPECT_EQ(a.silenceMinutes, c.silence);
   EXPECT_EQ(a.minAmplitudeMm, c.amplitude);
   EXPECT_EQ(a.maxDeviationPercent, c.deviation);
-  EXPECT_EQ(a.onAlarm, c.command);
+  EXPECT_EQ(parsed.options.onAlarm, c.command);
   EXPECT_EQ(a.Any(), c.silence || c.amplitude || c.deviation);
 }
 

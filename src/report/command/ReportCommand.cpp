@@ -132,7 +132,7 @@ void ReportRun::FollowingBegins() {
   std::optional<double> expected;
   if (options_.settings.latitude) expected = report::FoucaultRate(*options_.settings.latitude);
   alarms_.emplace(options_.alarms, expected);
-  if (options_.alarms.onAlarm) commands_.emplace(*options_.alarms.onAlarm);
+  if (options_.onAlarm) commands_.emplace(*options_.onAlarm);
 }
 
 void ReportRun::IntervalClosed() {

@@ -75,7 +75,7 @@ std::string CrossCheck(const ReportOptions& options) {
     const std::pair<bool, const char*> given[] = {{bool(alarms.silenceMinutes), "--silence"},
                                                   {bool(alarms.minAmplitudeMm), "--min-amplitude"},
                                                   {bool(alarms.maxDeviationPercent), "--max-deviation"},
-                                                  {bool(alarms.onAlarm), "--on-alarm"}};
+                                                  {bool(options.onAlarm), "--on-alarm"}};
     for (const auto& [isGiven, option] : given) {
       if (isGiven) return std::string(option) + " needs --follow";
     }
@@ -175,7 +175,7 @@ OptionTable ReportOptionTable(ReportOptions& options) {
        "--latitude)",
        "Without --latitude, wrong usage."},
       {"on-alarm", 0, "COMMAND",
-       StoreNonEmpty(options.alarms.onAlarm, "command"),
+       StoreNonEmpty(options.onAlarm, "command"),
        "run COMMAND through /bin/sh when an alarm begins\n"
        "or ends, with TREVOLO_ALARM, TREVOLO_MESSAGE and\n"
        "TREVOLO_LOG in its environment",

@@ -34,6 +34,7 @@ struct ReportOptions {
   std::optional<std::string> htmlFile;
   std::optional<std::string> metricsFile;
   report::AlarmSettings alarms;
+  std::optional<std::string> onAlarm;  // the alarms' command, run through /bin/sh -c
   std::vector<std::string> logs;  // in order; "-" is standard input
   bool follow = false;
   double everySeconds = 60;

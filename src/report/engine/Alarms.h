@@ -41,7 +41,6 @@ struct AlarmSettings {
   std::optional<double> silenceMinutes;
   std::optional<double> minAmplitudeMm;
   std::optional<double> maxDeviationPercent;  // needs the latitude
-  std::optional<std::string> onAlarm;         // the command, run through /bin/sh -c
 
   bool Any() const { return silenceMinutes || minAmplitudeMm || maxDeviationPercent; }
 };
