@@ -20,14 +20,15 @@
 #include <vector>
 
 #include "FuzzFile.h"
-#include "Stamp.h"
+#include "IsoText.h"
+#include "StampFormat.h"
 
 namespace {
 
 using trevolo::fuzz::Fail;
 using trevolo::report::IsoText;
 using trevolo::report::Millis;
-using trevolo::report::StampFormat;
+using trevolo::StampFormat;
 
 std::string StationText(Millis t) {
   const time_t seconds = static_cast<time_t>(t / 1000);

@@ -14,7 +14,6 @@
 #include "AlarmText.h"
 #include "Alarms.h"
 #include "CivilDate.h"
-#include "Stamp.h"
 #include "StationAnalysis.h"
 #include "TruthLog.h"
 

@@ -11,7 +11,7 @@
 
 #include "ReportJson.h"
 #include "ReportWriters.h"
-#include "Stamp.h"
+#include "IsoText.h"
 #include "StationAnalysis.h"
 #include "TruthLog.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Stamp.h"
+#include "IsoText.h"
 #include "StationAnalysis.h"
 #include "TestFiles.h"
 

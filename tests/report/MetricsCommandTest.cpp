@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "RunCommand.h"
-#include "Stamp.h"
+#include "IsoText.h"
 #include "TruthLog.h"
 
 namespace trevolo {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DriveOutages.h"
+#include "IsoText.h"
 #include "ReportJson.h"
 #include "ReportWriters.h"
 #include "StationAnalysis.h"

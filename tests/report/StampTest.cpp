@@ -5,7 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "Stamp.h"
+#include "IsoText.h"
+#include "StampFormat.h"
 
 namespace trevolo::report {
 namespace {

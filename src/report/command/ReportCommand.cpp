@@ -27,7 +27,7 @@ constexpr std::string_view kCommand = kReportCommandName;
 // What a recording whose lines all missed the format says.
 std::string NoStampMessage(const ReportOptions& options) {
   return "no time stamp could be read with the format \"" +
-         options.settings.timeFormat.value_or(report::kStationsStampFormat) + "\"";
+         options.settings.timeFormat.value_or(kStationsStampFormat) + "\"";
 }
 
 // One run: the outputs opened, the logs read, the outputs written and put in place. With

@@ -7,7 +7,7 @@
 #include "OptionTable.h"
 #include "OptionTypes.h"
 #include "ReportOutputs.h"
-#include "Stamp.h"
+#include "StampFormat.h"
 #include "Version.h"
 
 namespace trevolo {
@@ -53,7 +53,7 @@ constexpr double kNoLimit = std::numeric_limits<double>::infinity();
 TakeValue StoreTimeFormat(std::optional<std::string>& format) {
   return [&format](std::string_view option, const std::string& value, std::string& error) {
     try {
-      report::StampFormat check(value);
+      StampFormat check(value);
     } catch (const std::invalid_argument& e) {
       error = InvalidValueBecause("time format", value, option, e.what());
       return false;

@@ -30,7 +30,7 @@
 #include "LogReader.h"
 #include "LogState.h"
 #include "PauseThreshold.h"
-#include "Stamp.h"
+#include "StampFormat.h"
 #include "StationReport.h"
 #include "Stretches.h"
 
@@ -39,7 +39,7 @@ namespace trevolo::report {
 struct ReportSettings {
   std::optional<double> latitude;  // degrees, north positive
   int intervalMinutes = 60;
-  std::optional<std::string> timeFormat;  // strptime-like (Stamp.h); the station's own if empty
+  std::optional<std::string> timeFormat;  // strptime-like (StampFormat.h); the station's own if empty
   std::optional<double> lengthMetres;     // the pendulum's, for the theory of its ellipse
 };
 

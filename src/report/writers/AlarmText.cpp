@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "Stamp.h"
+#include "IsoText.h"
 
 namespace trevolo::report {
 

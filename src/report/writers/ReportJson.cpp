@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "Stamp.h"
+#include "IsoText.h"
 
 namespace trevolo::report {
 

@@ -8,7 +8,7 @@
 
 #include "Answer.h"
 #include "FigureText.h"
-#include "Stamp.h"
+#include "IsoText.h"
 
 namespace trevolo::report {
 

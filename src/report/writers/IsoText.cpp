@@ -1,4 +1,4 @@
-#include "Stamp.h"
+#include "IsoText.h"
 
 #include <fmt/format.h>
 
