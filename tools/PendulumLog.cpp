@@ -77,9 +77,9 @@ std::string Stamp(int64_t ms) {
   const CivilDate date = DateOfDay(days);
   char buf[40];
   std::snprintf(buf, sizeof buf, "%02u.%02u.%02d %02d:%02d:%02d.%03d", date.day, date.month,
-                date.year % 100,
-                static_cast<int>(inDay / 3600000), static_cast<int>(inDay / 60000 % 60),
-                static_cast<int>(inDay / 1000 % 60), static_cast<int>(inDay % 1000));
+                date.year % 100, static_cast<int>(inDay / 3600000),
+                static_cast<int>(inDay / 60000 % 60), static_cast<int>(inDay / 1000 % 60),
+                static_cast<int>(inDay % 1000));
   return buf;
 }
 
@@ -250,8 +250,8 @@ int PendulumMain(int argc, char** argv) {
     for (const auto& [at, length] : o.driveOff) {
       driveOff = driveOff || (t >= at * 3600000.0 && t < (at + length) * 3600000.0);
     }
-    if (!out.Write(stamp, DataLine(stamp, static_cast<int>(written), n, rng, ellipse, driveOff,
-                                   given)))
+    if (!out.Write(stamp,
+                   DataLine(stamp, static_cast<int>(written), n, rng, ellipse, driveOff, given)))
       return 1;
   }
   endStretch();

@@ -29,9 +29,9 @@ struct PendulumOptions {
   double theta0 = 0;
   double startAngle = 40;
   double noise = 0;
-  long period = 1400;                             // ms between lines (plus a jitter of 0 to 6 ms)
-  std::vector<std::pair<double, double>> pauses;  // at hour, length in hours
-  std::vector<std::pair<double, double>> backs;   // at hour, seconds
+  long period = 1400;                               // ms between lines (plus a jitter of 0 to 6 ms)
+  std::vector<std::pair<double, double>> pauses;    // at hour, length in hours
+  std::vector<std::pair<double, double>> backs;     // at hour, seconds
   std::vector<std::pair<double, double>> driveOff;  // at hour, length in hours
   bool half = false;
   int64_t startMs = 1673424000000;  // 2023-01-11T08:00:00, as the examples

@@ -67,8 +67,8 @@ class HelpLine {
         roff += IsPlaceholder(word) ? "\\fI" + std::string(word) + "\\fR" : std::string(word);
         i = end;
       } else {
-        roff += c == '"'    ? ((quoteOpen_ = !quoteOpen_) ? "\\(lq" : "\\(rq")
-                : c == '\\' ? "\\e"
+        roff += c == '"'                ? ((quoteOpen_ = !quoteOpen_) ? "\\(lq" : "\\(rq")
+                : c == '\\'             ? "\\e"
                 : c == '-' && wordStart ? "\\-"
                                         : std::string(1, c);
         ++i;

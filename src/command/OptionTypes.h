@@ -58,8 +58,7 @@ struct NumberType {
 
 // The --every of both commands: a decimal number of seconds (Spelling::kDecimal), each
 // command with its own range.
-constexpr NumberType Seconds(double least, bool aboveLeast, double most,
-                             std::string_view example) {
+constexpr NumberType Seconds(double least, bool aboveLeast, double most, std::string_view example) {
   return {.noun = "interval",
           .kind = "seconds",
           .spelling = Spelling::kDecimal,

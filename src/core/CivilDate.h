@@ -29,8 +29,7 @@ inline int64_t DayNumber(int year, unsigned month, unsigned day) {
 
 // The date of a day number.
 inline CivilDate DateOfDay(int64_t dayNumber) {
-  const std::chrono::year_month_day date{
-      std::chrono::sys_days{std::chrono::days{dayNumber}}};
+  const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{dayNumber}}};
   return {static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
           static_cast<unsigned>(date.day())};
 }

@@ -72,10 +72,11 @@ std::string CrossCheck(const ReportOptions& options) {
   if (options.everyGiven && !options.follow) return "--every needs --follow";
   if (!options.follow) {
     const report::AlarmSettings& alarms = options.alarms;
-    const std::pair<bool, const char*> given[] = {{bool(alarms.silenceMinutes), "--silence"},
-                                                  {bool(alarms.minAmplitudeMm), "--min-amplitude"},
-                                                  {bool(alarms.maxDeviationPercent), "--max-deviation"},
-                                                  {bool(options.onAlarm), "--on-alarm"}};
+    const std::pair<bool, const char*> given[] = {
+        {bool(alarms.silenceMinutes), "--silence"},
+        {bool(alarms.minAmplitudeMm), "--min-amplitude"},
+        {bool(alarms.maxDeviationPercent), "--max-deviation"},
+        {bool(options.onAlarm), "--on-alarm"}};
     for (const auto& [isGiven, option] : given) {
       if (isGiven) return std::string(option) + " needs --follow";
     }

@@ -35,7 +35,7 @@ struct ReportOptions {
   std::optional<std::string> metricsFile;
   report::AlarmSettings alarms;
   std::optional<std::string> onAlarm;  // the alarms' command, run through /bin/sh -c
-  std::vector<std::string> logs;  // in order; "-" is standard input
+  std::vector<std::string> logs;       // in order; "-" is standard input
   bool follow = false;
   double everySeconds = 60;
   bool everyGiven = false;

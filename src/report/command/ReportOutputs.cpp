@@ -26,14 +26,10 @@ const std::vector<OutputWriter>& Writers() {
   static const std::vector<OutputWriter> writers{
       {OutputKind::kCsv, &ReportOptions::csvFile,
        [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary&,
-          std::optional<double>) {
-         report::WriteIntervalCsv(out, r);
-       }},
+          std::optional<double>) { report::WriteIntervalCsv(out, r); }},
       {OutputKind::kJson, &ReportOptions::jsonFile,
        [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary&,
-          std::optional<double>) {
-         report::WriteReportJson(out, r);
-       }},
+          std::optional<double>) { report::WriteReportJson(out, r); }},
       {OutputKind::kHtml, &ReportOptions::htmlFile,
        [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary& c,
           std::optional<double> reload) {
@@ -41,9 +37,7 @@ const std::vector<OutputWriter>& Writers() {
        }},
       {OutputKind::kMetrics, &ReportOptions::metricsFile,
        [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary&,
-          std::optional<double>) {
-         out << report::MetricsText(r);
-       }},
+          std::optional<double>) { out << report::MetricsText(r); }},
   };
   return writers;
 }

@@ -231,8 +231,7 @@ void SettleDirectionAndEllipse(StationReport& report, bool direction, std::optio
     if (k && row.pMm2) row.airyDegPerHour = Finite(*k * *row.pMm2);
     if (!row.rateDegPerHour) continue;
     if (fit && row.directionDeg) {
-      row.rateLessDirection =
-          Finite(*row.rateDegPerHour - fit->DirectionPart(*row.directionDeg));
+      row.rateLessDirection = Finite(*row.rateDegPerHour - fit->DirectionPart(*row.directionDeg));
     }
     if (row.airyDegPerHour) {
       row.correctedRateDegPerHour = Finite(*row.rateDegPerHour - *row.airyDegPerHour);

@@ -54,7 +54,8 @@ bool IntervalRows::Take(Millis t, const LineValues& v, double angle, double p, S
   // the table per quantity would cost as much as the rest of the line.
   [&]<std::size_t... K>(std::index_sequence<K...>) {
     (row.spreads[K].Add(kQuantities[K].take(v, angle), first), ...);
-  }(std::make_index_sequence<kQuantityCount>{});
+  }
+  (std::make_index_sequence<kQuantityCount>{});
   return closed_;
 }
 

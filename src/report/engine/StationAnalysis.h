@@ -39,8 +39,9 @@ namespace trevolo::report {
 struct ReportSettings {
   std::optional<double> latitude;  // degrees, north positive
   int intervalMinutes = 60;
-  std::optional<std::string> timeFormat;  // strptime-like (StampFormat.h); the station's own if empty
-  std::optional<double> lengthMetres;     // the pendulum's, for the theory of its ellipse
+  std::optional<std::string>
+      timeFormat;                      // strptime-like (StampFormat.h); the station's own if empty
+  std::optional<double> lengthMetres;  // the pendulum's, for the theory of its ellipse
 };
 
 class StationAnalysis : private LineSink, private ReaderQuestions {

@@ -55,7 +55,7 @@ struct Spread {
 struct IntervalRow {
   Millis start = 0;  // [start, end)
   Millis end = 0;
-  int64_t lines = 0;              // data lines with a readable stamp in it
+  int64_t lines = 0;             // data lines with a readable stamp in it
   std::optional<Millis> meanAt;  // the mean stamp of those lines (page only)
   // Empty where the interval holds less than 10 minutes of one stretch.
   std::optional<double> rateDegPerHour;

@@ -17,7 +17,8 @@ std::size_t Stretches(const Figures& f) {
 
 std::string Extent(const Figures& f) {
   const std::size_t n = Stretches(f);
-  std::string text = fmt::format(", over {:.1f} hours in {} stretch{}", f.hours, n, n == 1 ? "" : "es");
+  std::string text =
+      fmt::format(", over {:.1f} hours in {} stretch{}", f.hours, n, n == 1 ? "" : "es");
   if (!f.driveOff.empty()) {
     text += fmt::format("; the drive was off for {:.1f} hours", TotalHours(f.driveOff));
   }
@@ -86,9 +87,10 @@ std::string AnswerSentence(const Figures& f, const AnswerUnits& u) {
                           *f.expectedDegPerHour, u.rate, *f.latitudeDeg, u.degree);
     }
   } else if (!Known(f.expectedDegPerHour) || !Known(f.latitudeDeg)) {
-    text = fmt::format("The plane turned at {}; no latitude was given (--latitude) to compare "
-                       "it with Foucault's law",
-                       RateWithInterval(f, u));
+    text = fmt::format(
+        "The plane turned at {}; no latitude was given (--latitude) to compare "
+        "it with Foucault's law",
+        RateWithInterval(f, u));
   } else {
     text = Judged(f, u);
   }

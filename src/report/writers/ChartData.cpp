@@ -115,7 +115,8 @@ std::vector<Span> ShownGaps(const std::vector<Span>& gaps) {
                      [](const Span& a, const Span& b) { return a.to - a.from > b.to - b.from; });
     shown.resize(kMaxShadedPauses);
   }
-  std::sort(shown.begin(), shown.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
+  std::sort(shown.begin(), shown.end(),
+            [](const Span& a, const Span& b) { return a.from < b.from; });
   return shown;
 }
 
@@ -277,7 +278,8 @@ std::string ChartDataJson(const StationReport& report, std::size_t maxPoints) {
     if (expected) AppendLevel(c, expected);
   });
   AppendTimeSeries(out, "amplitude", buckets, gaps, [&](const Bucket* b, Millis, std::string& c) {
-    for (Quantity q : {Quantity::kEllipse, Quantity::kACenter, Quantity::kARim1, Quantity::kARim2}) {
+    for (Quantity q :
+         {Quantity::kEllipse, Quantity::kACenter, Quantity::kARim1, Quantity::kARim2}) {
       AppendBar(c, b ? MergeSpreads(rows, *b, q) : std::nullopt);
     }
   });

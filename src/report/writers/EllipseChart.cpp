@@ -87,7 +87,8 @@ std::optional<AngleLine> AngleLineOf(const StationReport& report) {
   if (!slope) return std::nullopt;
   for (const IntervalRow& r : report.rows) {
     const std::optional<Spread>& angle = r.SpreadOf(Quantity::kAngle);
-    if (angle && r.meanAt && std::isfinite(angle->mean)) return AngleLine{*r.meanAt, angle->mean, *slope};
+    if (angle && r.meanAt && std::isfinite(angle->mean))
+      return AngleLine{*r.meanAt, angle->mean, *slope};
   }
   return std::nullopt;
 }

@@ -52,8 +52,7 @@ void LastIntervalMetrics(Exposition& out, const IntervalRow& row) {
             "End of the last closed interval, station clock, seconds since 1970-01-01.",
             Seconds(row.end));
   out.Gauge("trevolo_last_interval_rate_degrees_per_hour",
-            "Precession rate over the last closed interval, degrees per hour.",
-            row.rateDegPerHour);
+            "Precession rate over the last closed interval, degrees per hour.", row.rateDegPerHour);
   out.Gauge("trevolo_last_interval_direction_degrees",
             "Mean direction of the swing plane over the last closed interval, 0 to 180 degrees.",
             row.directionDeg);

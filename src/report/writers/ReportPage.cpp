@@ -60,9 +60,11 @@ std::string ForElement(std::string_view text, std::string_view element) {
   for (std::size_t at = 0; at < text.size(); ++at) {
     const bool closes =
         text.compare(at, 2, "</") == 0 && text.size() - at - 2 >= element.size() &&
-        std::equal(element.begin(), element.end(), text.begin() + static_cast<std::ptrdiff_t>(at + 2),
-                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                               std::tolower(static_cast<unsigned char>(b)); });
+        std::equal(element.begin(), element.end(),
+                   text.begin() + static_cast<std::ptrdiff_t>(at + 2), [](char a, char b) {
+                     return std::tolower(static_cast<unsigned char>(a)) ==
+                            std::tolower(static_cast<unsigned char>(b));
+                   });
     out += closes ? "<\\" : std::string_view(&text[at], 1);
   }
   return out;
@@ -83,8 +85,11 @@ std::string StationTime(Millis ms) {
 // The page's forms of a rate and of a deviation.
 constexpr FigureForm kRate{
     .digits = 4, .unit = " °/h", .interval = "95 % interval ", .sayNoInterval = true};
-constexpr FigureForm kDeviation{
-    .digits = 2, .sign = true, .unit = " %", .interval = "95 % interval ", .unitAfterInterval = true};
+constexpr FigureForm kDeviation{.digits = 2,
+                                .sign = true,
+                                .unit = " %",
+                                .interval = "95 % interval ",
+                                .unitAfterInterval = true};
 
 void Row(std::string& out, std::string_view label, std::string_view value) {
   fmt::format_to(std::back_inserter(out), "<tr><th>{}</th><td>{}</td></tr>\n", label, value);
@@ -113,7 +118,8 @@ std::string FiguresTable(const Figures& f) {
   Row(out, "Hours covered", FixedText(f.hours, 2, " h"));
   Row(out, "Intervals", fmt::format("{}", f.intervals));
   Row(out, "Precession rate (whole record)", FigureText(f.rate, kRate));
-  Row(out, "Latitude", Known(f.latitudeDeg) ? FixedText(f.latitudeDeg, 4, "°") : "n/a (none given)");
+  Row(out, "Latitude",
+      Known(f.latitudeDeg) ? FixedText(f.latitudeDeg, 4, "°") : "n/a (none given)");
   Row(out, "Expected rate (Foucault)", FigureText(f.expectedDegPerHour, kRate));
   Row(out, "Deviation", DeviationText(f, kDeviation));
   EllipseRows(out, f);
@@ -172,8 +178,7 @@ std::string EventLists(const Figures& f) {
 // Who made the page, when, and of what: a page mailed on is read far from its logs.
 std::string MadeLine(const std::string& logs) {
   using namespace std::chrono;
-  const Millis now =
-      duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  const Millis now = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
   return fmt::format("<p class=\"made\">Made by trevolo2212-report ({}) on {} UTC from {}</p>\n",
                      EscapeHtml(VersionString), StationTime(now).substr(0, 16), logs);
 }
@@ -357,8 +362,8 @@ void WriteReportPage(std::ostream& out, const StationReport& report, std::string
                  "<script>\n{}\n</script>\n</head>\n<body>\n<h1>Station report</h1>\n"
                  "<p class=\"answer\">{}</p>\n{}",
                  logs, ForElement(chartStyle, "style"), kPageStyle,
-                 ForElement(chartLibrary, "script"),
-                 AnswerSentence(report.figures, {"°", " °/h"}), MadeLine(logs));
+                 ForElement(chartLibrary, "script"), AnswerSentence(report.figures, {"°", " °/h"}),
+                 MadeLine(logs));
   page += FiguresTable(report.figures);
   page += EventLists(report.figures);
   page += Charts(report.figures);

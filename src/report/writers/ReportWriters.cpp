@@ -14,7 +14,6 @@ namespace trevolo::report {
 
 namespace {
 
-
 std::string Csv(const std::optional<double>& v, int decimals) {
   return v && std::isfinite(*v) ? fmt::format("{:.{}f}", *v, decimals) : "";
 }
@@ -31,7 +30,8 @@ constexpr std::size_t kListed = 10;
 
 template <typename Event, typename Line>
 void List(std::ostream& out, const std::vector<Event>& events, Line line) {
-  for (std::size_t k = 0; k < events.size() && k < kListed; ++k) out << "  " << line(events[k]) << "\n";
+  for (std::size_t k = 0; k < events.size() && k < kListed; ++k)
+    out << "  " << line(events[k]) << "\n";
   if (events.size() > kListed) out << fmt::format("  ... and {} more\n", events.size() - kListed);
 }
 
@@ -59,7 +59,8 @@ void EllipseSummary(std::ostream& out, const Figures& f) {
   out << "Ellipse:      " << slope << " deg/h per mm2 of amplitude x short axis\n";
   std::string corrected = "ellipse's share " + FigureText(e.meanAiryDegPerHour, kRate) +
                           ", without it " + FigureText(e.correctedRate, kRate);
-  if (f.latitudeDeg) corrected += "; deviation " + FigureText(e.correctedDeviationPercent, kPercent);
+  if (f.latitudeDeg)
+    corrected += "; deviation " + FigureText(e.correctedDeviationPercent, kPercent);
   out << "Corrected:    " << corrected << "\n";
 }
 
@@ -80,7 +81,8 @@ void WriteIntervalCsv(std::ostream& out, const StationReport& report) {
     for (const QuantityRecord& q : kQuantities) {
       if (!q.column.empty()) line += "," + Csv(r.SpreadOf(q.quantity), q.decimals);
     }
-    out << line << fmt::format(",{},{}\n", Csv(r.airyDegPerHour, 4), Csv(r.correctedRateDegPerHour, 4));
+    out << line
+        << fmt::format(",{},{}\n", Csv(r.airyDegPerHour, 4), Csv(r.correctedRateDegPerHour, 4));
   }
 }
 
@@ -115,12 +117,12 @@ void WriteSummary(std::ostream& out, const StationReport& report) {
 }
 
 void WriteIntervalLine(std::ostream& out, const IntervalRow& row) {
-  out << fmt::format("Interval:     {} to {}, {} lines, rate {}, direction {}, amplitude {}, "
-                     "ellipse {}",
-                     IsoText(row.start), IsoText(row.end), row.lines,
-                     FigureText(row.rateDegPerHour, kRate), FixedText(row.directionDeg, 1, " deg"),
-                     FixedText(row.MeanOf(Quantity::kAmplitude), 1, " mm"),
-                     FixedText(row.MeanOf(Quantity::kEllipse), 1, " mm"));
+  out << fmt::format(
+      "Interval:     {} to {}, {} lines, rate {}, direction {}, amplitude {}, "
+      "ellipse {}",
+      IsoText(row.start), IsoText(row.end), row.lines, FigureText(row.rateDegPerHour, kRate),
+      FixedText(row.directionDeg, 1, " deg"), FixedText(row.MeanOf(Quantity::kAmplitude), 1, " mm"),
+      FixedText(row.MeanOf(Quantity::kEllipse), 1, " mm"));
   if (row.correctedRateDegPerHour) {
     out << ", corrected " << FigureText(row.correctedRateDegPerHour, kRate);
   }
