@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 
 #include "IoError.h"
 #include "LastPath.h"
@@ -21,6 +22,11 @@ struct BadFile {
   const char* text;
   int64_t line;  // where the value that cannot be read stands
 };
+
+// A case by its name in the test list (not as the bytes of its object).
+void PrintTo(const BadFile& c, std::ostream* out) {
+  *out << c.what;
+}
 
 const BadFile kBadFiles[] = {
     {"letters on line 4", "1\n1\n1\nabc\n", 4},

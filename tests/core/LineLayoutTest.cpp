@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "LineLayout.h"
@@ -23,6 +24,11 @@ struct LayoutCase {
   double angle;       // the eleventh
   uint16_t Hour;      // characters 10 and 11 of the line as it came, whatever the format
 };
+
+// A case by its name in the test list (not as the bytes of its object).
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const std::string kFields = "769,1402000,0,180,350500,140,1051500,140,95,12,33";
 const std::string kStation = "11.01.23 08:15:00.000";

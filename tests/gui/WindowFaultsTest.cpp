@@ -193,6 +193,11 @@ struct StripCase {
   bool showsOldTrace;  // the strip right of the narrow area shows the wide drawing
 };
 
+// A case by its name in the test list (not as the bytes of its object).
+void PrintTo(const StripCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
 class WideningTest : public WindowTest, public ::testing::WithParamInterface<StripCase> {};
 
 // Regression: after a narrow drawing, widening the window showed the traces and grid of

@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "FigureText.h"
@@ -30,6 +31,11 @@ struct EstimateCase {
   FigureForm form;
   const char* text;
 };
+
+// A case by its name in the test list (not as the bytes of its object).
+void PrintTo(const EstimateCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class EstimateText : public ::testing::TestWithParam<EstimateCase> {};
 

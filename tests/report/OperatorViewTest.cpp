@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -187,6 +188,11 @@ struct FigureCase {
   std::vector<std::string> answerHas;
   std::vector<std::string> summaryHas;
 };
+
+// A case by its name in the test list (not as the bytes of its object).
+void PrintTo(const FigureCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class Judgement : public ::testing::TestWithParam<FigureCase> {};
 

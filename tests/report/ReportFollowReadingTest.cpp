@@ -3,6 +3,8 @@
 // exactly what a plain run of the same logs writes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,6 +129,11 @@ struct Turn {
   // Where the second part goes.
   const char* second;
 };
+
+// A case by its name in the test list (not as the bytes of its object).
+void PrintTo(const Turn& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class FollowerForTheReport : public ::testing::TestWithParam<Turn> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -86,6 +87,11 @@ TEST(ReportPage, HostileLogNameIsTextEverywhere) {
 struct EscapeCase {
   std::string_view text, html, js;
 };
+
+// A case by its name in the test list (not as the bytes of its object).
+void PrintTo(const EscapeCase& c, std::ostream* out) {
+  *out << c.text;
+}
 
 class Escaping : public ::testing::TestWithParam<EscapeCase> {};
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -16,6 +17,11 @@ struct StampCase {
   const char* text;
   const char* iso;  // nullptr: not a stamp
 };
+
+// A case by its name in the test list (not as the bytes of its object).
+void PrintTo(const StampCase& c, std::ostream* out) {
+  *out << c.text;
+}
 
 class StampRead : public ::testing::TestWithParam<StampCase> {};
 
