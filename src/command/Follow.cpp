@@ -195,7 +195,7 @@ void Follow::Watch(const std::string& log) {
                           IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVE_SELF | IN_DELETE_SELF);
 }
 
-AtFileEnd Follow::AtEnd(int fd, int64_t offset) {
+AtFileEnd Follow::FileEndReached(int fd, int64_t offset) {
   if (!following_) return AtFileEnd::End;
   for (;;) {
     if (StopRequested()) {
@@ -228,7 +228,7 @@ AtFileEnd Follow::AtEnd(int fd, int64_t offset) {
   }
 }
 
-InputWait Follow::AwaitInput(int fd) {
+InputWait Follow::InputAwaited(int fd) {
   // A wait for a pipe is a wait like any other.
   if (!StopRequested()) Wait(fd);
   return StopRequested() ? InputWait::End : InputWait::ReadOn;

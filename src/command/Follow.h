@@ -3,15 +3,16 @@
 // station writes it, until the command is told to stop. One follower for every command:
 // it knows files, folders and waits, and nothing of what a command makes of the lines.
 //
-//   station --appends--> log --inotify--> wait at its end (AtEnd) --> read on
+//   station --appends--> log --inotify--> wait at its end (FileEndReached) --> read on
 //   folder: a newer *.log holds a whole line --> the followed log ends, NextLog() is followed
 //   a new file under the followed name (renamed over it, made again) --> followed likewise
 //   SIGINT, SIGTERM, SIGHUP (StopRequest), the command's own stop hook --> the reading ends
 //   at a line boundary
 //
 // The command's run (FollowedRun.h) reads its logs through ReadLogs, which hands the last
-// one to the follower, and calls it from its reader host: Tick every few thousand lines,
-// AtEnd at the end of a file, AwaitInput when a pipe would wait.
+// one to the follower, and calls Tick every few thousand lines; the follower answers the
+// reader's questions itself (ReaderQuestions): at the end of a file, and when a pipe would
+// wait.
 //
 // The wait costs nothing: the process sleeps in poll() (or the command's own wait, a
 // window's) on an inotify descriptor, the stop request's pipe and whatever the command's
@@ -57,6 +58,10 @@ struct FollowSettings {
 struct IdleWait {
   std::vector<int> fds;  // wake up when one of these can be read
   std::optional<std::chrono::steady_clock::time_point> deadline;  // and at the latest then
+  // Wake up at `t` at the latest too: the earlier of the two deadlines.
+  void WakeBy(std::optional<std::chrono::steady_clock::time_point> t) {
+    if (t && (!deadline || *t < *deadline)) deadline = t;
+  }
 };
 
 // The command's side of the follower, set once before the first log.
@@ -91,22 +96,21 @@ std::set<FileIdentity> LogsIn(const std::string& log);
 // Whether `log` is a named pipe: it is read to its writer's end, not followed.
 bool IsNamedPipe(const std::string& log);
 
-class Follow {
+class Follow final : public ReaderQuestions {
  public:
   // Without an inotify instance the follower looks once a second (WatchFolder says so).
   Follow(const FollowSettings& settings, const StopRequest& stop, FollowHooks hooks);
   Follow(const Follow&) = delete;
   Follow& operator=(const Follow&) = delete;
 
-  // From the command's reader host every few thousand lines: a stop ends the reading at
-  // the next line, and the command is asked to bring its outputs up to date.
+  // From the command's reader every few thousand lines: a stop ends the reading at the
+  // next line, and the command is asked to bring its outputs up to date.
   void Tick();
-  // From the reader host at the end of a file: how to go on. A log that is not followed
-  // ends there.
-  AtFileEnd AtEnd(int fd, int64_t offset);
-  // From the reader host when a read of the pipe `fd` would wait: waits as at the end of a
-  // followed log, with everything brought up to date, until the pipe can be read or a stop.
-  InputWait AwaitInput(int fd);
+  // The reader at the end of a file: how to go on. A log that is not followed ends there.
+  AtFileEnd FileEndReached(int fd, int64_t offset) override;
+  // A read of the pipe `fd` would wait: waits as at the end of a followed log, with
+  // everything brought up to date, until the pipe can be read or a stop.
+  InputWait InputAwaited(int fd) override;
 
   // Before the first log is read: watches the folder of `lastLog`, the one to follow, and
   // takes the logs in it that were not there when the command started.

@@ -23,7 +23,7 @@ void Pace::Start(Clock::time_point now) {
 bool Pace::Due(Clock::time_point now, IdleWait& idle) const {
   const Clock::time_point due = last_ + every_;
   if (now >= due) return true;
-  if (!idle.deadline || due < *idle.deadline) idle.deadline = due;
+  idle.WakeBy(due);
   return false;
 }
 
@@ -111,12 +111,12 @@ void FollowedRun::Tick() {
   }
 }
 
-AtFileEnd FollowedRun::AtEnd(int fd, int64_t offset) {
-  return follower_ ? follower_->AtEnd(fd, offset) : AtFileEnd::End;
+AtFileEnd FollowedRun::FileEndReached(int fd, int64_t offset) {
+  return follower_ ? follower_->FileEndReached(fd, offset) : AtFileEnd::End;
 }
 
-InputWait FollowedRun::AwaitInput(int fd) {
-  return follower_ ? follower_->AwaitInput(fd) : InputWait::ByReader;
+InputWait FollowedRun::InputAwaited(int fd) {
+  return follower_ ? follower_->InputAwaited(fd) : InputWait::ByReader;
 }
 
 bool FollowedRun::StopRequested() const {

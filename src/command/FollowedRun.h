@@ -72,7 +72,7 @@ struct RunSteps {
   FollowHooks hooks;
 };
 
-class FollowedRun {
+class FollowedRun final : public ReaderQuestions {
  public:
   using Clock = Pace::Clock;
 
@@ -92,10 +92,10 @@ class FollowedRun {
   // From the command's reader every few thousand lines and at each tick of a wait: the
   // progress line within a log, and, following, the follower's tick (Follow::Tick).
   void Tick();
-  // From the reader at the end of a file, and when a read of a pipe would wait: the
+  // The reader's questions, at the end of a file and when a read of a pipe would wait: the
   // follower's answer, or the plain one (the end, the reader's own wait).
-  AtFileEnd AtEnd(int fd, int64_t offset);
-  InputWait AwaitInput(int fd);
+  AtFileEnd FileEndReached(int fd, int64_t offset) override;
+  InputWait InputAwaited(int fd) override;
   // Whether a signal or the command asked the reading to stop.
   bool StopRequested() const;
 

@@ -45,7 +45,7 @@ void TakeParametersAsTheBoxesShowThem(ScaleArray& Scale, OffsetArray& Offset);
 void LoadReplayParameters(const std::optional<std::string>& fileName, ScaleArray& Scale,
                           OffsetArray& Offset);
 
-class Replay : private LineSink, private ReaderQuestions {
+class Replay : private LineSink {
  public:
   // The state of a freshly started program, with the settings of a Process click.
   explicit Replay(const ReplaySettings& settings);
@@ -74,12 +74,10 @@ class Replay : private LineSink, private ReaderQuestions {
   // Called every few thousand data lines, for a progress display, and at every tick while
   // a line goes on for long or a read waits (where no line passes to count).
   std::function<void(const Replay&)> onProgress;
-  // Asked at the end of a regular log how to go on (ReaderQuestions::FileEndReached);
-  // without it the log ends there.
-  std::function<AtFileEnd(int fd, int64_t offset)> onFileEnd;
-  // Asked when a read of a pipe would wait (ReaderQuestions::InputAwaited); without it the
-  // reader waits, asking stopRequested every 50 ms.
-  std::function<InputWait(int fd)> onInputAwaited;
+  // Asked at the end of a regular log how to go on, and when a read of a pipe would wait
+  // (a follower); none: the log ends at its end, and the reader waits for a pipe itself,
+  // asking stopRequested every 50 ms.
+  ReaderQuestions* questions = nullptr;
   // Asked while a line goes on for long or the reader waits for a pipe: true ends the log
   // there.
   std::function<bool()> stopRequested;
@@ -95,13 +93,6 @@ class Replay : private LineSink, private ReaderQuestions {
     return !log_.reader.ForceEnd && !(stopRequested && stopRequested());
   }
   void BlockClosed();
-  // ---- ReaderQuestions ----
-  AtFileEnd FileEndReached(int fd, int64_t offset) override {
-    return onFileEnd ? onFileEnd(fd, offset) : AtFileEnd::End;
-  }
-  InputWait InputAwaited(int fd) override {
-    return onInputAwaited ? onInputAwaited(fd) : InputWait::ByReader;
-  }
 
   LogState log_;
   TraceStore store_;

@@ -65,8 +65,7 @@ ReplayRun::ReplayRun(const ReplayOptions& options, const ReplaySettings& setting
     if (view_ && run_.Following()) view_->ProcessEvents();
     run_.Tick();
   };
-  replay_.onFileEnd = [this](int fd, int64_t offset) { return run_.AtEnd(fd, offset); };
-  replay_.onInputAwaited = [this](int fd) { return run_.AwaitInput(fd); };
+  replay_.questions = &run_;
   replay_.stopRequested = [this] { return run_.StopRequested(); };
 }
 

@@ -5,8 +5,6 @@
 // a message on standard error) with a generous limit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -18,6 +16,7 @@
 
 #include "FollowTestSupport.h"
 #include "SettingsTestSupport.h"
+#include "TerminalRun.h"
 
 namespace trevolo {
 namespace {
@@ -236,37 +235,13 @@ TEST(FollowFaults, ProgressLineCountsTheFollowedLogsDataLines) {
   ASSERT_GE(dataLines, 40u);
   const std::string expected = "\rfollowing b.log: " + std::to_string(dataLines) + " lines, ";
 
-  const char* argv[] = {REPLAY_COMMAND, "-c",    "8",     "--follow", "--csv",
-                        "rows.csv",     "a.log", "b.log", nullptr};
-  int terminal = -1;
-  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    if (::chdir(dir.path().c_str()) == 0) ::execv(REPLAY_COMMAND, const_cast<char**>(argv));
-    ::_exit(127);
-  }
-  ASSERT_GT(pid, 0);
-  std::string output;
-  auto readSome = [&] {
-    pollfd p{terminal, POLLIN, 0};
-    char buffer[4096];
-    if (::poll(&p, 1, 100) <= 0) return false;
-    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
-    if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
-    return n > 0;
-  };
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        readSome();
-        return output.find(", waiting") != std::string::npos;
-      },
-      10))
-      << output;
-  EXPECT_NE(output.find(expected), std::string::npos) << output;
-  ::kill(pid, SIGTERM);
-  int status = -1;
-  EXPECT_TRUE(WaitFor([&] { return !readSome() && ::waitpid(pid, &status, WNOHANG) == pid; }));
-  ::close(terminal);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  testing::OnATerminal command(
+      REPLAY_COMMAND, {"-c", "8", "--follow", "--csv", "rows.csv", "a.log", "b.log"}, dir.path());
+  ASSERT_TRUE(command.Started());
+  EXPECT_TRUE(command.AwaitShown(", waiting", 10)) << command.Output();
+  EXPECT_NE(command.Output().find(expected), std::string::npos) << command.Output();
+  command.Signal(SIGTERM);
+  EXPECT_EQ(command.Finish(20), 0) << command.Output();
 }
 
 }  // namespace

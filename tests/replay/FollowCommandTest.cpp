@@ -5,11 +5,7 @@
 // a message on standard error) with a generous limit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -17,6 +13,7 @@
 #include "GraphSideForTests.h"
 #include "Replay.h"
 #include "ReplayTestSupport.h"
+#include "TerminalRun.h"
 #include "Version.h"
 
 namespace trevolo {
@@ -287,33 +284,13 @@ TEST(Follow, ProgressLineOnATerminalNamesTheLogAndShowsTheWait) {
   const std::string expected = "\rfollowing a.log: " + std::to_string(plain.DataLines()) +
                                " lines, " + std::to_string(blocks) + " blocks, waiting";
 
-  const char* argv[] = {REPLAY_COMMAND, "-c",       "8",     "--follow",
-                        "--csv",        "rows.csv", "a.log", nullptr};
-  int terminal = -1;
-  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    if (::chdir(dir.path().c_str()) == 0) ::execv(REPLAY_COMMAND, const_cast<char**>(argv));
-    ::_exit(127);
-  }
-  ASSERT_GT(pid, 0);
-  std::string output;
-  auto readSome = [&] {
-    pollfd p{terminal, POLLIN, 0};
-    char buffer[4096];
-    if (::poll(&p, 1, 100) <= 0) return false;
-    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
-    if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
-    return n > 0;
-  };
-  EXPECT_TRUE(WaitFor([&] {
-    readSome();
-    return output.find(expected) != std::string::npos;
-  })) << output;
-  ::kill(pid, SIGTERM);
-  int status = -1;
-  EXPECT_TRUE(WaitFor([&] { return !readSome() && ::waitpid(pid, &status, WNOHANG) == pid; }));
-  ::close(terminal);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  testing::OnATerminal command(REPLAY_COMMAND, {"-c", "8", "--follow", "--csv", "rows.csv", "a.log"},
+                               dir.path());
+  ASSERT_TRUE(command.Started());
+  EXPECT_TRUE(command.AwaitShown(expected, 20)) << command.Output();
+  command.Signal(SIGTERM);
+  EXPECT_EQ(command.Finish(20), 0) << command.Output();
+  const std::string& output = command.Output();
   const std::string erase = "\r\x1b[K";
   ASSERT_GE(output.size(), erase.size());
   EXPECT_EQ(output.substr(output.size() - erase.size()), erase) << output;

@@ -128,8 +128,7 @@ inline std::vector<std::string> FollowedRows(const std::string& firstLog, int32_
     rows.push_back(row);
   };
   replay.onProgress = [&](const Replay&) { follow.Tick(); };
-  replay.onFileEnd = [&](int fd, int64_t offset) { return follow.AtEnd(fd, offset); };
-  replay.onInputAwaited = [&](int fd) { return follow.AwaitInput(fd); };
+  replay.questions = &follow;
   replay.stopRequested = [&] { return follow.StopRequested(); };
   follow.WatchFolder(firstLog);
   ReadLogs({firstLog}, &follow, [&](const std::string& name) {

@@ -1,9 +1,6 @@
 // The progress line of the command on a terminal: what it shows within a log and after,
 // and that it is taken away at the end.
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -21,25 +18,13 @@ using testing::TempDir;
 
 using Words = std::vector<std::string>;
 
-// Reads everything the child writes to the terminal until it ends; returns its status.
+// Reads everything the command writes to the terminal until it ends; returns its status.
 int RunOnATerminal(const std::string& folder, const Words& args, std::string& output) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(REPLAY_COMMAND));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  int terminal = -1;
-  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    if (::chdir(folder.c_str()) == 0) ::execv(REPLAY_COMMAND, argv.data());
-    ::_exit(127);
-  }
-  if (pid < 0) return -1;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) output.append(buffer, n);
-  ::close(terminal);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  testing::OnATerminal command(REPLAY_COMMAND, args, folder);
+  if (!command.Started()) return -1;
+  const int status = command.Finish();
+  output = command.Output();
+  return status;
 }
 
 TEST(ProgressLine, OnATerminalIsTakenAwayAtTheEnd) {

@@ -77,8 +77,7 @@ class ReportRun {
 
 ReportRun::ReportRun(const ReportOptions& options, FollowedRun& run)
     : options_(options), analysis_(options.settings), outputs_(options), run_(run) {
-  analysis_.onFileEnd = [this](int fd, int64_t offset) { return run_.AtEnd(fd, offset); };
-  analysis_.onInputAwaited = [this](int fd) { return run_.AwaitInput(fd); };
+  analysis_.questions = &run_;
   analysis_.stopRequested = [this] { return run_.StopRequested(); };
   analysis_.onTick = [this] { run_.Tick(); };
   analysis_.onIntervalClosed = [this] { IntervalClosed(); };
@@ -186,12 +185,9 @@ void ReportRun::WatchAlarms(Clock::time_point now, IdleWait& idle) {
     run_.ClearProgress();
     report::AnnounceAlarm(event, run_.CurrentLog(), commands_ ? &*commands_ : nullptr, now);
   }
-  const auto earliest = [&](std::optional<Clock::time_point> t) {
-    if (t && (!idle.deadline || *t < *idle.deadline)) idle.deadline = t;
-  };
-  earliest(alarms_->Deadline());
+  idle.WakeBy(alarms_->Deadline());
   if (commands_) {
-    earliest(commands_->Deadline());
+    idle.WakeBy(commands_->Deadline());
     const std::vector<int> fds = commands_->Descriptors();
     idle.fds.insert(idle.fds.end(), fds.begin(), fds.end());
   }

@@ -23,7 +23,7 @@ StationAnalysis::StationAnalysis(const ReportSettings& settings)
 void StationAnalysis::ReadLog(const std::string& fileName) {
   logs_.push_back(fileName);
   log_.reader.ForceEnd = false;
-  trevolo::ReadLog(fileName, log_, *this, {.format = &format_, .questions = this});
+  trevolo::ReadLog(fileName, log_, *this, {.format = &format_, .questions = questions});
 }
 
 void StationAnalysis::Line(const DataLine& line) {

@@ -44,7 +44,7 @@ struct ReportSettings {
   std::optional<double> lengthMetres;  // the pendulum's, for the theory of its ellipse
 };
 
-class StationAnalysis : private LineSink, private ReaderQuestions {
+class StationAnalysis : private LineSink {
  public:
   explicit StationAnalysis(const ReportSettings& settings);
 
@@ -64,10 +64,9 @@ class StationAnalysis : private LineSink, private ReaderQuestions {
   std::function<void()> onIntervalClosed;
   // Every few thousand data lines, and at every tick while a line goes on for long.
   std::function<void()> onTick;
-  // As ReaderQuestions::FileEndReached and InputAwaited; without them a log ends at its end and
-  // the reader waits for a pipe itself.
-  std::function<AtFileEnd(int fd, int64_t offset)> onFileEnd;
-  std::function<InputWait(int fd)> onInputAwaited;
+  // Asked at the end of a log and when a read of a pipe would wait (a follower); none: a
+  // log ends at its end and the reader waits for a pipe itself.
+  ReaderQuestions* questions = nullptr;
   // Asked while a line goes on for long or a pipe is waited for: true ends the log there.
   std::function<bool()> stopRequested;
 
@@ -78,14 +77,6 @@ class StationAnalysis : private LineSink, private ReaderQuestions {
     if (onTick) onTick();
     return !log_.reader.ForceEnd && !(stopRequested && stopRequested());
   }
-  // ---- ReaderQuestions ----
-  AtFileEnd FileEndReached(int fd, int64_t offset) override {
-    return onFileEnd ? onFileEnd(fd, offset) : AtFileEnd::End;
-  }
-  InputWait InputAwaited(int fd) override {
-    return onInputAwaited ? onInputAwaited(fd) : InputWait::ByReader;
-  }
-
   void Take(Millis t, const LineValues& v);
   void FixPauseThreshold();
   void HandleLine(Millis t, const LineValues& v);
