@@ -1,10 +1,10 @@
 #include "ReportJson.h"
 
-#include <cmath>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
+#include "FigureText.h"
 #include "IsoText.h"
 
 namespace trevolo::report {
@@ -15,7 +15,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 Json Number(const std::optional<double>& v) {
-  return v && std::isfinite(*v) ? Json(*v) : Json(nullptr);
+  return Known(v) ? Json(*v) : Json(nullptr);
 }
 
 Json Stamp(const std::optional<Millis>& t) {

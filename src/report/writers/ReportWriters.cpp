@@ -15,7 +15,7 @@ namespace trevolo::report {
 namespace {
 
 std::string Csv(const std::optional<double>& v, int decimals) {
-  return v && std::isfinite(*v) ? fmt::format("{:.{}f}", *v, decimals) : "";
+  return Known(v) ? fmt::format("{:.{}f}", *v, decimals) : "";
 }
 std::string Csv(const std::optional<Spread>& s, int decimals) {
   return s ? Csv(std::optional<double>(s->mean), decimals) : "";
