@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <exception>
+#include <iostream>
 
 #include "IoError.h"
 
@@ -27,6 +28,13 @@ ErrorChoice ShowErrorBox(QWidget* parent, const QString& message, const QString&
   const QString choices = QStringLiteral("OK goes on; Abort ends the program.");
   box.setInformativeText(detail.isEmpty() ? choices : detail + QStringLiteral("\n\n") + choices);
   return box.exec() == QMessageBox::Abort ? ErrorChoice::EndProgram : ErrorChoice::GoOn;
+}
+
+ErrorChoice ReportOnStandardError(const QString& message, const QString& detail) {
+  std::cerr << "trevolo2212: ";
+  if (!detail.isEmpty()) std::cerr << detail.toStdString() << ": ";
+  std::cerr << message.toStdString() << '\n';
+  return ErrorChoice::GoOn;
 }
 
 bool RunGuarded(const std::function<void()>& handler, const ErrorReporter& report,

@@ -21,6 +21,10 @@ using ErrorReporter = std::function<ErrorChoice(const QString& message, const QS
 // The message box: the message, the detail, "OK" to go on and "Abort" to end the program.
 ErrorChoice ShowErrorBox(QWidget* parent, const QString& message, const QString& detail);
 
+// For when no box can be shown any more (the display gone): "trevolo2212: ", the detail and
+// the message, one line on standard error. Goes on.
+ErrorChoice ReportOnStandardError(const QString& message, const QString& detail);
+
 // Runs `handler`; an error leaving it goes to `report`. Returns false when there was one.
 bool RunGuarded(const std::function<void()>& handler, const ErrorReporter& report,
                 ErrorChoice* choice = nullptr);

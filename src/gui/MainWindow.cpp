@@ -65,6 +65,16 @@ void TFrmMain::ConnectHandlers() {
   bind(ButtOpen, &QPushButton::clicked, &TFrmMain::ButtOpenClick);
   bind(ButtProcess, &QPushButton::clicked, &TFrmMain::ButtProcessClick);
   bind(Timer, &QTimer::timeout, &TFrmMain::TimerTimer);
+  // The scale and offset texts are kept as they change, from the layout's on.
+  auto keep = [this](QLineEdit* box, std::string& text) {
+    text = box->text().toStdString();
+    connect(box, &QLineEdit::textChanged, this,
+            [&text](const QString& t) { text = t.toStdString(); });
+  };
+  for (int k = kFirstParameterTrace; k <= kLastParameterTrace; ++k) {
+    keep(TbxScale[k], scaleTexts_[k]);
+    keep(TbxOffset[k], offsetTexts_[k]);
+  }
 }
 
 void TFrmMain::Guard(const std::function<void()>& handler) {
@@ -95,6 +105,10 @@ void TFrmMain::EndFromOutside() {
     }
   }
   EndProgram();
+}
+
+int TFrmMain::EndWithoutDisplay() {
+  return RunGuarded([this] { FormDestroy(); }, ReportOnStandardError) ? 0 : 1;
 }
 
 // ---- life cycle ----
@@ -250,12 +264,7 @@ TraceVisibility TFrmMain::Visibility() const {
 // ---- display parameters ----
 
 void TFrmMain::ReadParametersFromTextBoxes() {
-  ParameterTexts scales, offsets;
-  for (int k = kFirstParameterTrace; k <= kLastParameterTrace; ++k) {
-    scales[k] = TbxScale[k]->text().toStdString();
-    offsets[k] = TbxOffset[k]->text().toStdString();
-  }
-  ParametersFromTexts(scales, offsets, store.Scale, store.Offset);
+  ParametersFromTexts(scaleTexts_, offsetTexts_, store.Scale, store.Offset);
 }
 
 void TFrmMain::WriteParametersToTextBoxes() {

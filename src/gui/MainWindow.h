@@ -35,6 +35,7 @@
 #include "LineGraph.h"
 #include "MemoBox.h"
 #include "PaintBox.h"
+#include "ParameterFile.h"
 #include "TraceStore.h"
 #include "Version.h"
 #include "WindowReading.h"
@@ -157,6 +158,11 @@ class TFrmMain : public QWidget, public WindowClient {
   // the close button does: a dialog still open is dismissed, a file being read ends at
   // once, and the window closes, so that its destruction writes the parameter file.
   void EndFromOutside();
+  // The X server is gone and the process ends now (DisplayLoss): what the window's
+  // destruction would write is written from the boxes' texts as last changed, asking
+  // nothing of a widget; a failure goes to standard error. Returns the status to end with:
+  // 0, or 1 when the parameter file could not be written.
+  int EndWithoutDisplay();
 
   // ---- WindowDisplay ----
   void ShowLine(std::string_view stamp, uint16_t Status) override;
@@ -211,6 +217,9 @@ class TFrmMain : public QWidget, public WindowClient {
   // The parameter file on disk failed to read: the boxes do not hold what it holds, so the
   // next save keeps its bytes beside it before replacing it.
   bool parameterFileUnread_ = false;
+  // The texts of the scale and offset boxes, taken at each change, so that they are known
+  // without asking the boxes (EndWithoutDisplay).
+  ParameterTexts scaleTexts_, offsetTexts_;
   bool closed_ = false;
   bool endRequested_ = false;
   QMargins fittedFrame_;  // the frame the last KeepOnScreen reckoned with

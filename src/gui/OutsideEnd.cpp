@@ -28,7 +28,9 @@ void CatchEndSignals() {
 }
 
 OutsideEnd::OutsideEnd(TFrmMain& window)
-    : window_(window), destroyedElsewhere_(window, [this] { window_.EndFromOutside(); }) {
+    : window_(window),
+      destroyedElsewhere_(window, [this] { window_.EndFromOutside(); }),
+      displayLoss_([this] { return window_.EndWithoutDisplay(); }) {
   if (const std::optional<SelfPipe>& pipe = CaughtEnds()) {
     notifier_ = std::make_unique<QSocketNotifier>(pipe->ReadDescriptor(), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { SignalsArrived(); });

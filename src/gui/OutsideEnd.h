@@ -2,11 +2,14 @@
 // The ends that come from outside the window: SIGTERM (a desktop that logs out, kill),
 // SIGHUP (the terminal gone), SIGINT (Ctrl-C), and the window destroyed by another X
 // client (xdotool windowclose). Each ends the program as the close button does, so the
-// window's destruction writes the parameter file and the status is 0.
+// window's destruction writes the parameter file and the status is 0. The X server gone
+// ends it too, as far as a close can be done without a display: the parameter file is
+// written from what the boxes last held (TFrmMain::EndWithoutDisplay).
 #include <QObject>
 #include <memory>
 
 #include "DestroyedElsewhere.h"
+#include "DisplayLoss.h"
 
 class QSocketNotifier;
 
@@ -22,8 +25,9 @@ void CatchEndSignals();
 class OutsideEnd : public QObject {
  public:
   // Ends `window` (TFrmMain::EndFromOutside) at a caught signal, or when its X window is
-  // destroyed. Needs the application; lives no longer than the window. Its going gives
-  // the signals back the handling they had before CatchEndSignals.
+  // destroyed; when the X server goes, TFrmMain::EndWithoutDisplay says the last word. Needs the
+  // application; lives no longer than the window. Its going gives the signals back the handling
+  // they had before CatchEndSignals.
   explicit OutsideEnd(TFrmMain& window);
   ~OutsideEnd() override;
 
@@ -33,6 +37,7 @@ class OutsideEnd : public QObject {
   TFrmMain& window_;
   std::unique_ptr<QSocketNotifier> notifier_;
   DestroyedElsewhere destroyedElsewhere_;
+  DisplayLoss displayLoss_;
 };
 
 }  // namespace trevolo

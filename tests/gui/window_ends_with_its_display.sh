@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The window whose X server goes (SIGTERM to Xvfb: a session that ends, a crashed server)
+# ends as its close button ends it: a scale and an offset typed into the window since the
+# start, never saved, are in Parameters.txt afterwards, and the status is 0. Once more with
+# the Open dialog up when the server goes, and once with a Parameters.txt that cannot be
+# written: then the status is 1 and standard error names the file, since no box can show
+# it any more. A real window on an Xvfb of its own per case, real keys and clicks.
+#
+#   window_ends_with_its_display.sh PROGRAM
+#
+# Without Xvfb or xdotool the test is skipped (status 77).
+set -euo pipefail
+for tool in Xvfb xdotool xwininfo; do
+  command -v "$tool" >/dev/null || { echo "window_ends_with_its_display: skipped: no $tool" >&2; exit 77; }
+done
+program="$(realpath "${1:?usage: window_ends_with_its_display.sh PROGRAM}")"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+
+source "$(dirname "$0")/x_test_support.sh"
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
+current=""  # the window of the case being run, ended when the case fails
+fail() {
+  echo "window_ends_with_its_display: $*" >&2
+  [ -z "$current" ] || kill -KILL "$current" 2>/dev/null || true
+  exit 1
+}
+client_width() { xwininfo -id "$1" | sed -n 's/.*Width: *\([0-9]*\).*/\1/p'; }
+
+# One run on a display of its own: start the window in an empty folder (with a folder in
+# the parameter file's place for UNWRITABLE), type SCALE and OFFSET into the boxes of
+# trace 2, maybe open the Open dialog, then end the X server.
+check_display_gone() {
+  local scale=$1 offset=$2 dialog=$3 unwritable=$4
+  local label="the X server gone${dialog:+ with the Open dialog up}${unwritable:+, Parameters.txt unwritable}"
+  local run="$work/run-$scale" wid status server
+  mkdir "$run"
+  [ -z "$unwritable" ] || mkdir "$run/Parameters.txt"
+
+  # A free display number, chosen by the server itself; -noreset so that the probe's
+  # connection going before Qt's does not reset it.
+  exec 3>"$run/display"
+  Xvfb -displayfd 3 -screen 0 2800x1000x24 -nolisten tcp -noreset >"$run/xvfb.log" 2>&1 &
+  server=$!
+  pids+=("$server")
+  exec 3>&-
+  await test -s "$run/display" || fail "$label: Xvfb did not start: $(cat "$run/xvfb.log")"
+  export DISPLAY=":$(cat "$run/display")"
+
+  (cd "$run" && HOME="$run" exec "$program") >"$run/out" 2>"$run/err" &
+  local window=$!
+  current=$window
+  await xdotool search --onlyvisible --name '^Trevolo_2212: ' ||
+    fail "$label: no window: $(cat "$run/err")"
+  wid="$(xdotool search --onlyvisible --name '^Trevolo_2212: ' | head -n 1)"
+  await test "$(client_width "$wid")" = 1820 || fail "$label: the window is not 1820 wide"
+
+  # The scale box of trace 2 (left 200, top 425) and its offset box (left 280, top 424).
+  xdotool mousemove --sync --window "$wid" 232 437 click 1
+  xdotool key --window "$wid" ctrl+a BackSpace
+  xdotool type --window "$wid" "$scale"
+  xdotool mousemove --sync --window "$wid" 312 436 click 1
+  xdotool key --window "$wid" ctrl+a BackSpace
+  xdotool type --window "$wid" -- "$offset"
+  # WideScreen off: the window's width changing shows that every key before the click
+  # has been handled.
+  xdotool mousemove --sync --window "$wid" 785 617 click 1
+  await test "$(client_width "$wid")" = 1020 || fail "$label: WideScreen off did not narrow it"
+  if [ -n "$dialog" ]; then
+    xdotool mousemove --sync --window "$wid" 728 388 click 1
+    await xdotool search --onlyvisible --name '^Open$' || fail "$label: no Open dialog"
+  fi
+  [ -f "$run/Parameters.txt" ] && fail "$label: Parameters.txt written before the end"
+
+  kill -TERM "$server"
+  for ((n = 0; n < 200; n++)); do kill -0 "$window" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$window" 2>/dev/null && fail "$label: still running twenty seconds after its display"
+  status=0
+  wait "$window" || status=$?
+  if [ -n "$unwritable" ]; then
+    ((status == 1)) || fail "$label: status $status, not 1: $(cat "$run/err")"
+    grep -q "^trevolo2212: .*$run/Parameters.txt" "$run/err" ||
+      fail "$label: standard error does not name the parameter file: $(cat "$run/err")"
+    echo "$label: status 1, and it said: $(grep '^trevolo2212: ' "$run/err")"
+    return
+  fi
+  ((status == 0)) || fail "$label: status $status, not 0: $(cat "$run/err")"
+  [ -f "$run/Parameters.txt" ] || fail "$label: no Parameters.txt: $(cat "$run/err")"
+  # The file's number formats: trace 2's scale on the first line, its offset on the 11th.
+  local first eleventh
+  first="$(sed -n 1p "$run/Parameters.txt")"
+  eleventh="$(sed -n 11p "$run/Parameters.txt")"
+  [ "$first" = " $scale.0000000000000000E+000" ] ||
+    fail "$label: the scale of trace 2 in Parameters.txt is '$first', not $scale"
+  [ "$eleventh" = "$offset" ] ||
+    fail "$label: the offset of trace 2 in Parameters.txt is '$eleventh', not $offset"
+  ! grep -q '^trevolo2212: ' "$run/err" || fail "$label: it said: $(cat "$run/err")"
+  echo "$label: status 0, Parameters.txt holds the typed scale $scale and offset $offset"
+}
+
+# Each case in a subshell of its own, so that one that fails does not hide the others.
+failed=0
+(check_display_gone 7 25 "" "") || failed=1
+(check_display_gone 5 -40 dialog "") || failed=1
+(check_display_gone 3 12 "" unwritable) || failed=1
+((failed == 0)) || exit 1
+echo "window_ends_with_its_display: every lost display wrote the settings"
