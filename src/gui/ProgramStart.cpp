@@ -67,8 +67,12 @@ screen needs. On a screen narrower than that (1366 pixels, say) it opens at
 the left edge with its right part off the screen; unchecking WideScreen gives
 a window 1020 pixels wide, which fits.
 
-SIGTERM, SIGHUP and SIGINT, and the window destroyed by another program, end
-it as its close does: Parameters.txt is written and the status is 0.
+SIGTERM, SIGHUP and SIGINT, the window destroyed by another program, and its
+display gone (the X server ended) end it as its close does: Parameters.txt is
+written and the status is 0; with the display gone and the file unwritable,
+one line on standard error says why and the status is 1. Started in the
+background by a script without job control, it inherits SIGINT ignored and
+keeps it so (see WHAT ENDS IT in the manual).
 Without a display the window cannot open: trevolo2212 then says so on standard
 error and ends with status 1.
 

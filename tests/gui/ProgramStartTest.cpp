@@ -162,8 +162,8 @@ TEST_P(AnswerTest, OnStandardOutputWithoutAWindow) {
           "  11     angle, degrees   traces 9 and 10      rate, direction\n",
           "in degrees per block, smoothed", "40 for 0x1000",
           // a screen narrower than the window
-          "it opens at\nthe left edge", "unchecking WideScreen",
-          "SIGTERM, SIGHUP and SIGINT"}) {
+          "it opens at\nthe left edge", "unchecking WideScreen", "SIGTERM, SIGHUP and SIGINT",
+          "display gone (the X server ended)", "inherits SIGINT ignored"}) {
       EXPECT_NE(o.out.find(needed), std::string::npos) << c.what << ": no " << needed;
     }
   } else {
@@ -207,8 +207,8 @@ TEST_F(WindowTest, ManualPageNamesEveryCaption) {
         "B trevolo2212-report\ntells how well",
         // who reads which field of a log line
         "3\tTPassCenterDiff\tread past\tread past", "11\tangle, degrees\ttraces 9 and 10",
-        "in degrees per block", "40 for bit 0x1000",
-        "opens at the screen's left edge", "SIGTERM"}) {
+        "in degrees per block", "40 for bit 0x1000", "opens at the screen's left edge", "SIGTERM",
+        "\nThe display gone\n", "inherits SIGINT ignored"}) {
     EXPECT_NE(page.find(file), std::string::npos) << "the manual page does not name " << file;
   }
 }
