@@ -2,7 +2,8 @@
 # The window whose X server goes (SIGTERM to Xvfb: a session that ends, a crashed server)
 # ends as its close button ends it: a scale and an offset typed into the window since the
 # start, never saved, are in Parameters.txt afterwards, and the status is 0. Once more with
-# the Open dialog up when the server goes, and once with a Parameters.txt that cannot be
+# the Open dialog up when the server goes, once while a log is being read (a named pipe
+# that stays silent after its first line), and once with a Parameters.txt that cannot be
 # written: then the status is 1 and standard error names the file, since no box can show
 # it any more. A real window on an Xvfb of its own per case, real keys and clicks.
 #
@@ -29,10 +30,11 @@ client_width() { xwininfo -id "$1" | sed -n 's/.*Width: *\([0-9]*\).*/\1/p'; }
 
 # One run on a display of its own: start the window in an empty folder (with a folder in
 # the parameter file's place for UNWRITABLE), type SCALE and OFFSET into the boxes of
-# trace 2, maybe open the Open dialog, then end the X server.
+# trace 2; then, by WHILE, nothing, the Open dialog opened, or a log being read; then end
+# the X server.
 check_display_gone() {
-  local scale=$1 offset=$2 dialog=$3 unwritable=$4
-  local label="the X server gone${dialog:+ with the Open dialog up}${unwritable:+, Parameters.txt unwritable}"
+  local scale=$1 offset=$2 while=$3 unwritable=$4
+  local label="the X server gone${while:+ $while}${unwritable:+, Parameters.txt unwritable}"
   local run="$work/run-$scale" wid status server
   mkdir "$run"
   [ -z "$unwritable" ] || mkdir "$run/Parameters.txt"
@@ -66,9 +68,27 @@ check_display_gone() {
   # has been handled.
   xdotool mousemove --sync --window "$wid" 785 617 click 1
   await test "$(client_width "$wid")" = 1020 || fail "$label: WideScreen off did not narrow it"
-  if [ -n "$dialog" ]; then
+  if [ -n "$while" ]; then
+    # Open (left 704, top 377): its file dialog is a second top-level window.
     xdotool mousemove --sync --window "$wid" 728 388 click 1
     await xdotool search --onlyvisible --name '^Open$' || fail "$label: no Open dialog"
+  fi
+  if [ "$while" = "while a log is read" ]; then
+    # A pipe held open by this test: the window reads its line, then waits for more.
+    mkfifo "$run/pipe.log"
+    exec 4<>"$run/pipe.log"
+    local dialog
+    dialog="$(xdotool search --onlyvisible --name '^Open$' | head -n 1)"
+    xdotool type --window "$dialog" "$run/pipe.log"
+    # Return as a real key (XTEST) to the dialog, which has the focus: sent to the dialog's
+    # window, the key's release would find it gone, and xdotool would report an X error.
+    xdotool key Return
+    await test -z "$(xdotool search --onlyvisible --name '^Open$')" || fail "$label: the dialog stays"
+    # Process (left 704, top 416); the pipe open in the window shows the reading begun.
+    xdotool mousemove --sync --window "$wid" 728 427 click 1
+    await sh -c "ls -l /proc/$window/fd | grep -q '$run/pipe.log'" ||
+      fail "$label: the window does not read the pipe"
+    echo "11.01.23 10:00:00.000  261,1401983,-6,182,351841,141,1050173,131,92,12,42" >&4
   fi
   [ -f "$run/Parameters.txt" ] && fail "$label: Parameters.txt written before the end"
 
@@ -101,7 +121,8 @@ check_display_gone() {
 # Each case in a subshell of its own, so that one that fails does not hide the others.
 failed=0
 (check_display_gone 7 25 "" "") || failed=1
-(check_display_gone 5 -40 dialog "") || failed=1
+(check_display_gone 5 -40 "with the Open dialog up" "") || failed=1
+(check_display_gone 4 33 "while a log is read" "") || failed=1
 (check_display_gone 3 12 "" unwritable) || failed=1
 ((failed == 0)) || exit 1
 echo "window_ends_with_its_display: every lost display wrote the settings"
