@@ -18,15 +18,8 @@ program="$(realpath "${1:?usage: window_ends_with_its_display.sh PROGRAM}")"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
 source "$(dirname "$0")/x_test_support.sh"
-mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR="$work/runtime"
-current=""  # the window of the case being run, ended when the case fails
-fail() {
-  echo "window_ends_with_its_display: $*" >&2
-  [ -z "$current" ] || kill -KILL "$current" 2>/dev/null || true
-  exit 1
-}
-client_width() { xwininfo -id "$1" | sed -n 's/.*Width: *\([0-9]*\).*/\1/p'; }
+test_name=window_ends_with_its_display
+own_runtime_folder
 
 # One run on a display of its own: start the window in an empty folder (with a folder in
 # the parameter file's place for UNWRITABLE), type SCALE and OFFSET into the boxes of
@@ -35,44 +28,17 @@ client_width() { xwininfo -id "$1" | sed -n 's/.*Width: *\([0-9]*\).*/\1/p'; }
 check_display_gone() {
   local scale=$1 offset=$2 while=$3 unwritable=$4
   local label="the X server gone${while:+ $while}${unwritable:+, Parameters.txt unwritable}"
-  local run="$work/run-$scale" wid status server
+  local run="$work/run-$scale" window wid status server
   mkdir "$run"
   [ -z "$unwritable" ] || mkdir "$run/Parameters.txt"
-
-  # A free display number, chosen by the server itself; -noreset so that the probe's
-  # connection going before Qt's does not reset it.
-  exec 3>"$run/display"
-  Xvfb -displayfd 3 -screen 0 2800x1000x24 -nolisten tcp -noreset >"$run/xvfb.log" 2>&1 &
-  server=$!
-  pids+=("$server")
-  exec 3>&-
-  await test -s "$run/display" || fail "$label: Xvfb did not start: $(cat "$run/xvfb.log")"
-  export DISPLAY=":$(cat "$run/display")"
-
-  (cd "$run" && HOME="$run" exec "$program") >"$run/out" 2>"$run/err" &
-  local window=$!
-  current=$window
-  await xdotool search --onlyvisible --name '^Trevolo_2212: ' ||
-    fail "$label: no window: $(cat "$run/err")"
-  wid="$(xdotool search --onlyvisible --name '^Trevolo_2212: ' | head -n 1)"
-  await test "$(client_width "$wid")" = 1820 || fail "$label: the window is not 1820 wide"
+  start_xvfb "$run"
+  start_window "$run" "$label"
 
   # The scale box of trace 2 (left 200, top 425) and its offset box (left 280, top 424).
-  xdotool mousemove --sync --window "$wid" 232 437 click 1
-  xdotool key --window "$wid" ctrl+a BackSpace
-  xdotool type --window "$wid" "$scale"
-  xdotool mousemove --sync --window "$wid" 312 436 click 1
-  xdotool key --window "$wid" ctrl+a BackSpace
-  xdotool type --window "$wid" -- "$offset"
-  # WideScreen off: the window's width changing shows that every key before the click
-  # has been handled.
-  xdotool mousemove --sync --window "$wid" 785 617 click 1
-  await test "$(client_width "$wid")" = 1020 || fail "$label: WideScreen off did not narrow it"
-  if [ -n "$while" ]; then
-    # Open (left 704, top 377): its file dialog is a second top-level window.
-    xdotool mousemove --sync --window "$wid" 728 388 click 1
-    await xdotool search --onlyvisible --name '^Open$' || fail "$label: no Open dialog"
-  fi
+  retype 232 437 "$scale"
+  retype 312 436 "$offset"
+  wide_screen_off "$label"
+  if [ -n "$while" ]; then open_dialog "$label"; fi
   if [ "$while" = "while a log is read" ]; then
     # A pipe held open by this test: the window reads its line, then waits for more.
     mkfifo "$run/pipe.log"
@@ -93,10 +59,7 @@ check_display_gone() {
   [ -f "$run/Parameters.txt" ] && fail "$label: Parameters.txt written before the end"
 
   kill -TERM "$server"
-  for ((n = 0; n < 200; n++)); do kill -0 "$window" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$window" 2>/dev/null && fail "$label: still running twenty seconds after its display"
-  status=0
-  wait "$window" || status=$?
+  await_end "$label"
   if [ -n "$unwritable" ]; then
     ((status == 1)) || fail "$label: status $status, not 1: $(cat "$run/err")"
     grep -q "^trevolo2212: .*$run/Parameters.txt" "$run/err" ||
