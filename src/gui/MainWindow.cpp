@@ -65,7 +65,7 @@ void TFrmMain::ConnectHandlers() {
   bind(ButtOpen, &QPushButton::clicked, &TFrmMain::ButtOpenClick);
   bind(ButtProcess, &QPushButton::clicked, &TFrmMain::ButtProcessClick);
   bind(Timer, &QTimer::timeout, &TFrmMain::TimerTimer);
-  // The scale and offset texts are kept as they change, from the layout's on.
+  // The scale and offset texts are kept as they change, from the layout's own texts on.
   auto keep = [this](QLineEdit* box, std::string& text) {
     text = box->text().toStdString();
     connect(box, &QLineEdit::textChanged, this,
