@@ -7,16 +7,10 @@
 #   rules_in_promtool.sh RULES TESTS [--change SED --expect-problem REGEX]
 # With --change, the rules edited by SED must fail the check with a problem matching REGEX.
 set -euo pipefail
+source "${BASH_SOURCE[0]%/*}/seen_to_fail.sh"
 rules=$1 tests=$2
 shift 2
-change='' expect=''
-while (($#)); do
-  case $1 in
-    --change) change=$2; shift 2 ;;
-    --expect-problem) expect=$2; shift 2 ;;
-    *) echo "unknown argument $1" >&2; exit 2 ;;
-  esac
-done
+ReadSeenToFailOptions "$@"
 if ! command -v promtool >/dev/null; then
   echo "promtool is not installed (Debian's prometheus): the alerting rules are not checked"
   exit 77
@@ -35,17 +29,12 @@ cleanup() {
 }
 trap cleanup EXIT
 # promtool finds the rules beside the test file, under the name the tests give.
-sed "$change" "$rules" >"$dir/trevolo2212-report.rules.yml"
-if [[ -n $change ]] && cmp -s "$rules" "$dir/trevolo2212-report.rules.yml"; then
-  echo "the change did not apply"
-  exit 1
-fi
+ChangedCopy "$rules" "$dir/trevolo2212-report.rules.yml"
 cp "$tests" "$dir/rules.test.yml"
 
-# The series node_exporter 1.5 gives for the file trevolo-hall.prom of a folder, as one line
-# of its /metrics; nothing where it is missing or does not answer.
+# The series node_exporter gives for the file trevolo-hall.prom of a folder, as one line of
+# its /metrics.
 ExporterMtimeSeries() {
-  command -v prometheus-node-exporter >/dev/null || return 0
   mkdir "$dir/textfile"
   printf '# HELP trevolo_catching_up 1 until the logs are caught up with\n# TYPE trevolo_catching_up gauge\ntrevolo_catching_up{station="hall"} 0\n' \
     >"$dir/textfile/trevolo-hall.prom"
@@ -73,18 +62,21 @@ ExporterMtimeSeries() {
   return 1
 }
 
-problems=()
 out=$(promtool check rules "$dir/trevolo2212-report.rules.yml" 2>&1) || problems+=("promtool check rules: $out")
 if ((${#problems[@]} == 0)); then
   out=$(cd "$dir" && promtool test rules rules.test.yml 2>&1) || problems+=("promtool test rules: $out")
 fi
 
-# In this shell, not a subshell of its own, so that the exit's cleanup knows the exporter.
-ExporterMtimeSeries >"$dir/series"
-series=$(<"$dir/series")
-if [[ -z $series ]]; then
+series=''
+if ((${#problems[@]} == 0)) && ! command -v prometheus-node-exporter >/dev/null; then
   echo "prometheus-node-exporter is not installed: the rules are not tried on its own series"
 elif ((${#problems[@]} == 0)); then
+  # In this shell, not a subshell of its own, so that the exit's cleanup knows the exporter.
+  ExporterMtimeSeries >"$dir/series"
+  series=$(<"$dir/series")
+  [[ -n $series ]] || problems+=("node_exporter gives no node_textfile_mtime_seconds for trevolo-hall.prom")
+fi
+if [[ -n $series ]]; then
   # The name and labels exactly as node_exporter wrote them; the value is the test's own, as
   # promtool's clock starts at 0.
   name_and_labels=${series% *}
@@ -112,22 +104,6 @@ EOF
     problems+=("on node_exporter's own series $name_and_labels: $out")
 fi
 
-if [[ -n $expect ]]; then
-  if ((${#problems[@]} == 0)); then
-    echo "the check found no problem; expected one matching: $expect"
-    exit 1
-  fi
-  if ! printf '%s\n' "${problems[@]}" | grep -Eq -- "$expect"; then
-    printf 'expected a problem matching %s, got:\n' "$expect"
-    printf '  %s\n' "${problems[@]}"
-    exit 1
-  fi
-  echo "found as expected: $expect"
-  exit 0
-fi
-if ((${#problems[@]})); then
-  printf '%s\n' "${problems[@]}"
-  exit 1
-fi
-echo "the alerting rules pass promtool check rules and promtool test rules"
-[[ -z $series ]] || echo "and the stale-file rule names station hall on the series of node_exporter: $name_and_labels"
+messages=("the alerting rules pass promtool check rules and promtool test rules")
+[[ -z $series ]] || messages+=("and the stale-file rule names station hall on the series of node_exporter: $name_and_labels")
+Verdict "${messages[@]}"
