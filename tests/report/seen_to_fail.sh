@@ -30,7 +30,7 @@ Verdict() {
   if [[ -n $expect ]]; then
     for p in "${problems[@]}"; do
       if grep -Eq -- "$expect" <<<"$p"; then
-        echo "failed as expected: $expect"
+        echo "failed as expected: $(grep -Em 1 -- "$expect" <<<"$p")"
         exit 0
       fi
     done
