@@ -5,16 +5,10 @@
 # is enabled, started or written outside a folder of its own.
 #   service_unit.sh UNIT DOC [--change SED --expect-problem REGEX]
 set -euo pipefail
+source "${BASH_SOURCE[0]%/*}/seen_to_fail.sh"
 unit=$1 doc=$2
 shift 2
-change='' expect=''
-while (($#)); do
-  case $1 in
-    --change) change=$2; shift 2 ;;
-    --expect-problem) expect=$2; shift 2 ;;
-    *) echo "unknown argument $1" >&2; exit 2 ;;
-  esac
-done
+ReadSeenToFailOptions "$@"
 if ! command -v systemd-analyze >/dev/null; then
   echo "systemd-analyze is not installed: the unit is not checked"
   exit 77
@@ -23,13 +17,8 @@ dir=$(mktemp -d /tmp/trevolo-unit-XXXXXX)
 trap 'rm -rf "$dir"' EXIT
 name=$(basename "$unit")
 instance="${name%@.service}@station.service"
-sed "$change" "$unit" >"$dir/$instance"
-if [[ -n $change ]] && cmp -s "$unit" "$dir/$instance"; then
-  echo "the change did not apply"
-  exit 1
-fi
+ChangedCopy "$unit" "$dir/$instance"
 
-problems=()
 # The manual page it names is checked with the package, where it is installed.
 status=0
 out=$(systemd-analyze verify --man=no "$dir/$instance" 2>&1) || status=$?
@@ -44,18 +33,4 @@ doc, unit = (open(p, encoding='utf-8').read() for p in sys.argv[1:])
 sys.exit(0 if '```ini\n' + unit + '```\n' in doc else 1)
 PY
 
-if [[ -n $expect ]]; then
-  for p in "${problems[@]}"; do
-    if grep -Eq -- "$expect" <<<"$p"; then
-      echo "failed as expected: $p"
-      exit 0
-    fi
-  done
-  echo "expected a problem matching $expect, saw: ${problems[*]:-none}"
-  exit 1
-fi
-if ((${#problems[@]})); then
-  printf '%s\n' "${problems[@]}"
-  exit 1
-fi
-echo "$name verified as $instance by systemd-analyze, shown whole in $(basename "$doc")"
+Verdict "$name verified as $instance by systemd-analyze, shown whole in $(basename "$doc")"
