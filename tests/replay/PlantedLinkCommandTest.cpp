@@ -109,7 +109,9 @@ TEST(ReplayPlantedLinkWhileFollowing, FailsThatRewriteAndLeavesTheLinkedFileAlon
       60))
       << command.Errors();
   const testing::CommandResult r = command.Stop(SIGTERM);
-  EXPECT_EQ(testing::FileText(folder.victim), testing::kPrecious);
+  const std::string victim = testing::FileText(folder.victim);
+  EXPECT_TRUE(victim == testing::kPrecious) << "the linked file now holds " << victim.size()
+                                            << " bytes, from " << victim.substr(0, 4);
   EXPECT_NE(r.err.find("shared/graph.png: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("denied"), std::string::npos) << r.err;
   EXPECT_TRUE(std::filesystem::is_symlink(picture));
