@@ -24,20 +24,18 @@ using testing::TempDir;
 
 struct ReplayLinkCase {
   const char* name;
-  const char* option;  // the output through the link "shared/out"
-  mode_t sharedMode;
-  uid_t linkOwner;     // kOtherUser, or 0 for the caller
-  bool folderOfTheLinksOwner;
+  const char* option;  // the output through the link "shared/out" to the victim
+  testing::LinkStage stage;
   bool refused;
 };
 
 // clang-format off
 const ReplayLinkCase kCases[] = {
-  {"AnotherUsersLinkForTheRows", "--csv", 01777, kOtherUser, false, true},
-  {"AnotherUsersLinkForThePicture", "--png", 01777, kOtherUser, false, true},
-  {"TheCallersOwnLink", "--csv", 01777, 0, false, false},
-  {"ALinkOfTheFoldersOwner", "--csv", 01777, kOtherUser, true, false},
-  {"AnotherUsersLinkInAFolderThatIsNotSticky", "--png", 0777, kOtherUser, false, false},
+  {"AnotherUsersLinkForTheRows", "--csv", {01777, kOtherUser}, true},
+  {"AnotherUsersLinkForThePicture", "--png", {01777, kOtherUser}, true},
+  {"TheCallersOwnLink", "--csv", {01777, 0}, false},
+  {"ALinkOfTheFoldersOwner", "--csv", {01777, kOtherUser, true}, false},
+  {"AnotherUsersLinkInAFolderThatIsNotSticky", "--png", {0777, kOtherUser}, false},
 };
 // clang-format on
 
@@ -50,13 +48,8 @@ class ReplayPlantedLinkTest : public ::testing::TestWithParam<ReplayLinkCase> {}
 TEST_P(ReplayPlantedLinkTest, IsRefusedBeforeReadingOnlyWhereAnyoneCouldHavePlantedIt) {
   const ReplayLinkCase& c = GetParam();
   TempDir dir;
-  const SharedFolder folder = testing::MakeSharedFolder(dir, c.sharedMode);
-  if (c.folderOfTheLinksOwner && ::chown(folder.shared.c_str(), kOtherUser, kOtherUser) != 0) {
-    GTEST_SKIP() << "cannot hand the folder to another user";
-  }
-  ::chmod(folder.shared.c_str(), c.sharedMode);
-  const uid_t owner = c.linkOwner == 0 ? ::geteuid() : c.linkOwner;
-  if (auto why = testing::PlantLink(folder.victim, folder.shared + "/out", owner)) {
+  SharedFolder folder;
+  if (auto why = testing::StageSharedLink(dir, c.stage, dir / "victim.txt", folder)) {
     GTEST_SKIP() << *why;
   }
   dir.Write("day.log", testing::GeneratedLog(600, 91, 6));
@@ -66,10 +59,7 @@ TEST_P(ReplayPlantedLinkTest, IsRefusedBeforeReadingOnlyWhereAnyoneCouldHavePlan
   const std::string victim = testing::FileText(folder.victim);
   if (c.refused) {
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, std::string("trevolo2212-replay: ") + c.option +
-                         " 'shared/out': the symbolic link 'shared/out' is not followed: it lies "
-                         "in a sticky folder that anyone may write, and neither this user nor "
-                         "the folder's owner owns it\n");
+    EXPECT_EQ(r.err, testing::RefusedLinkMessage("trevolo2212-replay", c.option));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(victim, testing::kPrecious);
     EXPECT_EQ(testing::Joined(testing::FolderEntries(dir.path())), "day.log,shared,victim.txt");

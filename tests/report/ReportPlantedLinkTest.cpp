@@ -26,38 +26,23 @@ struct ReportLinkCase {
   const char* name;
   const char* option;  // the output through the link "shared/out"
   const char* target;  // where the link leads, in the test's folder
-  mode_t sharedMode;
-  uid_t linkOwner;  // kOtherUser, or 0 for the caller
-  bool folderOfTheLinksOwner;
+  testing::LinkStage stage;
   bool refused;
 };
 
 // clang-format off
 const ReportLinkCase kCases[] = {
   // The issue's own run: root's file, mode 0600, would receive the JSON.
-  {"AnotherUsersLinkForTheJson", "--json", "victim.txt", 01777, kOtherUser, false, true},
-  {"AnotherUsersLinkThatLeadsNowhereYet", "--metrics", "made.prom", 01777, kOtherUser, false, true},
-  {"TheCallersOwnLink", "--json", "victim.txt", 01777, 0, false, false},
-  {"ALinkOfTheFoldersOwner", "--csv", "victim.txt", 01777, kOtherUser, true, false},
-  {"AnotherUsersLinkInAFolderThatIsNotSticky", "--json", "victim.txt", 0777, kOtherUser, false,
-   false},
+  {"AnotherUsersLinkForTheJson", "--json", "victim.txt", {01777, kOtherUser}, true},
+  {"AnotherUsersLinkThatLeadsNowhereYet", "--metrics", "made.prom", {01777, kOtherUser}, true},
+  {"TheCallersOwnLink", "--json", "victim.txt", {01777, 0}, false},
+  {"ALinkOfTheFoldersOwner", "--csv", "victim.txt", {01777, kOtherUser, true}, false},
+  {"AnotherUsersLinkInAFolderThatIsNotSticky", "--json", "victim.txt", {0777, kOtherUser}, false},
 };
 // clang-format on
 
 void PrintTo(const ReportLinkCase& c, std::ostream* os) {
   *os << c.name;
-}
-
-// Makes "shared" and the victim in `dir` and plants "shared/out" -> `target`; why that could
-// not be done, or nothing.
-std::optional<std::string> Stage(const TempDir& dir, const ReportLinkCase& c, SharedFolder& folder) {
-  folder = testing::MakeSharedFolder(dir, c.sharedMode);
-  if (c.folderOfTheLinksOwner && ::chown(folder.shared.c_str(), kOtherUser, kOtherUser) != 0) {
-    return "cannot hand the folder to another user";
-  }
-  ::chmod(folder.shared.c_str(), c.sharedMode);
-  const uid_t owner = c.linkOwner == 0 ? ::geteuid() : c.linkOwner;
-  return testing::PlantLink(dir / c.target, folder.shared + "/out", owner);
 }
 
 class ReportPlantedLinkTest : public ::testing::TestWithParam<ReportLinkCase> {};
@@ -66,7 +51,9 @@ TEST_P(ReportPlantedLinkTest, IsRefusedBeforeReadingOnlyWhereAnyoneCouldHavePlan
   const ReportLinkCase& c = GetParam();
   TempDir dir;
   SharedFolder folder;
-  if (auto why = Stage(dir, c, folder)) GTEST_SKIP() << *why;
+  if (auto why = testing::StageSharedLink(dir, c.stage, dir / c.target, folder)) {
+    GTEST_SKIP() << *why;
+  }
   std::vector<std::string> logs;
   testing::WritePendulum(dir, "--hours 2 --rate 11 --noise 1", logs);
   std::filesystem::remove(dir / "truth.txt");
@@ -76,10 +63,7 @@ TEST_P(ReportPlantedLinkTest, IsRefusedBeforeReadingOnlyWhereAnyoneCouldHavePlan
   const std::string victim = testing::FileText(folder.victim);
   if (c.refused) {
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, std::string("trevolo2212-report: ") + c.option +
-                         " 'shared/out': the symbolic link 'shared/out' is not followed: it lies "
-                         "in a sticky folder that anyone may write, and neither this user nor "
-                         "the folder's owner owns it\n");
+    EXPECT_EQ(r.err, testing::RefusedLinkMessage("trevolo2212-report", c.option));
     EXPECT_EQ(r.out, "") << "the summary comes from reading the log";
     EXPECT_EQ(victim, testing::kPrecious);
     EXPECT_FALSE(std::filesystem::exists(dir / "made.prom"));

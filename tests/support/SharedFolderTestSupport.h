@@ -49,4 +49,33 @@ inline std::optional<std::string> PlantLink(const std::string& target, const std
   return std::nullopt;
 }
 
+// All of standard error when `command` refuses the output `option` through "shared/out".
+inline std::string RefusedLinkMessage(const std::string& command, const std::string& option) {
+  return command + ": " + option +
+         " 'shared/out': the symbolic link 'shared/out' is not followed: it lies in a sticky "
+         "folder that anyone may write, and neither this user nor the folder's owner owns it\n";
+}
+
+// How a command's case puts the link "shared/out" in place.
+struct LinkStage {
+  mode_t sharedMode;
+  uid_t linkOwner;  // kOtherUser, or 0 for the caller
+  bool folderOfTheLinksOwner = false;
+};
+
+// Makes the shared folder in `dir` into `folder` and plants "shared/out" -> `target` as
+// `stage` says. Nothing when that worked, else why it could not be staged.
+inline std::optional<std::string> StageSharedLink(const TempDir& dir, const LinkStage& stage,
+                                                  const std::string& target, SharedFolder& folder) {
+  folder = MakeSharedFolder(dir, stage.sharedMode);
+  if (stage.folderOfTheLinksOwner) {
+    if (::chown(folder.shared.c_str(), kOtherUser, kOtherUser) != 0) {
+      return "cannot hand the folder to another user";
+    }
+    ::chmod(folder.shared.c_str(), stage.sharedMode);  // chown took the sticky bit
+  }
+  const uid_t owner = stage.linkOwner == 0 ? ::geteuid() : stage.linkOwner;
+  return PlantLink(target, folder.shared + "/out", owner);
+}
+
 }  // namespace trevolo::testing
