@@ -172,7 +172,7 @@ struct LinkCase {
   mode_t sharedMode;
   // Puts the links in place; why it cannot, or nothing. `dir` holds "shared" and the victim.
   std::function<std::optional<std::string>(const TempDir& dir, const SharedFolder& f)> stage;
-  const char* output;  // written, in `dir`
+  const char* output;       // written, in `dir`
   const char* refusedLink;  // the link named, in `dir`; empty when the way is followed
   const char* result;
   const char* victim;
@@ -184,8 +184,8 @@ std::optional<std::string> StrangersLinkToVictim(const TempDir&, const SharedFol
 
 TEST(PlantedLink, IsFollowedOnlyWhereTheKernelsRuleWouldFollowIt) {
   const LinkCase cases[] = {
-      {"another user's link in a sticky folder anyone may write", 01777,
-       StrangersLinkToVictim, "shared/out.txt", "shared/out.txt", "Access denied", "precious"},
+      {"another user's link in a sticky folder anyone may write", 01777, StrangersLinkToVictim,
+       "shared/out.txt", "shared/out.txt", "Access denied", "precious"},
       {"another user's link there that leads nowhere yet", 01777,
        [](const TempDir& d, const SharedFolder& f) {
          return PlantLink(d / "made.txt", f.shared + "/out.txt", kOtherUser);
@@ -216,8 +216,8 @@ TEST(PlantedLink, IsFollowedOnlyWhereTheKernelsRuleWouldFollowIt) {
          return PlantLink(f.victim, f.shared + "/out.txt", kOtherUser);
        },
        "shared/out.txt", "", "written", "new text"},
-      {"another user's link in a folder anyone may write, not sticky", 0777,
-       StrangersLinkToVictim, "shared/out.txt", "", "written", "new text"},
+      {"another user's link in a folder anyone may write, not sticky", 0777, StrangersLinkToVictim,
+       "shared/out.txt", "", "written", "new text"},
       {"another user's link in a sticky folder only its owner may write", 01755,
        StrangersLinkToVictim, "shared/out.txt", "", "written", "new text"},
   };

@@ -56,9 +56,8 @@ TEST_F(SettingsLinkTest, ALinkAnyoneCouldHavePlantedIsNotSavedThrough) {
     Stop();  // and the save at the close
     EXPECT_EQ(messages.join("|").toStdString(), c.messages);
     if (!c.savedThrough) {
-      EXPECT_EQ(details.join("|").toStdString(), Path(kParameterFileName) + "|" +
-                                                     Path("LastPath") + "|" +
-                                                     Path(kParameterFileName));
+      EXPECT_EQ(details.join("|").toStdString(),
+                Path(kParameterFileName) + "|" + Path("LastPath") + "|" + Path(kParameterFileName));
     }
     EXPECT_EQ(testing::ReadBytes(parameterTarget) == parameters, !c.savedThrough);
     EXPECT_EQ(testing::ReadBytes(lastPathTarget),

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,8 +99,8 @@ TEST(ReplayPlantedLinkWhileFollowing, FailsThatRewriteAndLeavesTheLinkedFileAlon
       << command.Errors();
   const testing::CommandResult r = command.Stop(SIGTERM);
   const std::string victim = testing::FileText(folder.victim);
-  EXPECT_TRUE(victim == testing::kPrecious) << "the linked file now holds " << victim.size()
-                                            << " bytes, from " << victim.substr(0, 4);
+  EXPECT_TRUE(victim == testing::kPrecious)
+      << "the linked file now holds " << victim.size() << " bytes, from " << victim.substr(0, 4);
   EXPECT_NE(r.err.find("shared/graph.png: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("denied"), std::string::npos) << r.err;
   EXPECT_TRUE(std::filesystem::is_symlink(picture));

@@ -92,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(ReportOutputs, ReportPlantedLinkTest, ::testing::Values
 TEST(ReportPlantedLinkWhileFollowing, IsReplacedByTheNextRewriteAndTheLinkedFileStaysAlone) {
   TempDir dir;
   const SharedFolder folder = testing::MakeSharedFolder(dir);
-  const std::vector<std::string> lines = testing::PendulumLines(dir, "--hours 3 --rate 11 --noise 1");
+  const std::vector<std::string> lines =
+      testing::PendulumLines(dir, "--hours 3 --rate 11 --noise 1");
   const std::size_t half = lines.size() / 2;
   dir.Write("a.log", testing::Join(lines, 0, half));
   Words args{"--follow", "--every", "1", "--json", "shared/r.json"};
@@ -100,8 +101,9 @@ TEST(ReportPlantedLinkWhileFollowing, IsReplacedByTheNextRewriteAndTheLinkedFile
   args.push_back("a.log");
   testing::RunningReport report(args, dir);
   const std::string json = folder.shared + "/r.json";
-  ASSERT_TRUE(testing::WaitFor([&] { return testing::JsonLines(json) == testing::DataLines(lines, half); }))
-      << report.Errors();
+  ASSERT_TRUE(testing::WaitFor([&] {
+    return testing::JsonLines(json) == testing::DataLines(lines, half);
+  })) << report.Errors();
 
   std::filesystem::remove(json);
   if (auto why = testing::PlantLink(folder.victim, json, kOtherUser)) GTEST_SKIP() << *why;
