@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "FileReplacement.h"
+#include "PrettyName.h"
+
 namespace trevolo {
 namespace {
 
@@ -61,6 +64,19 @@ std::string SameFileRefusal(const std::vector<std::string>& logs, std::vector<Fi
   if (summaryOnStandardOutput) files.push_back({"-", "the summary"});
   for (FileUse& file : AsFileUses(outputs)) files.push_back(std::move(file));
   return SameFileClash(inputs, files);
+}
+
+std::string PlantedLinkRefusal(const std::vector<CommandOutput>& outputs) {
+  for (const CommandOutput& output : outputs) {
+    if (output.name == "-") continue;
+    if (const std::optional<std::string> link = LinkNotToFollow(output.name)) {
+      return std::string(OptionOf(output.kind)) + " " + QuotedName(output.name) +
+             ": the symbolic link " + QuotedName(*link) +
+             " is not followed: it lies in a sticky folder that anyone may write, and "
+             "neither this user nor the folder's owner owns it";
+    }
+  }
+  return {};
 }
 
 }  // namespace trevolo

@@ -8,7 +8,9 @@
 //   2. answers --help and --version;
 //   3. refuses an output that is one of the inputs, another output, or where the summary
 //      goes (SameFile.h), status 2, before anything is read or written;
-//   4. runs the command.
+//   4. refuses an output that leads through a symbolic link anyone could have planted
+//      (LinkNotToFollow, FileReplacement.h), status 2, before anything is read or written;
+//   5. runs the command.
 //
 // An output is known by its kind; only messages name it by the option that names it.
 #include <functional>
@@ -66,6 +68,10 @@ std::string SameFileRefusal(const std::vector<std::string>& logs, std::vector<Fi
                             const std::vector<CommandOutput>& outputs,
                             bool summaryOnStandardOutput);
 
+// Before anything is read or written: a message naming an output and the link on its way
+// that is not followed; empty when there is none.
+std::string PlantedLinkRefusal(const std::vector<CommandOutput>& outputs);
+
 // Step 1 alone: the words (without the program name) into `options`; the first error, or
 // empty when every word made sense.
 template <typename Options>
@@ -79,7 +85,7 @@ std::string ParseCommandWords(const CommandDescription<Options>& command,
   return error;
 }
 
-// The whole command: steps 1 to 4, `run` being the command's own work. Returns the exit
+// The whole command: steps 1 to 5, `run` being the command's own work. Returns the exit
 // status: 0 done, 1 a file failed, 2 wrong usage.
 template <typename Options>
 int RunCommand(const CommandDescription<Options>& command, int argc, char** argv,
@@ -101,6 +107,11 @@ int RunCommand(const CommandDescription<Options>& command, int argc, char** argv
                       command.summaryOnStandardOutput);
   if (!clash.empty()) {
     Report(command.name, clash);
+    return 2;
+  }
+  const std::string planted = PlantedLinkRefusal(command.outputs(options));
+  if (!planted.empty()) {
+    Report(command.name, planted);
     return 2;
   }
   return run(options);

@@ -22,6 +22,8 @@ OutputFile::OutputFile(const std::string& name, bool inPlace) : name_(name) {
     file_ = FileDescriptor(STDOUT_FILENO);
     return;
   }
+  // Before any open: the plain open below would follow a planted link too.
+  RefuseLinkNotToFollow(name);
   struct stat old {};
   const bool existing = ::stat(name.c_str(), &old) == 0;
   if (!existing && errno != ENOENT) throw IoErrorFromErrno(errno);

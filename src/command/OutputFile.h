@@ -5,7 +5,8 @@
 // A file that a run replaces (a regular file, or a name not taken yet) is replaced by the
 // program's one rule (FileReplacement.h): written into a fresh file beside it, which
 // Close() flushes to the disk and Commit() renames over it once the run has succeeded; a
-// symbolic link stays a link. Until then the earlier file stays as it was; a failed run removes the
+// symbolic link stays a link, unless anyone could have planted it (LinkNotToFollow, refused
+// like a file that may not be written). Until then the earlier file stays as it was; a failed run removes the
 // fresh file again, and so does a run ended by any signal whose default ends the process
 // (Signals.h). So a reader of the file (a web server, a followed run's watcher) only ever
 // sees it whole. A file with other hard links, or one whose folder may not be written, is

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <deque>
 #include <filesystem>
 
 #include "IoError.h"
@@ -44,9 +45,85 @@ void SyncFolder(const std::string& folder) {
   ::close(fd);
 }
 
+// The parts of a path between its slashes, empty ones and "." left out.
+std::deque<std::string> PartsOf(const std::string& path) {
+  std::deque<std::string> parts;
+  for (std::size_t at = 0; at <= path.size();) {
+    std::size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    std::string part = path.substr(at, slash - at);
+    if (!part.empty() && part != ".") parts.push_back(std::move(part));
+    at = slash + 1;
+  }
+  return parts;
+}
+
+// `path` (as spelled: "" for the working folder) and one more part.
+std::string Joined(const std::string& path, const std::string& part) {
+  if (path.empty()) return part;
+  return path.back() == '/' ? path + part : path + "/" + part;
+}
+
+// The folder above `path`. Every part of `path` is a folder and no link (links are resolved
+// as they are met), so cutting the last part is where ".." leads, but for "..", which can
+// only grow.
+std::string FolderAbove(const std::string& path) {
+  if (path == "/") return path;
+  const std::size_t slash = path.rfind('/');
+  const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (path.empty() || last == "..") return Joined(path, "..");
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The kernel's rule for a link in `folder`.
+bool MayFollow(const struct stat& link, const struct stat& folder) {
+  const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+  return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
 }  // namespace
 
 void (*g_freshFileMade)() = nullptr;
+
+std::optional<std::string> LinkNotToFollow(const std::string& name) {
+  std::deque<std::string> rest = PartsOf(name);
+  std::string done = name.rfind('/', 0) == 0 ? "/" : "";
+  // No further than the system follows before it gives up with ELOOP; whatever stops the
+  // walk early (a part not there, a folder that may not be searched) stops the open too.
+  for (int hops = 0; !rest.empty() && hops <= 40;) {
+    const std::string part = std::move(rest.front());
+    rest.pop_front();
+    if (part == "..") {
+      done = FolderAbove(done);
+      continue;
+    }
+    const std::string path = Joined(done, part);
+    // The kernel's own links there lead to descriptors, not to names.
+    if (path == "/proc") return std::nullopt;
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0) return std::nullopt;
+    if (!S_ISLNK(entry.st_mode)) {
+      done = path;
+      continue;
+    }
+    struct stat folder {};
+    if (::stat(done.empty() ? "." : done.c_str(), &folder) != 0) return std::nullopt;
+    if (!MayFollow(entry, folder)) return path;
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(path, error).string();
+    if (error) return std::nullopt;
+    ++hops;
+    std::deque<std::string> led = PartsOf(target);
+    rest.insert(rest.begin(), led.begin(), led.end());
+    if (target.rfind('/', 0) == 0) done.assign(1, '/');
+  }
+  return std::nullopt;
+}
+
+void RefuseLinkNotToFollow(const std::string& name) {
+  if (LinkNotToFollow(name)) throw IoErrorFromErrno(EACCES);
+}
 
 SaveSystemCalls& SaveSystemCallsForTesting() {
   return g_saveCalls;
@@ -54,6 +131,7 @@ SaveSystemCalls& SaveSystemCallsForTesting() {
 
 std::optional<std::string> FileToReplace(const std::string& name) {
   namespace fs = std::filesystem;
+  RefuseLinkNotToFollow(name);
   fs::path path = name;
   std::error_code error;
   // As many links in a row as the system itself follows before it gives up with ELOOP.

@@ -10,7 +10,8 @@
 // after the rename cannot leave an empty file behind.
 //
 // A symbolic link stays a link: the file it leads to receives the bytes, and is created
-// when it does not exist yet.
+// when it does not exist yet; but not a link that anyone could have planted (below,
+// LinkNotToFollow), which is refused.
 //
 // Where a rename would undo what the user set up, the file is rewritten in place instead,
 // with every write, the flush and the close checked all the same:
@@ -43,10 +44,25 @@ class FreshFileList {
   virtual void Unlist(int entry) = 0;
 };
 
+// A symbolic link on the way to `name` that the program does not follow: one in a sticky
+// folder that anyone may write (/tmp, a shared drop folder), owned by neither the process
+// (its effective user) nor the folder's owner. Anyone could have planted such a link, to
+// make the program write a file only its own user may (the rule of the kernel's
+// fs.protected_symlinks, which the program must keep itself: FileToReplace follows the
+// links without the kernel). Every link on the way counts, of the folders as of the file,
+// and so does a link that leads nowhere yet. Returns the link's name, spelled from `name`
+// up to it (a link reached through another is named by where that one led); nothing when
+// every link may be followed.
+std::optional<std::string> LinkNotToFollow(const std::string& name);
+
+// Throws IoError (EACCES, "Access denied", as the kernel refuses such a link) when
+// LinkNotToFollow finds one.
+void RefuseLinkNotToFollow(const std::string& name);
+
 // The file a replacement writes: `name`, or where its symbolic links lead. Nothing when the
 // way leads through /proc, where a process's own descriptors live (/dev/stdout,
 // /proc/self/fd/1): what is meant there is the file open now, which only a plain open
-// reaches.
+// reaches. A link the program does not follow (above) throws IoError.
 std::optional<std::string> FileToReplace(const std::string& name);
 
 class FileReplacement {

@@ -15,7 +15,8 @@ namespace trevolo {
 
 // Saves `fileName` in one step, by the program's one rule for replacing a file
 // (FileReplacement.h): written beside, flushed to the disk, renamed over; a symbolic link
-// stays a link; a file with other hard links, or one in a folder that may not be written,
+// stays a link, but one that anyone could have planted is refused ("Access denied", as the
+// kernel's protected_symlinks would); a file with other hard links, or one in a folder that may not be written,
 // is rewritten in place. A failure leaves the previous file whole, except part way through
 // such a rewrite in place.
 //

@@ -46,7 +46,9 @@ the last log is read.
 
 An output that is the same file as a log, the parameter file or the other
 output (under another name, through a link, or as standard output) is refused
-with exit status 2 before anything is read or written.
+with exit status 2 before anything is read or written. So is one that leads
+through a symbolic link in a sticky folder anyone may write (/tmp) that belongs
+to neither you nor the folder's owner: anyone could have planted it there.
 
 A file output is written beside its final name and renamed over it only when
 the run succeeded, so a failed or interrupted run (an output that cannot be

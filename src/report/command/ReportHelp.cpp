@@ -96,11 +96,13 @@ library (dygraphs, from the package libjs-dygraphs) is put into it when it is
 written, and nothing is loaded from elsewhere.
 
 An output that is the same file as a log, another output or standard output is
-refused with exit status 2 before anything is read. Each output is written
-beside its final name and renamed over it once every output is whole, so a
-failed or interrupted run leaves the earlier files as they were. A log that
-cannot be read is reported and the others are still read; the outputs then hold
-the others.
+refused with exit status 2 before anything is read; so is one that leads
+through a symbolic link in a sticky folder anyone may write (/tmp) that belongs
+to neither you nor the folder's owner: anyone could have planted it there.
+Each output is written beside its final name and renamed over it once every
+output is whole, so a failed or interrupted run leaves the earlier files as
+they were. A log that cannot be read is reported and the others are still
+read; the outputs then hold the others.
 
 While the logs are read, a progress line (logs done, lines per second) is shown
 on standard error when that is a terminal.
@@ -110,7 +112,7 @@ Exit status:
   1  a log could not be read (it is reported with its name, and the other logs
      are still read), an output could not be written, or not one time stamp
      could be read (the message names the format)
-  2  wrong usage, or an output that is also an input
+  2  wrong usage, an output that is also an input, or one through such a link
 )";
 
 }  // namespace
