@@ -65,15 +65,18 @@ TEST_P(StationOption, TakesANameOfTheRuleAndRefusesAnyOther) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Report, StationOption,
-    ::testing::Values(NameCase{"hall", true}, NameCase{"x", true},
-                      NameCase{"Tower.2_north-side", true}, NameCase{std::string(64, 'a'), true},
-                      NameCase{"...", true}, NameCase{"", false},
-                      NameCase{std::string(65, 'a'), false}, NameCase{"Hall 2", false},
-                      NameCase{"hall/2", false}, NameCase{"S\xC3\xBC" "d", false},
-                      NameCase{"a\"b", false}, NameCase{"hall\n", false}),
-    [](const auto& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Report, StationOption,
+                         ::testing::Values(NameCase{"hall", true}, NameCase{"x", true},
+                                           NameCase{"Tower.2_north-side", true},
+                                           NameCase{std::string(64, 'a'), true},
+                                           NameCase{"...", true}, NameCase{"", false},
+                                           NameCase{std::string(65, 'a'), false},
+                                           NameCase{"Hall 2", false}, NameCase{"hall/2", false},
+                                           NameCase{"S\xC3\xBC"
+                                                    "d",
+                                                    false},
+                                           NameCase{"a\"b", false}, NameCase{"hall\n", false}),
+                         [](const auto& info) { return std::to_string(info.index); });
 
 // Without --station: the folder of the last log, from its real path, said before the
 // reading; standard input is "stdin".
@@ -101,16 +104,15 @@ TEST_P(StationFromTheFolder, IsNamedAndSaidSo) {
   std::string input;
   if (std::string(c.folder).empty()) input = dir / "logs/hall/pendulum.log";
   // RunCommand starts in the test's folder; a case that starts below it goes there first.
-  Words args{"-c", "cd \"$0\" && exec \"$@\"", dir / c.in, REPORT_COMMAND, "--json",
+  Words args{"-c",          "cd \"$0\" && exec \"$@\"", dir / c.in, REPORT_COMMAND, "--json",
              dir / "r.json"};
   args.insert(args.end(), c.args.begin(), c.args.end());
   const CommandRun run = testing::RunCommand("/bin/sh", args, dir, input);
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::string named = std::string(c.folder).empty()
-                                ? "standard input"
-                                : "the folder " + RealFolder(dir, c.folder);
-  EXPECT_EQ(run.err, std::string("trevolo2212-report: station \"") + c.station + "\", named after " +
-                         named + " (--station names it)\n");
+  const std::string named =
+      std::string(c.folder).empty() ? "standard input" : "the folder " + RealFolder(dir, c.folder);
+  EXPECT_EQ(run.err, std::string("trevolo2212-report: station \"") + c.station +
+                         "\", named after " + named + " (--station names it)\n");
   EXPECT_EQ(run.out.rfind(std::string("Station ") + c.station + ": ", 0), 0u) << run.out;
   EXPECT_NE(FileText(dir / "r.json").find(std::string("\"station\": \"") + c.station + "\""),
             std::string::npos);
@@ -120,11 +122,14 @@ INSTANTIATE_TEST_SUITE_P(
     Report, StationFromTheFolder,
     ::testing::Values(
         FolderCase{"ALogInItsFolder", {"pendulum.log"}, "logs/hall", "logs/hall", "hall"},
-        FolderCase{"ThroughDotAndDotDot", {"./../hall/./pendulum.log"}, "logs/hall", "logs/hall",
-                   "hall"},
+        FolderCase{
+            "ThroughDotAndDotDot", {"./../hall/./pendulum.log"}, "logs/hall", "logs/hall", "hall"},
         FolderCase{"ALogInAFolderBelow", {"hall/pendulum.log"}, "logs", "logs/hall", "hall"},
-        FolderCase{"TheLastOfTwoLogs", {"logs/hall/pendulum.log", "crypt/pendulum.log"}, ".",
-                   "crypt", "crypt"},
+        FolderCase{"TheLastOfTwoLogs",
+                   {"logs/hall/pendulum.log", "crypt/pendulum.log"},
+                   ".",
+                   "crypt",
+                   "crypt"},
         FolderCase{"ALinkToALogElsewhere", {"today.log"}, "links", "logs/hall", "hall"},
         FolderCase{"StandardInput", {"-"}, ".", "", "stdin"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -165,8 +170,8 @@ TEST(StationName, IsInEveryOutput) {
     if (at + 1 >= metrics.size() || metrics[at + 1] == '#') continue;
     ++samples;
     const std::size_t end = metrics.find('\n', at + 1);
-    labelled += metrics.substr(at + 1, end - at - 1).find("{station=\"tower.2\"} ") !=
-                std::string::npos;
+    labelled +=
+        metrics.substr(at + 1, end - at - 1).find("{station=\"tower.2\"} ") != std::string::npos;
   }
   EXPECT_GT(samples, 10u) << metrics;
   EXPECT_EQ(labelled, samples) << metrics;

@@ -139,15 +139,20 @@ def check_command(loggen, report):
             run = subprocess.run([report, "--latitude", "48", "--length", "10", "--metrics",
                                   metrics, "--json", report_json, *names] +
                                  (["--station", given] if given else []),
-                                 check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                 text=True)
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            if run.returncode != 0:
+                problems.append(f"{station}: exit status {run.returncode}: {run.stderr.strip()}")
+                continue
             said = f'trevolo2212-report: station "hall", named after the folder {logs} '
             if (given is None) != run.stderr.startswith(said):
                 problems.append(f"{station}: standard error {run.stderr!r}")
             with open(metrics, encoding="utf-8") as f:
                 texts[station] = f.read()
             problems += [f"{station}: {p}" for p in promtool_problems(metrics)]
-        with open(report_json, encoding="utf-8") as f:
+        if len(texts) < len(STATIONS):
+            return problems, ""
+        # The figures of the station named after its folder; the others' are the same.
+        with open(os.path.join(folder, "hall.json"), encoding="utf-8") as f:
             figures = json.load(f)
     for station, text in texts.items():
         if station != "hall":

@@ -138,8 +138,9 @@ void ReportRun::FollowingBegins() {
   std::optional<double> expected;
   if (options_.settings.latitude) expected = report::FoucaultRate(*options_.settings.latitude);
   alarms_.emplace(options_.alarms, expected);
-  if (options_.onAlarm) commands_.emplace(*options_.onAlarm, report::AlarmCommandLimits{}, report::AlarmCommands::Say{},
-                       station_);
+  if (options_.onAlarm)
+    commands_.emplace(*options_.onAlarm, report::AlarmCommandLimits{}, report::AlarmCommands::Say{},
+                      station_);
 }
 
 void ReportRun::IntervalClosed() {

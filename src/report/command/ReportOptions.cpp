@@ -84,8 +84,9 @@ std::string FolderNameCheck(const ReportOptions& options) {
   if (options.station) return {};
   const FolderStation taken = FolderStationOf(options.logs);
   if (IsStationName(taken.name)) return {};
-  return fmt::format("the folder of {}, {}, is no station name ({}): name the station with --station",
-                     MessageName(options.logs.back()), QuotedName(taken.folder), kStationNameRule);
+  return fmt::format(
+      "the folder of {}, {}, is no station name ({}): name the station with --station",
+      MessageName(options.logs.back()), QuotedName(taken.folder), kStationNameRule);
 }
 
 // The report's own checks between options, after the common ones (CommandSkeleton.h).
