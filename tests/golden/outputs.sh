@@ -61,11 +61,11 @@ run replay-lively "$replay" -c 1 --width all --csv "$out/replay-lively.csv" \
 run replay-week "$replay" -c 100 --csv "$out/replay-week.csv" --png "$out/replay-week.png" \
   "${week[@]}"
 
-# The report.
+# The report, its station named: a name taken from the work folder would change every run.
 report_case() {
   local name="$1"
   shift
-  run "$name" "$report" --csv "$out/$name.csv" --json "$out/$name.json" \
+  run "$name" "$report" --station hall --csv "$out/$name.csv" --json "$out/$name.json" \
     --html "$out/$name.html" --metrics "$out/$name.prom" "$@"
 }
 report_case report-examples morning.log late-morning.log

@@ -149,12 +149,13 @@ INSTANTIATE_TEST_SUITE_P(
              (std::get<1>(info.param) ? "" : "WithoutPidfd");
     });
 
-// What the command finds in its process: our three variables over the inherited
+// What the command finds in its process: our four variables over the inherited
 // environment, its own group, default signals, /dev/null as input, no other descriptor.
 TEST(AlarmCommand, RunsInAProcessOfItsOwn) {
   TempDir dir;
   // Set up what the command must not inherit; put back at the end.
   ASSERT_EQ(::setenv("TREVOLO_ALARM", "stale", 1), 0);
+  ASSERT_EQ(::setenv("TREVOLO_STATION", "stale", 1), 0);
   ASSERT_EQ(::setenv("TREVOLO_TEST_INHERITED", "kept", 1), 0);
   struct sigaction ignore {};
   struct sigaction oldPipe {};
@@ -174,7 +175,7 @@ TEST(AlarmCommand, RunsInAProcessOfItsOwn) {
                              "; grep -E '^Sig(Ign|Blk)' /proc/self/status > " + (dir / "signals") +
                              "; readlink /proc/$$/fd/0 > " + (dir / "input") +
                              "; exec ls /proc/self/fd > " + (dir / "fds"),
-                         {}, [&](const std::string& line) { said.push_back(line); });
+                         {}, [&](const std::string& line) { said.push_back(line); }, "hall");
   commands.Start("deviation", "trevolo2212-report: alarm deviation: rate 'x' \"y\" $z",
                  "/var/log/station b.log", Clock::now());
   ServeUntilDone(commands);
@@ -183,6 +184,7 @@ TEST(AlarmCommand, RunsInAProcessOfItsOwn) {
   ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
   ::sigaction(SIGPIPE, &oldPipe, nullptr);
   ::unsetenv("TREVOLO_ALARM");
+  ::unsetenv("TREVOLO_STATION");
   ::unsetenv("TREVOLO_TEST_INHERITED");
 
   EXPECT_EQ(said, Words{});
@@ -190,6 +192,7 @@ TEST(AlarmCommand, RunsInAProcessOfItsOwn) {
             "TREVOLO_ALARM=deviation\n"
             "TREVOLO_LOG=/var/log/station b.log\n"
             "TREVOLO_MESSAGE=trevolo2212-report: alarm deviation: rate 'x' \"y\" $z\n"
+            "TREVOLO_STATION=hall\n"
             "TREVOLO_TEST_INHERITED=kept\n");
   EXPECT_EQ(FileText(dir / "group"), FileText(dir / "pid"));
   EXPECT_NE(FileText(dir / "group"), std::to_string(::getpgrp()) + "\n");

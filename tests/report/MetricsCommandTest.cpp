@@ -20,11 +20,16 @@ using testing::FileText;
 using testing::TempDir;
 using Words = std::vector<std::string>;
 
-// The value of the sample `name` (a line "name value"), or nothing.
+// The station the runs name.
+constexpr char kStation[] = "crypt";
+
+// The value of the sample `name` of the station (a line "name{station="crypt"} value"), or
+// nothing.
 std::optional<double> Metric(const std::string& text, const std::string& name) {
-  const std::size_t at = text.find("\n" + name + " ");
+  const std::string sample = "\n" + name + "{station=\"" + kStation + "\"} ";
+  const std::size_t at = text.find(sample);
   if (at == std::string::npos) return std::nullopt;
-  return std::strtod(text.c_str() + at + name.size() + 2, nullptr);
+  return std::strtod(text.c_str() + at + sample.size(), nullptr);
 }
 
 // The text after `"key": ` up to the next comma or newline.
@@ -47,6 +52,7 @@ class MetricsOfATruth : public ::testing::Test {
   }
   CommandRun Report(const Words& options) {
     Words args = options;
+    args.insert(args.end(), {"--station", kStation});
     args.insert(args.end(), logs.begin(), logs.end());
     return testing::RunCommand(REPORT_COMMAND, args, dir);
   }
@@ -110,7 +116,7 @@ TEST_F(MetricsOfATruth, TheSameLogsGiveTheSameBytes) {
       Report({"--latitude", "48", "--csv", "r.csv", "--metrics", "second.prom"});
   ASSERT_EQ(again.status, 0) << again.err;
   const std::string first = FileText(dir / "first.prom");
-  EXPECT_NE(first.find("trevolo_rate_degrees_per_hour "), std::string::npos) << first;
+  EXPECT_NE(first.find("trevolo_rate_degrees_per_hour{"), std::string::npos) << first;
   EXPECT_EQ(FileText(dir / "second.prom"), first);
 }
 

@@ -52,9 +52,22 @@ bool IsValue(const std::string& text) {
          text.find_first_not_of("0123456789.e+-") == std::string::npos;
 }
 
+// A sample's line NAME{station="STATION"} VALUE as NAME and VALUE, as Split gives them;
+// nothing where its label is not that one.
+std::optional<std::pair<std::string, std::string>> SampleOf(std::string_view line,
+                                                            std::string_view station) {
+  const std::string labels = "{station=\"" + std::string(station) + "\"}";
+  const std::size_t brace = line.find('{');
+  if (brace == std::string_view::npos || line.substr(brace, labels.size()) != labels) {
+    return std::nullopt;
+  }
+  return Split(std::string(line.substr(0, brace)).append(line.substr(brace + labels.size())), "");
+}
+
 // The samples by name. Fails the test on any line that is not the HELP, TYPE, sample
-// sequence this writer promises, so a value is only ever read from a well-formed block.
-std::map<std::string, Sample> Samples(const std::string& text) {
+// sequence this writer promises, each sample labelled with `station` alone, so a value is
+// only ever read from a well-formed block.
+std::map<std::string, Sample> Samples(const std::string& text, std::string_view station) {
   std::map<std::string, Sample> samples;
   std::istringstream in(text);
   std::vector<std::string> lines;
@@ -63,7 +76,7 @@ std::map<std::string, Sample> Samples(const std::string& text) {
   for (std::size_t k = 0; k + 2 < lines.size(); k += 3) {
     const auto h = Split(lines[k], "# HELP ");
     const auto t = Split(lines[k + 1], "# TYPE ");
-    const auto s = Split(lines[k + 2], "");
+    const auto s = SampleOf(lines[k + 2], station);
     const bool ok = h && t && s && (t->second == "counter" || t->second == "gauge") &&
                     IsValue(s->second);
     EXPECT_TRUE(ok) << lines[k] << "\n" << lines[k + 1] << "\n" << lines[k + 2];
@@ -83,7 +96,7 @@ TEST(Metrics, EveryFigureOfAFullReportReadsBack) {
   const std::string text = MetricsText(r);
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\n');
-  const auto samples = Samples(text);
+  const auto samples = Samples(text, r.station);
   const Figures& f = r.figures;
   const IntervalRow* last = LastClosedInterval(r);
   ASSERT_NE(last, nullptr);
@@ -134,11 +147,11 @@ TEST_P(UnknownFigures, AreLeftOutWhole) {
   c.change(r);
   const std::string text = MetricsText(r);
   for (const char* name : c.absent) {
-    EXPECT_EQ(text.find(std::string(name) + " "), std::string::npos) << name << "\n" << text;
+    EXPECT_EQ(text.find(std::string(name) + "{"), std::string::npos) << name << "\n" << text;
   }
   EXPECT_EQ(text.find("NaN"), std::string::npos);
   EXPECT_EQ(text.find("Inf"), std::string::npos);
-  EXPECT_EQ(Samples(text).size(), c.samples) << text;
+  EXPECT_EQ(Samples(text, r.station).size(), c.samples) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,7 +190,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Metrics, NothingReadGivesTheCountsAtZero) {
-  EXPECT_EQ(Samples(MetricsText(StationReport{})).at("trevolo_data_lines_total").value, 0);
+  EXPECT_EQ(Samples(MetricsText(StationReport{}), "").at("trevolo_data_lines_total").value, 0);
+}
+
+// The station's name is the label of every sample, spelled as the format wants a label's
+// value even where a name breaks the command's rule.
+TEST(Metrics, EverySampleCarriesTheStationsLabel) {
+  struct Case {
+    std::string station, label;
+  };
+  for (const Case& c : {Case{"hall", "hall"}, Case{"tower.2_north-side", "tower.2_north-side"},
+                        Case{"a\"b\\c\nd", "a\\\"b\\\\c\\nd"}}) {
+    StationReport r = testing::SyntheticReport({});
+    r.station = c.station;
+    const std::string text = MetricsText(r);
+    const auto samples = Samples(text, c.label);
+    EXPECT_EQ(samples.size(), 16u) << text;
+  }
 }
 
 // ---- the last closed interval ----

@@ -90,7 +90,8 @@ TEST_P(CommandAgainstTruth, JsonAndCsvHoldTheTruth) {
   }
   Words logs;
   const Truth truth = testing::WritePendulum(dir, options, logs);
-  Words args{"--latitude", std::to_string(c.latitude), "--json", "r.json", "--csv", "r.csv"};
+  Words args{"--latitude", std::to_string(c.latitude), "--json", "r.json", "--csv", "r.csv",
+             "--station", "hall"};
   args.insert(args.end(), logs.begin(), logs.end());
   const CommandRun run = Report(args, dir);
   ASSERT_EQ(run.status, 0) << run.err;
@@ -246,9 +247,10 @@ class ReportFiles : public ::testing::Test {
 };
 
 TEST_F(ReportFiles, AnUnreadableLogIsSaidAndTheOthersAreRead) {
-  const CommandRun both = Report({"--json", "both.json", "a.log", "b.log"}, dir);
+  const CommandRun both = Report({"--json", "both.json", "--station", "hall", "a.log", "b.log"}, dir);
   ASSERT_EQ(both.status, 0) << both.err;
-  const CommandRun run = Report({"--json", "r.json", "a.log", "missing.log", "b.log"}, dir);
+  const CommandRun run =
+      Report({"--json", "r.json", "--station", "hall", "a.log", "missing.log", "b.log"}, dir);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "trevolo2212-report: missing.log: File not found\n");
   EXPECT_EQ(FileText(dir / "r.json"), FileText(dir / "both.json"));
@@ -257,8 +259,9 @@ TEST_F(ReportFiles, AnUnreadableLogIsSaidAndTheOthersAreRead) {
 }
 
 TEST_F(ReportFiles, StandardInputIsALog) {
-  const CommandRun named = Report({"--json", "named.json", "a.log"}, dir);
-  const CommandRun piped = Report({"--json", "piped.json", "-"}, dir, dir / "a.log");
+  const CommandRun named = Report({"--json", "named.json", "--station", "hall", "a.log"}, dir);
+  const CommandRun piped =
+      Report({"--json", "piped.json", "--station", "hall", "-"}, dir, dir / "a.log");
   ASSERT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(FileText(dir / "piped.json"), FileText(dir / "named.json"));
   EXPECT_EQ(piped.out, named.out);
@@ -309,7 +312,8 @@ TEST_F(ReportFiles, AnOutputThatCannotBeWrittenLeavesTheEarlierFiles) {
   dir.Write("r.csv", "earlier");
   // /dev/full takes the JSON in place and fails it at the end, once the CSV is written
   // beside its final name: the CSV must not take the earlier file's place then.
-  const CommandRun run = Report({"--csv", "r.csv", "--json", "/dev/full", "a.log"}, dir);
+  const CommandRun run =
+      Report({"--csv", "r.csv", "--json", "/dev/full", "--station", "hall", "a.log"}, dir);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "trevolo2212-report: /dev/full: Disk Full\n") << run.err;
   EXPECT_EQ(FileText(dir / "r.csv"), "earlier");

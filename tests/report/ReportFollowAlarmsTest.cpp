@@ -43,9 +43,10 @@ TEST(ReportFollow, AlarmsBeginAndEndWithTheirCommand) {
   const std::size_t first = 3000;  // past the first hour: it closes while caught up with
   dir.Write("a.log", Join(lines, 0, first));
   const Words args{"--follow", "--every", "1", "--latitude", "48", "--json", "r.json",
-                   "--silence", "0.02", "--min-amplitude", "115", "--on-alarm",
-                   "printf '%s|%s|%s\\n' \"$TREVOLO_ALARM\" \"$TREVOLO_MESSAGE\" \"$TREVOLO_LOG\" "
-                   ">>alarms.txt; exit 3",
+                   "--station", "hall", "--silence", "0.02", "--min-amplitude", "115",
+                   "--on-alarm",
+                   "printf '%s|%s|%s|%s\\n' \"$TREVOLO_ALARM\" \"$TREVOLO_MESSAGE\" \"$TREVOLO_LOG\" "
+                   "\"$TREVOLO_STATION\" >>alarms.txt; exit 3",
                    "a.log"};
   RunningReport report(args, dir);
   const auto said = [&](const std::string& what) {
@@ -65,10 +66,13 @@ TEST(ReportFollow, AlarmsBeginAndEndWithTheirCommand) {
   ASSERT_EQ(followed.status, 0) << followed.err;
   EXPECT_EQ(Count(followed.err, "failed with exit status 3"), 4u) << followed.err;
 
-  // The command heard each line as standard error says it, with the alarm and the log.
+  // The command heard each line as standard error says it, with the alarm, the log and the
+  // station.
   std::istringstream heard(FileText(dir / "alarms.txt"));
   std::vector<std::string> kinds;
   for (std::string line; std::getline(heard, line);) {
+    EXPECT_EQ(line.substr(line.rfind('|')), "|hall") << line;
+    line.erase(line.rfind('|'));
     const std::size_t bar = line.find('|'), last = line.rfind('|');
     kinds.push_back(line.substr(0, bar));
     EXPECT_EQ(line.substr(last + 1), "a.log");
@@ -81,7 +85,9 @@ TEST(ReportFollow, AlarmsBeginAndEndWithTheirCommand) {
   TempDir plainDir;
   plainDir.Write("a.log", Join(lines, 0, 6000));
   const CommandRun plain =
-      testing::RunCommand(REPORT_COMMAND, {"--latitude", "48", "--json", "r.json", "a.log"}, plainDir);
+      testing::RunCommand(REPORT_COMMAND,
+                          {"--latitude", "48", "--json", "r.json", "--station", "hall", "a.log"},
+                          plainDir);
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(FileText(dir / "r.json"), FileText(plainDir / "r.json"));
 }
@@ -118,8 +124,8 @@ TEST(ReportFollow, TheDeviationAlarmJudgesTheLastDaysRate) {
   const std::vector<std::string> lines = PendulumLines(dir, "--hours 14 --rate 11.513 --noise 0.3");
   dir.Write("a.log", Join(lines, 0, lines.size()));
   for (const char* limit : {"2", "5"}) {
-    RunningReport report({"--follow", "--latitude", "48", "--json", "r.json", "--max-deviation",
-                          limit, "a.log"},
+    RunningReport report({"--follow", "--latitude", "48", "--json", "r.json", "--station",
+                          "hall", "--max-deviation", limit, "a.log"},
                          dir);
     ASSERT_TRUE(WaitFor([&] { return JsonLines(dir / "r.json") == DataLines(lines, lines.size()); }));
     const CommandRun run = report.Stop(SIGTERM);

@@ -130,7 +130,8 @@ inline std::string PageLessPeriodAndTime(std::string page) {
   if (made != std::string::npos && on < utc) page.erase(on, utc - on);
   return page;
 }
-const Words kFigures{"--latitude", "47.38", "--length", "10"};
+// The station is named in both runs alike: each folder's name would otherwise be its own.
+const Words kFigures{"--latitude", "47.38", "--length", "10", "--station", "hall"};
 
 // A plain run of `logs` (name, bytes) in a folder of its own, with the same options.
 inline CommandRun PlainRun(const TempDir& folder, const std::vector<std::pair<std::string, std::string>>& logs) {

@@ -102,7 +102,10 @@ TEST_P(ReportInputs, SaysWhatItIs) {
   std::vector<std::string> logs;
   testing::WritePendulum(dir, "--hours 1", logs);
   ASSERT_EQ(::mkdir((dir / "folder.log").c_str(), 0700), 0);
-  const CommandRun run = Report(c.args, dir);
+  // Named, so that standard error holds the case's message alone.
+  Words args{"--station", "hall"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const CommandRun run = Report(args, dir);
   EXPECT_EQ(run.status, c.status) << run.err;
   EXPECT_EQ(run.err, c.err);
 }

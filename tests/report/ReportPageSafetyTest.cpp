@@ -68,14 +68,18 @@ TEST(ReportPage, HostileLogNameIsTextEverywhere) {
   StationReport report = SyntheticReport({});
   const std::string hostile = "</script><script>alert(1)</script><!--\"'&\xff\x01\u2028.log";
   report.logs = {hostile, "b<b>.log"};
+  // No station of the command's is named so; the writer escapes it all the same.
+  report.station = "<i>hall</i>";
   const std::string page = Page(report);
+  EXPECT_EQ(page.find("<i>"), std::string::npos);
+  EXPECT_NE(page.find("<h1>Station report: &lt;i&gt;hall&lt;/i&gt;</h1>"), std::string::npos);
   EXPECT_EQ(page.find("alert(1)</script>"), std::string::npos);
   EXPECT_EQ(page.find("<script>alert"), std::string::npos);
   EXPECT_EQ(page.find("<b>"), std::string::npos);
   EXPECT_EQ(page.find("<!--"), std::string::npos);
   // The library, the data and the page's own script: no other element is closed.
   EXPECT_EQ(Count(page, "</script>"), 3u);
-  EXPECT_NE(page.find("<title>Station report: &lt;/script&gt;&lt;script&gt;alert(1)&lt;/script&gt;"
+  EXPECT_NE(page.find("<title>Station &lt;i&gt;hall&lt;/i&gt;: report of &lt;/script&gt;&lt;script&gt;alert(1)&lt;/script&gt;"
                       "&lt;!--&quot;&#39;&amp;\xEF\xBF\xBD\xEF\xBF\xBD\u2028.log, b&lt;b&gt;.log"),
             std::string::npos);
   EXPECT_NE(DataBlock(page).find("\"logs\":[\"\\u003c/script\\u003e\\u003cscript\\u003ealert(1)"

@@ -22,6 +22,7 @@ struct SyntheticOptions {
 inline report::StationReport SyntheticReport(const SyntheticOptions& o) {
   using report::Spread;
   report::StationReport r;
+  r.station = "hall";
   r.logs = {"station-2026-03-01.log", "station-2026-03-02.log"};
   const report::Millis step = o.intervalMinutes * 60'000;
   const double r0 = 11.18 / std::sqrt(1 - 0.05 * 0.05);  // a mean rate of 11.18 over turns

@@ -23,6 +23,7 @@ nlohmann::ordered_json Parsed(const std::string& text) {
 
 StationReport Sample() {
   StationReport r;
+  r.station = "hall";
   Figures& f = r.figures;
   f.lines = 7200;
   f.unreadableStamps = 2;
@@ -72,6 +73,7 @@ TEST(Writers, JsonHoldsTheIssuesKeys) {
   EXPECT_EQ(out.str().back(), '\n');
   EXPECT_TRUE(Parsed(out.str())["lines"].is_number_integer());
   EXPECT_EQ(Parsed(out.str()), Parsed(R"({
+  "station": "hall",
   "lines": 7200,
   "unreadable_stamps": 2,
   "first": "2023-01-11T08:00:00.000",
@@ -109,6 +111,7 @@ TEST(Writers, JsonOfNothingIsNull) {
   WriteReportJson(out, StationReport{});
   EXPECT_EQ(out.str().back(), '\n');
   EXPECT_EQ(Parsed(out.str()), Parsed(R"({
+  "station": "",
   "lines": 0,
   "unreadable_stamps": 0,
   "first": null,
@@ -157,6 +160,7 @@ TEST(Writers, SummarySaysNotAvailable) {
   withLatitude.figures.expectedDegPerHour = 11.25;
   withLatitude.figures.deviationPercent = 0;
   WriteSummary(full, withLatitude);
+  EXPECT_EQ(full.str().rfind("Station hall: The plane turned ", 0), 0u) << full.str();
   EXPECT_NE(full.str().find("Mean rate:    -11.2500 deg/h (95 %: -11.5000 to -11.0000)"),
             std::string::npos)
       << full.str();

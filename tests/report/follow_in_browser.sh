@@ -19,7 +19,7 @@ cd "$dir"
 "$loggen" --hours 9 --rate 11.18 --noise 0.3 >full.log
 lines=$(wc -l <full.log)
 head -n $((lines / 3)) full.log >station.log
-"$report" --follow --every 1 --latitude 47.38 --html page.html station.log >out.txt 2>err.txt &
+"$report" --follow --every 1 --latitude 47.38 --station hall --html page.html station.log >out.txt 2>err.txt &
 pid=$!
 for _ in $(seq 600); do
   [[ -s page.html ]] && break

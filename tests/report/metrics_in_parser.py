@@ -3,11 +3,16 @@
 
   metrics_in_parser.py --loggen LOGGEN --report REPORT
       writes a day and a half of generated logs (a pause, a clock set back, an ellipse),
-      runs the report with --metrics and --json, and checks the file: it parses; every
-      family is named trevolo_..., has a HELP text, is a counter or a gauge with one sample,
-      no labels and no timestamp; the figures asked for are all there and agree with the JSON.
-  metrics_in_parser.py --file FILE --expect-problem REGEX
-      the same checks on FILE, which must fail them with a problem matching REGEX.
+      runs the report with --metrics and --json as three stations (one named after the
+      logs' folder, two by --station), and checks each file: it parses; every family is
+      named trevolo_..., has a HELP text, is a counter or a gauge with one sample, the one
+      label station="NAME" of its run and no timestamp; the figures asked for are all there
+      and agree with the JSON; promtool (where installed) finds nothing to say; and no
+      series of one station is also one of another's, so the three can share a textfile
+      folder.
+  metrics_in_parser.py --file FILE... --expect-problem REGEX
+      the same checks on each FILE (a series in two of them is a collision), which must
+      fail them with a problem matching REGEX.
 
 Exits 77 (a skip to CTest) when python3-prometheus-client is not installed.
 """
@@ -15,6 +20,7 @@ import argparse
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -47,8 +53,12 @@ EXPECTED = {
 }
 
 
-def problems_of(text):
-    """Everything wrong with the file, as lines; the parser's own refusal among them."""
+STATION = re.compile(r"[A-Za-z0-9_.-]{1,64}")
+
+
+def problems_of(text, station=None):
+    """Everything wrong with the file, as lines; the parser's own refusal among them.
+    `station`: the name every sample's label must hold; None, any name of the rule."""
     try:
         families = list(text_string_to_metric_families(text))
     except Exception as error:  # the parser says what it could not read
@@ -66,8 +76,11 @@ def problems_of(text):
         if len(family.samples) != 1:
             problems.append(f"{name}: {len(family.samples)} samples")
         for sample in family.samples:
-            if sample.labels:
-                problems.append(f"{name}: labels {sample.labels}")
+            labels = sample.labels
+            if set(labels) != {"station"} or (
+                    labels["station"] != station if station is not None
+                    else not STATION.fullmatch(labels["station"])):
+                problems.append(f"{name}: labels {labels}")
             if sample.timestamp is not None:
                 problems.append(f"{name}: a timestamp")
             if family.type == "counter" and not sample.name.endswith("_total"):
@@ -76,23 +89,78 @@ def problems_of(text):
     return problems, values
 
 
+def series(text):
+    """Every (name, labels) of the file."""
+    return {(s.name, tuple(sorted(s.labels.items())))
+            for f in text_string_to_metric_families(text) for s in f.samples}
+
+
+def collisions(texts):
+    """The series found in more than one of `texts`: what node_exporter would refuse as
+    "collected before" when their files share its folder."""
+    problems, seen = [], set()
+    for text in texts:
+        for one in series(text):
+            if one in seen:
+                problems.append(f"{one}: the series of two stations")
+            seen.add(one)
+    return problems
+
+
+def promtool_problems(path):
+    if not shutil.which("promtool"):
+        return []
+    with open(path, "rb") as f:
+        run = subprocess.run(["promtool", "check", "metrics"], stdin=f, capture_output=True,
+                             text=True)
+    said = (run.stdout + run.stderr).strip()
+    return [f"promtool check metrics: {said or 'status'} ({run.returncode})"] \
+        if run.returncode or said else []
+
+
+# The stations of the run: None is the one named after its logs' folder.
+STATIONS = (None, "crypt", "tower.2")
+
+
 def check_command(loggen, report):
     with tempfile.TemporaryDirectory() as folder:
-        logs = os.path.join(folder, "logs")
+        logs = os.path.join(folder, "hall")
         os.mkdir(logs)
         subprocess.run([loggen, "--hours", "36", "--rate", "11.18", "--noise", "1",
                         "--pause", "10:2", "--back", "20:600", "--airy", "0.000383",
                         "--amplitude", "100:20:5.3", "--short-axis", "4:10:3.1",
                         "--per-day", logs], check=True)
         names = sorted(os.path.join(logs, n) for n in os.listdir(logs) if n.endswith(".log"))
-        metrics, report_json = (os.path.join(folder, n) for n in ("m.prom", "r.json"))
-        subprocess.run([report, "--latitude", "48", "--length", "10", "--metrics", metrics,
-                        "--json", report_json, *names], check=True, stdout=subprocess.DEVNULL)
-        with open(metrics, encoding="utf-8") as f:
-            text = f.read()
-        with open(report_json, encoding="utf-8") as f:
+        texts = {}
+        problems = []
+        for given in STATIONS:
+            station = given or "hall"
+            metrics, report_json = (os.path.join(folder, station + n) for n in (".prom", ".json"))
+            run = subprocess.run([report, "--latitude", "48", "--length", "10", "--metrics",
+                                  metrics, "--json", report_json, *names] +
+                                 (["--station", given] if given else []),
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            if run.returncode != 0:
+                problems.append(f"{station}: exit status {run.returncode}: {run.stderr.strip()}")
+                continue
+            said = f'trevolo2212-report: station "hall", named after the folder {logs} '
+            if (given is None) != run.stderr.startswith(said):
+                problems.append(f"{station}: standard error {run.stderr!r}")
+            with open(metrics, encoding="utf-8") as f:
+                texts[station] = f.read()
+            problems += [f"{station}: {p}" for p in promtool_problems(metrics)]
+        if len(texts) < len(STATIONS):
+            return problems, ""
+        # The figures of the station named after its folder; the others' are the same.
+        with open(os.path.join(folder, "hall.json"), encoding="utf-8") as f:
             figures = json.load(f)
-    problems, values = problems_of(text)
+    for station, text in texts.items():
+        if station != "hall":
+            problems += [f"{station}: {p}" for p in problems_of(text, station)[0]]
+    problems += collisions(texts.values())
+    text = texts["hall"]
+    more, values = problems_of(text, "hall")
+    problems += more
     for name, kind in EXPECTED.items():
         if name not in values:
             problems.append(f"{name}: missing")
@@ -123,12 +191,17 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--loggen")
     parser.add_argument("--report")
-    parser.add_argument("--file")
+    parser.add_argument("--file", nargs="+")
     parser.add_argument("--expect-problem")
     args = parser.parse_args()
     if args.file:
-        with open(args.file, encoding="utf-8") as f:
-            problems, _ = problems_of(f.read())
+        texts = []
+        for name in args.file:
+            with open(name, encoding="utf-8") as f:
+                texts.append(f.read())
+        problems = [p for text in texts for p in problems_of(text)[0]]
+        if not problems:
+            problems = collisions(texts)
         print("\n".join(problems) or "no problem")
         wanted = re.compile(args.expect_problem)
         return 0 if any(wanted.search(p) for p in problems) else 1

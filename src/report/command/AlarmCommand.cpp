@@ -27,15 +27,15 @@ namespace {
 
 constexpr auto kLookEvery = std::chrono::seconds(1);
 
-// The inherited environment without our three names (a command started by another alarm
+// The inherited environment without our four names (a command started by another alarm
 // command must not see its parent's values twice), then ours.
 std::vector<std::string> ChildEnvironment(const char* alarm, const std::string& line,
-                                          const std::string& log) {
+                                          const std::string& log, const std::string& station) {
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e) {
     const std::string_view entry(*e);
     if (entry.starts_with("TREVOLO_ALARM=") || entry.starts_with("TREVOLO_MESSAGE=") ||
-        entry.starts_with("TREVOLO_LOG=")) {
+        entry.starts_with("TREVOLO_LOG=") || entry.starts_with("TREVOLO_STATION=")) {
       continue;
     }
     env.emplace_back(entry);
@@ -43,6 +43,7 @@ std::vector<std::string> ChildEnvironment(const char* alarm, const std::string& 
   env.push_back(std::string("TREVOLO_ALARM=") + alarm);
   env.push_back("TREVOLO_MESSAGE=" + line);
   env.push_back("TREVOLO_LOG=" + log);
+  env.push_back("TREVOLO_STATION=" + station);
   return env;
 }
 
@@ -87,8 +88,12 @@ std::string Seconds(std::chrono::milliseconds d) {
 
 }  // namespace
 
-AlarmCommands::AlarmCommands(std::string command, AlarmCommandLimits limits, Say say)
-    : command_(std::move(command)), limits_(limits), say_(std::move(say)) {
+AlarmCommands::AlarmCommands(std::string command, AlarmCommandLimits limits, Say say,
+                             std::string station)
+    : command_(std::move(command)),
+      station_(std::move(station)),
+      limits_(limits),
+      say_(std::move(say)) {
   if (!say_) say_ = [](const std::string& line) { trevolo::Report(kReportCommandName, line); };
 }
 
@@ -100,7 +105,7 @@ AlarmCommands::~AlarmCommands() {
 
 void AlarmCommands::Start(const char* alarm, const std::string& line, const std::string& log,
                           Clock::time_point now) {
-  std::vector<std::string> env = ChildEnvironment(alarm, line, log);
+  std::vector<std::string> env = ChildEnvironment(alarm, line, log, station_);
   Child child;
   child.alarm = alarm;
   if (const int e = Spawn(limits_.shell, command_, env, child.pid); e != 0) {

@@ -4,8 +4,9 @@
 // Deadline() and calls Service when either comes.
 //
 // The command runs as `/bin/sh -c COMMAND` with TREVOLO_ALARM (silence, amplitude,
-// deviation or resumed), TREVOLO_MESSAGE (the line said on standard error) and TREVOLO_LOG
-// (the followed log, as named) added to the environment it inherits. It runs in a process
+// deviation or resumed), TREVOLO_MESSAGE (the line said on standard error), TREVOLO_LOG
+// (the followed log, as named) and TREVOLO_STATION (the station's name) added to the
+// environment it inherits. It runs in a process
 // group of its own (a Ctrl-C meant for us does not cut its mail short, and ending it ends
 // what it started), with every signal at its default and none blocked, standard input from
 // /dev/null, and no descriptor of ours but standard output and standard error.
@@ -44,8 +45,10 @@ class AlarmCommands {
   // Writes one line, without its end, on standard error.
   using Say = std::function<void(const std::string&)>;
 
-  // `say` defaults to "trevolo2212-report: LINE" on standard error.
-  explicit AlarmCommands(std::string command, AlarmCommandLimits limits = {}, Say say = {});
+  // `say` defaults to "trevolo2212-report: LINE" on standard error; `station` is the
+  // commands' TREVOLO_STATION.
+  explicit AlarmCommands(std::string command, AlarmCommandLimits limits = {}, Say say = {},
+                         std::string station = {});
   // Closes the descriptors; commands still running are left to finish (Finish waits).
   ~AlarmCommands();
   AlarmCommands(const AlarmCommands&) = delete;
@@ -80,6 +83,7 @@ class AlarmCommands {
   void Report(const Child& child, int status) const;
 
   std::string command_;
+  std::string station_;
   AlarmCommandLimits limits_;
   Say say_;
   std::vector<Child> children_;

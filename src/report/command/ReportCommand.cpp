@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AlarmCommand.h"
@@ -18,6 +19,7 @@
 #include "ReportOutputs.h"
 #include "ReportWriters.h"
 #include "StationAnalysis.h"
+#include "StationName.h"
 
 namespace trevolo {
 namespace {
@@ -36,7 +38,7 @@ std::string NoStampMessage(const ReportOptions& options) {
 class ReportRun {
  public:
   // `run`: the run over the logs, made when the command started.
-  ReportRun(const ReportOptions& options, FollowedRun& run);
+  ReportRun(const ReportOptions& options, std::string station, FollowedRun& run);
   int Run();
 
  private:
@@ -62,6 +64,7 @@ class ReportRun {
   using Clock = std::chrono::steady_clock;
 
   const ReportOptions& options_;
+  const std::string station_;
   report::StationAnalysis analysis_;
   ReportOutputs outputs_;
   FollowedRun& run_;
@@ -75,8 +78,12 @@ class ReportRun {
   int64_t linesAtIdle_ = 0;  // the data lines read at the last idle: new ones are no silence
 };
 
-ReportRun::ReportRun(const ReportOptions& options, FollowedRun& run)
-    : options_(options), analysis_(options.settings), outputs_(options), run_(run) {
+ReportRun::ReportRun(const ReportOptions& options, std::string station, FollowedRun& run)
+    : options_(options),
+      station_(std::move(station)),
+      analysis_(options.settings),
+      outputs_(options),
+      run_(run) {
   analysis_.questions = &run_;
   analysis_.stopRequested = [this] { return run_.StopRequested(); };
   analysis_.onTick = [this] { run_.Tick(); };
@@ -131,7 +138,9 @@ void ReportRun::FollowingBegins() {
   std::optional<double> expected;
   if (options_.settings.latitude) expected = report::FoucaultRate(*options_.settings.latitude);
   alarms_.emplace(options_.alarms, expected);
-  if (options_.onAlarm) commands_.emplace(*options_.onAlarm);
+  if (options_.onAlarm)
+    commands_.emplace(*options_.onAlarm, report::AlarmCommandLimits{}, report::AlarmCommands::Say{},
+                      station_);
 }
 
 void ReportRun::IntervalClosed() {
@@ -201,15 +210,30 @@ void ReportRun::Rewrite(const report::StationReport& report) {
 
 report::StationReport ReportRun::Result() const {
   report::StationReport report = analysis_.Result();
+  report.station = station_;
   report.logs.clear();
   for (const std::string& log : logsRead_) report.logs.push_back(PrettyInputName(log));
   return report;
 }
 
+// The name given, or the folder's, said so that an operator who never gave one learns what
+// the outputs are labelled with (the option checks refused a folder's name that breaks the
+// rule).
+std::string StationOf(const ReportOptions& options) {
+  if (options.station) return *options.station;
+  FolderStation taken = FolderStationOf(options.logs);
+  Report(kCommand, "station \"" + taken.name + "\", named after " +
+                       (taken.folder.empty() ? std::string("standard input")
+                                             : "the folder " + MessageName(taken.folder)) +
+                       " (--station names it)");
+  return std::move(taken.name);
+}
+
 int RunReport(const ReportOptions& options) {
+  std::string station = StationOf(options);
   FollowedRun run(kCommand, options.logs, options.follow,
                   Pace(options.everySeconds, Pace::First::AfterEvery));
-  return ReportRun(options, run).Run();
+  return ReportRun(options, std::move(station), run).Run();
 }
 
 }  // namespace

@@ -54,42 +54,43 @@ than 10 minutes of one stretch (less a line spacing at either side), the last
 two without a slope. After the clock went back, the lines that follow start
 rows of their own: rows stay in the order the station wrote them, so a start
 earlier than the row before marks the jump, and an hour lived twice has two
-rows. The JSON holds the summary's figures
-under the keys lines, unreadable_stamps, first, last, hours, gaps, time_back,
-intervals, rate_deg_per_hour (value, ci95), expected_deg_per_hour,
+rows. The JSON holds the station's name under the key station and the summary's
+figures under the keys lines, unreadable_stamps, first, last, hours, gaps,
+time_back, intervals, rate_deg_per_hour (value, ci95), expected_deg_per_hour,
 deviation_percent, half_period_hours, azimuth (relative_amplitude, phase_deg,
 fourfold) and ellipse (slope_deg_per_hour_per_mm2,
 theory_slope_deg_per_hour_per_mm2, slope_ratio, mean_airy_deg_per_hour,
 corrected_rate_deg_per_hour, corrected_deviation_percent); a figure that cannot
-be had is null. Numbers always use "." as the
-decimal point.
+be had is null. Numbers always use "." as the decimal point.
 
 The file of --metrics is in Prometheus' text format (node_exporter's textfile
-collector reads it): the counters trevolo_data_lines_total,
-trevolo_pauses_total and trevolo_clock_jumps_back_total; the mean rate, its 95 %
-bounds, the expected and the corrected rate (trevolo_*_degrees_per_hour), the
-deviation as trevolo_rate_deviation_ratio (percent / 100); the last closed
-interval's end, rate, direction, amplitude and ellipse short axis (metres),
-ellipse share and drive pulse width (trevolo_last_interval_*); and
+collector reads it), every sample labelled station="NAME": the counters
+trevolo_data_lines_total, trevolo_pauses_total and
+trevolo_clock_jumps_back_total; the mean rate, its 95 % bounds, the expected and
+the corrected rate (trevolo_*_degrees_per_hour), the deviation as
+trevolo_rate_deviation_ratio (percent / 100); the last closed interval's end,
+rate, direction, amplitude and ellipse short axis (metres), ellipse share and
+drive pulse width (trevolo_last_interval_*); and
 trevolo_last_line_timestamp_seconds, the station's clock as written. A figure
-that cannot be had is left out. The file holds no time of writing: the same
-logs give the same bytes.
+that cannot be had is left out. The file holds no time of writing: the same logs
+give the same bytes.
 
 The alarms: each one that begins writes a line on standard error ("alarm
 silence: no data line for 12.0 minutes"), each one that ends a "resumed" line.
 Nothing is announced before the reading has caught up with the log; then each
 alarm still on is announced once. Silence counts from the last data line read,
-or at the start from the time the log was last written. The deviation is that
-of the rate of the intervals starting within the 24 hours before the newest
-one's end, each rate weighted by its data lines, judged once intervals with a
-rate cover 12 of those hours. --on-alarm runs "/bin/sh -c COMMAND" for every
-such line with TREVOLO_ALARM (silence, amplitude, deviation, or resumed),
-TREVOLO_MESSAGE (the line) and TREVOLO_LOG (the followed log) in its
-environment, in a process group of its own, standard input from /dev/null; a
-command still running after 30 s is ended (SIGTERM, SIGKILL 2 s later), and a
-command that fails, is ended or cannot be started is reported. What a command
-leaves running in its group when it ends is ended with it; at the end of the run
-the commands still running are waited for, each at most to its 30 s.
+or at the start from the time the log was last written. The deviation is that of
+the rate of the intervals starting within the 24 hours before the newest one's
+end, each rate weighted by its data lines, judged once intervals with a rate
+cover 12 of those hours. --on-alarm runs "/bin/sh -c COMMAND" for every such
+line with TREVOLO_ALARM (silence, amplitude, deviation, or resumed),
+TREVOLO_MESSAGE (the line), TREVOLO_LOG (the followed log) and TREVOLO_STATION
+in its environment, in a process group of its own, standard input from
+/dev/null; a command still running after 30 s is ended (SIGTERM, SIGKILL 2 s
+later), and a command that fails, is ended or cannot be started is reported.
+What a command leaves running in its group when it ends is ended with it; at the
+end of the run the commands still running are waited for, each at most to
+its 30 s.
 
 The page of --html opens offline and can be mailed as one file: the charting
 library (dygraphs, from the package libjs-dygraphs) is put into it when it is

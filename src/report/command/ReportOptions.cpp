@@ -1,13 +1,17 @@
 #include "ReportOptions.h"
 
+#include <fmt/format.h>
+
 #include <limits>
 #include <stdexcept>
 #include <string_view>
 
 #include "OptionTable.h"
 #include "OptionTypes.h"
+#include "PrettyName.h"
 #include "ReportOutputs.h"
 #include "StampFormat.h"
+#include "StationName.h"
 #include "Version.h"
 
 namespace trevolo {
@@ -63,6 +67,28 @@ TakeValue StoreTimeFormat(std::optional<std::string>& format) {
   };
 }
 
+TakeValue StoreStationName(std::optional<std::string>& station) {
+  return [&station](std::string_view option, const std::string& value, std::string& error) {
+    if (!IsStationName(value)) {
+      error = InvalidValue("station name", value, option, kStationNameRule);
+      return false;
+    }
+    station = value;
+    return true;
+  };
+}
+
+// A folder's name that breaks the rule is not mended into another name: the operator would
+// meet that name in Prometheus and find no folder of it.
+std::string FolderNameCheck(const ReportOptions& options) {
+  if (options.station) return {};
+  const FolderStation taken = FolderStationOf(options.logs);
+  if (IsStationName(taken.name)) return {};
+  return fmt::format(
+      "the folder of {}, {}, is no station name ({}): name the station with --station",
+      MessageName(options.logs.back()), QuotedName(taken.folder), kStationNameRule);
+}
+
 // The report's own checks between options, after the common ones (CommandSkeleton.h).
 std::string CrossCheck(const ReportOptions& options) {
   if (options.alarms.maxDeviationPercent && !options.settings.latitude) {
@@ -81,7 +107,7 @@ std::string CrossCheck(const ReportOptions& options) {
       if (isGiven) return std::string(option) + " needs --follow";
     }
   }
-  return {};
+  return FolderNameCheck(options);
 }
 
 }  // namespace
@@ -129,6 +155,15 @@ OptionTable ReportOptionTable(ReportOptions& options) {
        "window's.\n"
        "A format that gives no day, month and year is wrong usage; a recording in which not\n"
        "one stamp can be read is reported, naming the format, with exit status 1."},
+      {"station", 0, "NAME",
+       StoreStationName(options.station),
+       "the station's name (letters, digits, \"_\", \"-\"\n"
+       "and \".\", 1 to 64 characters), on every metric,\n"
+       "the page, the JSON, the summary and the alarms;\n"
+       "default: the name of the last log's folder",
+       "The folder is taken from the log's real path, links followed; standard input is the\n"
+       "station \"stdin\". A folder whose name breaks the rule is refused: name the station\n"
+       "with --station then. The name taken is said on standard error."},
       {"csv", 0, "FILE",
        StoreFileName(options.csvFile),
        "write one row per interval to FILE"},

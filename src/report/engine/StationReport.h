@@ -161,6 +161,7 @@ inline std::optional<double> Finite(double v) {
 }
 
 struct StationReport {
+  std::string station;            // its name, as the writers label every output with it
   std::vector<std::string> logs;  // as named on the command line
   Figures figures;
   std::vector<IntervalRow> rows;

@@ -72,7 +72,8 @@ Json EllipseJson(const Ellipse& e) {
 
 void WriteReportJson(std::ostream& out, const StationReport& report) {
   const Figures& f = report.figures;
-  const Json json = {{"lines", f.lines},
+  const Json json = {{"station", report.station},
+                     {"lines", f.lines},
                      {"unreadable_stamps", f.unreadableStamps},
                      {"first", Stamp(f.first)},
                      {"last", Stamp(f.last)},
@@ -87,8 +88,8 @@ void WriteReportJson(std::ostream& out, const StationReport& report) {
                      {"half_period_hours", Number(f.halfPeriodHours)},
                      {"azimuth", AzimuthJson(f.azimuth)},
                      {"ellipse", EllipseJson(f.ellipse)}};
-  // Every string is a stamp of our own making, all ASCII; should one ever not be UTF-8, it is
-  // written with U+FFFD in its place rather than ending the report.
+  // Every string is a stamp of our own making or the station's name, all ASCII; should one
+  // ever not be UTF-8, it is written with U+FFFD in its place rather than ending the report.
   out << json.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
 }
 

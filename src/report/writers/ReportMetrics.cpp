@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "FigureText.h"
@@ -18,17 +19,36 @@ namespace {
 // the scale of Foucault's law and of every other output of the report.
 constexpr double kMetresPerMm = 1e-3;
 
+// A label's value as the exposition format spells it: a backslash, a quote and a line end
+// escaped. A station's name holds none of them; a writer is not the place to rely on that.
+std::string LabelValue(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// Every sample carries the station's label, so that the files of several stations in one
+// textfile folder give distinct series instead of colliding.
 class Exposition {
  public:
+  explicit Exposition(std::string_view station)
+      : labels_(fmt::format("{{station=\"{}\"}}", LabelValue(station))) {}
   void Counter(const char* name, const char* help, int64_t value) {
     Head(name, help, "counter");
-    text_ += fmt::format("{} {}\n", name, value);
+    text_ += fmt::format("{}{} {}\n", name, labels_, value);
   }
   void Gauge(const char* name, const char* help, const std::optional<double>& value) {
     if (!Known(value)) return;
     Head(name, help, "gauge");
     // The shortest text that reads back as the same double, as Go's ParseFloat reads it.
-    text_ += fmt::format("{} {}\n", name, Number(*value, {}));
+    text_ += fmt::format("{}{} {}\n", name, labels_, Number(*value, {}));
   }
   std::string Take() { return std::move(text_); }
 
@@ -36,6 +56,7 @@ class Exposition {
   void Head(const char* name, const char* help, const char* type) {
     text_ += fmt::format("# HELP {} {}\n# TYPE {} {}\n", name, help, name, type);
   }
+  std::string labels_;
   std::string text_;
 };
 
@@ -87,7 +108,7 @@ const IntervalRow* LastClosedInterval(const StationReport& report) {
 
 std::string MetricsText(const StationReport& report) {
   const Figures& f = report.figures;
-  Exposition out;
+  Exposition out(report.station);
   out.Counter("trevolo_data_lines_total", "Data lines read from the logs.", f.lines);
   out.Counter("trevolo_pauses_total",
               "Pauses in the recording (more than 60 s without a line, "

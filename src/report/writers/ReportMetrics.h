@@ -1,7 +1,7 @@
 #pragma once
 // The report's figures for Prometheus, in its text exposition format as node_exporter's
-// textfile collector reads it: a HELP and a TYPE line before each sample, no labels, no
-// sample timestamps (the collector refuses them).
+// textfile collector reads it: a HELP and a TYPE line before each sample, one label (the
+// station's name, station="hall"), no sample timestamps (the collector refuses them).
 //
 // The text is made from the report alone, never from the time of writing, so the same logs
 // always give the same bytes, and a run that rewrites the file as it goes only has to call

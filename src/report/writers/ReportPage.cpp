@@ -354,16 +354,18 @@ ChartLibrary ReadChartLibrary(std::string_view dir) {
 void WriteReportPage(std::ostream& out, const StationReport& report, std::string_view chartLibrary,
                      std::string_view chartStyle, std::optional<double> reloadSeconds) {
   const std::string logs = LogNames(report.logs);
+  const std::string station = EscapeHtml(report.station);
   std::string page;
-  fmt::format_to(std::back_inserter(page),
-                 "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                 "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                 "<title>Station report: {}</title>\n<style>\n{}\n</style>\n<style>{}</style>\n"
-                 "<script>\n{}\n</script>\n</head>\n<body>\n<h1>Station report</h1>\n"
-                 "<p class=\"answer\">{}</p>\n{}",
-                 logs, ForElement(chartStyle, "style"), kPageStyle,
-                 ForElement(chartLibrary, "script"), AnswerSentence(report.figures, {"°", " °/h"}),
-                 MadeLine(logs));
+  fmt::format_to(
+      std::back_inserter(page),
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<title>Station {}: report of {}</title>\n<style>\n{}\n</style>\n<style>{}</style>\n"
+      "<script>\n{}\n</script>\n</head>\n<body>\n<h1>Station report: {}</h1>\n"
+      "<p class=\"answer\">{}</p>\n{}",
+      station, logs, ForElement(chartStyle, "style"), kPageStyle,
+      ForElement(chartLibrary, "script"), station, AnswerSentence(report.figures, {"°", " °/h"}),
+      MadeLine(logs));
   page += FiguresTable(report.figures);
   page += EventLists(report.figures);
   page += Charts(report.figures);

@@ -88,7 +88,9 @@ void WriteIntervalCsv(std::ostream& out, const StationReport& report) {
 
 void WriteSummary(std::ostream& out, const StationReport& report) {
   const Figures& f = report.figures;
-  out << AnswerSentence(f, {" deg", " deg/h"}) << "\n\n";
+  // The station first: the summaries of several stations, mailed or shown side by side, are
+  // told apart by their first words.
+  out << "Station " << report.station << ": " << AnswerSentence(f, {" deg", " deg/h"}) << "\n\n";
   out << fmt::format("Lines:        {} ({} with unreadable time stamps)\n", f.lines,
                      f.unreadableStamps);
   out << fmt::format("Recorded:     {} to {}, {:.2f} hours in stretches\n",
