@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> logs(argv + 1, argv + argc);
   std::vector<trevolo::IoError> errors;
   const trevolo::report::StationReport report =
-      trevolo::report::AnalyseLogs(logs, {48.0, 60, std::nullopt, std::nullopt}, &errors);
+      trevolo::report::AnalyseLogs(logs, {48.0, 60, std::nullopt, std::nullopt, std::nullopt}, &errors);
   std::ofstream nowhere("/dev/null");
   trevolo::report::WriteIntervalCsv(nowhere, report);
   trevolo::report::WriteReportJson(nowhere, report);
