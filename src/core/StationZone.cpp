@@ -13,7 +13,9 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-Millis Ms(seconds s) { return std::chrono::duration_cast<milliseconds>(s).count(); }
+Millis Ms(seconds s) {
+  return std::chrono::duration_cast<milliseconds>(s).count();
+}
 
 date::sys_seconds SysSeconds(Millis t) {
   return date::sys_seconds{std::chrono::floor<seconds>(milliseconds{t})};

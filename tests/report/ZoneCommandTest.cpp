@@ -79,23 +79,22 @@ TEST_P(ReportZones, TakesTheZoneFromTheOptionOrTheEnvironment) {
     return;
   }
   const std::string json = FileText(dir / "r.json");
-  EXPECT_NE(json.find(std::string("\"timezone\": \"") + c.zone + "\""), std::string::npos)
-      << json;
-  EXPECT_NE(json.find(std::string("\"first_with_offset\": \"") + c.first + "\""),
-            std::string::npos)
+  EXPECT_NE(json.find(std::string("\"timezone\": \"") + c.zone + "\""), std::string::npos) << json;
+  EXPECT_NE(json.find(std::string("\"first_with_offset\": \"") + c.first + "\""), std::string::npos)
       << json;
   EXPECT_NE(json.find("\"first\": \"2023-07-01T12:00:00.000\""), std::string::npos) << json;
   const std::string offset = std::string(c.first).substr(23);
-  EXPECT_NE(FileText(dir / "r.csv").find("\n2023-07-01T12:00:00.000" + offset +
-                                         ",2023-07-01T13:00:00.000" + offset + ","),
-            std::string::npos)
+  EXPECT_NE(
+      FileText(dir / "r.csv")
+          .find("\n2023-07-01T12:00:00.000" + offset + ",2023-07-01T13:00:00.000" + offset + ","),
+      std::string::npos)
       << FileText(dir / "r.csv");
   // The interval 12:00 to 13:00 of the station's clock ends at 13:00 local, true time.
   const int64_t endUnix = std::string(c.zone) == "Europe/Berlin" ? 1688209200 : 1688216400;
-  EXPECT_NE(FileText(dir / "r.prom")
-                .find("\ntrevolo_last_interval_end_timestamp_seconds " + std::to_string(endUnix) +
-                      "\n"),
-            std::string::npos)
+  EXPECT_NE(
+      FileText(dir / "r.prom")
+          .find("\ntrevolo_last_interval_end_timestamp_seconds " + std::to_string(endUnix) + "\n"),
+      std::string::npos)
       << FileText(dir / "r.prom");
 }
 
@@ -105,24 +104,54 @@ constexpr char kUtcFirst[] = "2023-07-01T12:00:00.000+00:00";
 INSTANTIATE_TEST_SUITE_P(
     Report, ReportZones,
     ::testing::Values(
-        ZoneRunCase{"TheOption", "UTC", {"--timezone", "Europe/Berlin"}, 0, "Europe/Berlin",
-                    kBerlinFirst, ""},
+        ZoneRunCase{"TheOption",
+                    "UTC",
+                    {"--timezone", "Europe/Berlin"},
+                    0,
+                    "Europe/Berlin",
+                    kBerlinFirst,
+                    ""},
         ZoneRunCase{"TheEnvironment", "Europe/Berlin", {}, 0, "Europe/Berlin", kBerlinFirst, ""},
-        ZoneRunCase{"TheEnvironmentWithAColon", ":Europe/Berlin", {}, 0, "Europe/Berlin",
-                    kBerlinFirst, ""},
-        ZoneRunCase{"TheEnvironmentAsAPath", "/usr/share/zoneinfo/Europe/Berlin", {}, 0,
-                    "Europe/Berlin", kBerlinFirst, ""},
+        ZoneRunCase{
+            "TheEnvironmentWithAColon", ":Europe/Berlin", {}, 0, "Europe/Berlin", kBerlinFirst, ""},
+        ZoneRunCase{"TheEnvironmentAsAPath",
+                    "/usr/share/zoneinfo/Europe/Berlin",
+                    {},
+                    0,
+                    "Europe/Berlin",
+                    kBerlinFirst,
+                    ""},
         ZoneRunCase{"AnEmptyEnvironmentIsUtc", "", {}, 0, "UTC", kUtcFirst, ""},
-        ZoneRunCase{"TheOptionOverTheEnvironment", "Asia/Kolkata", {"--timezone", "UTC"}, 0,
-                    "UTC", kUtcFirst, ""},
-        ZoneRunCase{"AnUnknownOption", "UTC", {"--timezone", "Europe/Atlantis"}, 2, "", "",
+        ZoneRunCase{"TheOptionOverTheEnvironment",
+                    "Asia/Kolkata",
+                    {"--timezone", "UTC"},
+                    0,
+                    "UTC",
+                    kUtcFirst,
+                    ""},
+        ZoneRunCase{"AnUnknownOption",
+                    "UTC",
+                    {"--timezone", "Europe/Atlantis"},
+                    2,
+                    "",
+                    "",
                     "trevolo2212-report: invalid time zone 'Europe/Atlantis' for --timezone: no "
                     "time zone \"Europe/Atlantis\" in the system's tzdata\n"},
-        ZoneRunCase{"AnUnknownEnvironment", "Mars/Olympus", {}, 2, "", "",
+        ZoneRunCase{"AnUnknownEnvironment",
+                    "Mars/Olympus",
+                    {},
+                    2,
+                    "",
+                    "",
                     "trevolo2212-report: the environment's TZ=\"Mars/Olympus\" names no time "
                     "zone of the system's tzdata; name a zone with --timezone\n"},
-        ZoneRunCase{"AnUnknownEnvironmentButAnOption", "Mars/Olympus", {"--timezone", "UTC"}, 0,
-                    "UTC", kUtcFirst, ""}));
+        ZoneRunCase{"AnUnknownEnvironmentButAnOption",
+                    "Mars/Olympus",
+                    {"--timezone", "UTC"},
+                    0,
+                    "UTC",
+                    kUtcFirst,
+                    ""}));
 
 }  // namespace
 }  // namespace trevolo

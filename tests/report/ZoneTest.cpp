@@ -34,8 +34,7 @@ void PrintTo(const ZoneCase& c, std::ostream* os) {
 
 class Zones : public ::testing::TestWithParam<ZoneCase> {};
 
-StationReport Analysed(const std::vector<std::string>& logs, const StationZone& zone,
-                       int minutes) {
+StationReport Analysed(const std::vector<std::string>& logs, const StationZone& zone, int minutes) {
   ReportSettings settings;
   settings.zone = zone;
   settings.intervalMinutes = minutes;
@@ -89,27 +88,27 @@ TEST_P(Zones, ReadsTheLocalClockAsTrueTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Report, Zones,
-    ::testing::Values(
-        ZoneCase{"BerlinAutumn", "Europe/Berlin", "2023-10-28T12:00:00", 1698487200000,
-                 "2023-10-29", 25, 25},
-        ZoneCase{"BerlinSpring", "Europe/Berlin", "2023-03-25T12:00:00", 1679742000000,
-                 "2023-03-26", 23, 23},
-        ZoneCase{"SydneyAutumn", "Australia/Sydney", "2023-04-01T12:00:00", 1680310800000,
-                 "2023-04-02", 25, 25},
-        ZoneCase{"SydneySpring", "Australia/Sydney", "2023-09-30T12:00:00", 1696039200000,
-                 "2023-10-01", 23, 23},
-        ZoneCase{"Utc", "UTC", "2023-10-28T12:00:00", 1698494400000, "2023-10-29", 24, 24},
-        ZoneCase{"KolkataHalfHours", "Asia/Kolkata", "2023-10-28T12:00:00", 1698474600000,
-                 "2023-10-29", 24, 24},
-        ZoneCase{"AdelaideAutumn", "Australia/Adelaide", "2023-04-01T12:00:00", 1680312600000,
-                 "2023-04-02", 25, 25}));
+    ::testing::Values(ZoneCase{"BerlinAutumn", "Europe/Berlin", "2023-10-28T12:00:00",
+                               1698487200000, "2023-10-29", 25, 25},
+                      ZoneCase{"BerlinSpring", "Europe/Berlin", "2023-03-25T12:00:00",
+                               1679742000000, "2023-03-26", 23, 23},
+                      ZoneCase{"SydneyAutumn", "Australia/Sydney", "2023-04-01T12:00:00",
+                               1680310800000, "2023-04-02", 25, 25},
+                      ZoneCase{"SydneySpring", "Australia/Sydney", "2023-09-30T12:00:00",
+                               1696039200000, "2023-10-01", 23, 23},
+                      ZoneCase{"Utc", "UTC", "2023-10-28T12:00:00", 1698494400000, "2023-10-29", 24,
+                               24},
+                      ZoneCase{"KolkataHalfHours", "Asia/Kolkata", "2023-10-28T12:00:00",
+                               1698474600000, "2023-10-29", 24, 24},
+                      ZoneCase{"AdelaideAutumn", "Australia/Adelaide", "2023-04-01T12:00:00",
+                               1680312600000, "2023-04-02", 25, 25}));
 
 // Without the zone (read as UTC) the same autumn log goes back an hour: what the zone fixes.
 TEST(Zones, TheAutumnLogReadAsUtcGoesBack) {
   TempDir dir;
   std::vector<std::string> logs;
-  testing::WritePendulum(
-      dir, "--hours 40 --timezone Europe/Berlin --start 2023-10-28T12:00:00", logs);
+  testing::WritePendulum(dir, "--hours 40 --timezone Europe/Berlin --start 2023-10-28T12:00:00",
+                         logs);
   const StationReport report = Analysed(logs, StationZone(), 60);
   ASSERT_EQ(report.figures.timeBack.size(), 1u);
   EXPECT_NEAR(report.figures.timeBack[0].seconds, 3600, 2);
@@ -122,8 +121,7 @@ TEST(Zones, AClockSetBackInsideTheHourLivedTwice) {
   std::vector<std::string> logs;
   // 15.5 hours after noon in summer time: 02:30 of the second pass through the hour.
   testing::WritePendulum(
-      dir, "--hours 40 --timezone Europe/Berlin --start 2023-10-28T12:00:00 --back 15.5:10",
-      logs);
+      dir, "--hours 40 --timezone Europe/Berlin --start 2023-10-28T12:00:00 --back 15.5:10", logs);
   const StationReport report = Analysed(logs, StationZone::Named("Europe/Berlin"), 60);
   ASSERT_EQ(report.figures.timeBack.size(), 1u);
   EXPECT_NEAR(report.figures.timeBack[0].seconds, 10, 2);

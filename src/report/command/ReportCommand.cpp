@@ -183,7 +183,8 @@ void ReportRun::WatchAlarms(Clock::time_point now, IdleWait& idle) {
   if (commands_) commands_->Service(now);
   for (const report::AlarmEvent& event : alarms_->TakeEvents()) {
     run_.ClearProgress();
-    report::AnnounceAlarm(event, analysis_.Zone(), run_.CurrentLog(), commands_ ? &*commands_ : nullptr, now);
+    report::AnnounceAlarm(event, analysis_.Zone(), run_.CurrentLog(),
+                          commands_ ? &*commands_ : nullptr, now);
   }
   idle.WakeBy(alarms_->Deadline());
   if (commands_) {

@@ -36,7 +36,8 @@ std::string Finding(AlarmKind kind, bool begins, const AlarmFinding& f, const St
       return (begins ? "no data line for " : "data lines again after ") + Duration(f.silence);
     case AlarmKind::kAmplitude:
       return fmt::format("mean amplitude {:.1f} mm in {}, {} {} mm", f.value,
-                         MinuteSpan(zone, f.start, f.end), begins ? "below" : "at or above", f.limit);
+                         MinuteSpan(zone, f.start, f.end), begins ? "below" : "at or above",
+                         f.limit);
     case AlarmKind::kDeviation:
       return fmt::format(
           "rate {:.4f} deg/h over the 24 hours to {}, {:.1f} % {} Foucault's {:.4f} deg/h, {} {} %",

@@ -272,23 +272,27 @@ std::string ChartDataJson(const StationReport& report, std::size_t maxPoints) {
                  : expected ? "\"law\""
                             : "\"mean\"");
   AppendMarks(out, report, gaps);
-  AppendTimeSeries(out, "angle", buckets, gaps, report.zone, [&](const Bucket* b, Millis, std::string& c) {
-    AppendBar(c, b && line ? AngleLessLine(rows, b->begin, b->end, *line) : std::nullopt);
-    if (line) AppendLevel(c, 0.0);
-  });
-  AppendTimeSeries(out, "rate", buckets, gaps, report.zone, [&](const Bucket* b, Millis, std::string& c) {
-    AppendBar(c, b ? MergeRates(rows, *b) : std::nullopt);
-    if (expected) AppendLevel(c, expected);
-  });
-  AppendTimeSeries(out, "amplitude", buckets, gaps, report.zone, [&](const Bucket* b, Millis, std::string& c) {
-    for (Quantity q :
-         {Quantity::kEllipse, Quantity::kACenter, Quantity::kARim1, Quantity::kARim2}) {
-      AppendBar(c, b ? MergeSpreads(rows, *b, q) : std::nullopt);
-    }
-  });
-  AppendTimeSeries(out, "drive", buckets, gaps, report.zone, [&](const Bucket* b, Millis, std::string& c) {
-    AppendBar(c, b ? MergeSpreads(rows, *b, Quantity::kDrivePulseWidth) : std::nullopt);
-  });
+  AppendTimeSeries(
+      out, "angle", buckets, gaps, report.zone, [&](const Bucket* b, Millis, std::string& c) {
+        AppendBar(c, b && line ? AngleLessLine(rows, b->begin, b->end, *line) : std::nullopt);
+        if (line) AppendLevel(c, 0.0);
+      });
+  AppendTimeSeries(out, "rate", buckets, gaps, report.zone,
+                   [&](const Bucket* b, Millis, std::string& c) {
+                     AppendBar(c, b ? MergeRates(rows, *b) : std::nullopt);
+                     if (expected) AppendLevel(c, expected);
+                   });
+  AppendTimeSeries(
+      out, "amplitude", buckets, gaps, report.zone, [&](const Bucket* b, Millis, std::string& c) {
+        for (Quantity q :
+             {Quantity::kEllipse, Quantity::kACenter, Quantity::kARim1, Quantity::kARim2}) {
+          AppendBar(c, b ? MergeSpreads(rows, *b, q) : std::nullopt);
+        }
+      });
+  AppendTimeSeries(
+      out, "drive", buckets, gaps, report.zone, [&](const Bucket* b, Millis, std::string& c) {
+        AppendBar(c, b ? MergeSpreads(rows, *b, Quantity::kDrivePulseWidth) : std::nullopt);
+      });
   AppendEllipseSeries(out, report, maxPoints);
   AppendDirectionSeries(out, report, maxPoints);  // the last member
   out += "\n}";

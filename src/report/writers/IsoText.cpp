@@ -16,7 +16,9 @@ std::string IsoText(Millis clock) {
                      ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
 }
 
-std::string LocalIsoText(const StationZone& zone, Millis t) { return IsoText(zone.LocalAt(t)); }
+std::string LocalIsoText(const StationZone& zone, Millis t) {
+  return IsoText(zone.LocalAt(t));
+}
 
 std::string OffsetIsoText(const StationZone& zone, Millis t) {
   const Millis offset = zone.OffsetAt(t);

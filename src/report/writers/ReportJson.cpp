@@ -39,9 +39,8 @@ Json EstimateJson(const std::optional<Estimate>& e) {
 Json Spans(const StationZone& zone, const std::vector<Span>& spans) {
   Json list = Json::array();
   for (const Span& s : spans)
-    list.push_back({{"from", Stamp(zone, s.from)},
-                    {"to", Stamp(zone, s.to)},
-                    {"hours", Number(s.Hours())}});
+    list.push_back(
+        {{"from", Stamp(zone, s.from)}, {"to", Stamp(zone, s.to)}, {"hours", Number(s.Hours())}});
   return list;
 }
 

@@ -49,8 +49,7 @@ std::optional<double> Seconds(const std::optional<Millis>& t) {
 
 void LastIntervalMetrics(Exposition& out, const IntervalRow& row) {
   out.Gauge("trevolo_last_interval_end_timestamp_seconds",
-            "End of the last closed interval, Unix time in seconds.",
-            Seconds(row.end));
+            "End of the last closed interval, Unix time in seconds.", Seconds(row.end));
   out.Gauge("trevolo_last_interval_rate_degrees_per_hour",
             "Precession rate over the last closed interval, degrees per hour.", row.rateDegPerHour);
   out.Gauge("trevolo_last_interval_direction_degrees",

@@ -84,7 +84,9 @@ std::string ClockText(Millis ms) {
 }
 
 // The station's clock at the true time `t`.
-std::string StationTime(const StationZone& zone, Millis t) { return ClockText(zone.LocalAt(t)); }
+std::string StationTime(const StationZone& zone, Millis t) {
+  return ClockText(zone.LocalAt(t));
+}
 
 // The page's forms of a rate and of a deviation.
 constexpr FigureForm kRate{

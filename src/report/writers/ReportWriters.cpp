@@ -78,8 +78,8 @@ void WriteIntervalCsv(std::ostream& out, const StationReport& report) {
   std::string line;
   for (const IntervalRow& r : report.rows) {
     line = fmt::format("{},{},{},{},{}", OffsetIsoText(report.zone, r.start),
-                       OffsetIsoText(report.zone, r.end), r.lines,
-                       Csv(r.rateDegPerHour, 4), Csv(r.directionDeg, 2));
+                       OffsetIsoText(report.zone, r.end), r.lines, Csv(r.rateDegPerHour, 4),
+                       Csv(r.directionDeg, 2));
     for (const QuantityRecord& q : kQuantities) {
       if (!q.column.empty()) line += "," + Csv(r.SpreadOf(q.quantity), q.decimals);
     }
@@ -122,8 +122,9 @@ void WriteIntervalLine(std::ostream& out, const IntervalRow& row, const StationZ
   out << fmt::format(
       "Interval:     {} to {}, {} lines, rate {}, direction {}, amplitude {}, "
       "ellipse {}",
-      OffsetIsoText(zone, row.start), OffsetIsoText(zone, row.end), row.lines, FigureText(row.rateDegPerHour, kRate),
-      FixedText(row.directionDeg, 1, " deg"), FixedText(row.MeanOf(Quantity::kAmplitude), 1, " mm"),
+      OffsetIsoText(zone, row.start), OffsetIsoText(zone, row.end), row.lines,
+      FigureText(row.rateDegPerHour, kRate), FixedText(row.directionDeg, 1, " deg"),
+      FixedText(row.MeanOf(Quantity::kAmplitude), 1, " mm"),
       FixedText(row.MeanOf(Quantity::kEllipse), 1, " mm"));
   if (row.correctedRateDegPerHour) {
     out << ", corrected " << FigureText(row.correctedRateDegPerHour, kRate);
