@@ -21,6 +21,9 @@
 #
 #   bench/house_speed.sh 1bc6b46 build         the main of before against this build
 set -euo pipefail
+# The stamps are read in the zone of the environment: UTC, so that no figure depends on the
+# machine's zone.
+export TZ=UTC
 old_arg="${1:?usage: bench/house_speed.sh OLD [NEW] [RUNS]}"
 new_arg="${2:-build}"
 runs="${3:-21}"

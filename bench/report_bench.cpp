@@ -45,7 +45,7 @@ void ReplayCsv(benchmark::State& state) {
 
 void Report(benchmark::State& state) {
   for (auto _ : state) {
-    trevolo::report::StationAnalysis analysis({48.0, 60, std::nullopt, std::nullopt});
+    trevolo::report::StationAnalysis analysis({48.0, 60, std::nullopt, std::nullopt, std::nullopt});
     analysis.ReadLog(g_log);
     const trevolo::report::StationReport report = analysis.Result();
     std::ostringstream csv, json;

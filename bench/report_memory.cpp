@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
   if (argc > 2 && std::string(argv[1]) == "--command") return RunCommand(argv + 2);
   const std::vector<std::string> logs(argv + 1, argv + argc);
   std::vector<trevolo::IoError> errors;
-  const trevolo::report::StationReport report =
-      trevolo::report::AnalyseLogs(logs, {48.0, 60, std::nullopt, std::nullopt}, &errors);
+  const trevolo::report::StationReport report = trevolo::report::AnalyseLogs(
+      logs, {48.0, 60, std::nullopt, std::nullopt, std::nullopt}, &errors);
   std::ofstream nowhere("/dev/null");
   trevolo::report::WriteIntervalCsv(nowhere, report);
   trevolo::report::WriteReportJson(nowhere, report);

@@ -10,7 +10,8 @@
 //                      set back), from the first to the last line of each
 //   hours X            time those stretches cover
 //   rate X             turned_deg / hours
-//   gap FROM TO        a pause: stamps (ms since 1970 of the station's clock) of the lines
+//   gap FROM TO        a pause: stamps (ms since 1970 of the station's clock, in its zone
+//                      with --timezone) of the lines
 //                      before and after it
 //   back AT SECONDS    the clock went back at the line stamped AT
 // and, with the ellipse's options:
@@ -192,6 +193,15 @@ int PendulumMain(int argc, char** argv) {
   double stretchAiry = 0, lastAiry = 0;  // the part the ellipse turned, at the same lines
   int64_t lastStamp = 0;
   double ellipse = 12;
+  // The station's clock at a true time: the zone's local time, looked up once per stretch of
+  // one offset.
+  trevolo::ZoneStretch zoneStretch;
+  auto clockAt = [&](int64_t trueMs) {
+    if (!o.zone) return trueMs;
+    if (trueMs < zoneStretch.begin || trueMs >= zoneStretch.end)
+      zoneStretch = o.zone->StretchAt(trueMs);
+    return trueMs + zoneStretch.offsetMs;
+  };
   auto endStretch = [&] {
     if (stretch) {
       truth.turned += lastAngle - stretchAngle;
@@ -211,7 +221,8 @@ int PendulumMain(int argc, char** argv) {
       backBefore = true;
     }
     if (t >= endMs) break;
-    const std::string stamp = Stamp(o.startMs + t + offset);
+    const int64_t stampMs = clockAt(o.startMs + t) + offset;
+    const std::string stamp = Stamp(stampMs);
     if (n % 997 == 500) {  // a marker line now and then, as the station writes
       if (!out.Write(stamp, stamp + "* drive\n")) return 1;
       continue;
@@ -227,7 +238,6 @@ int PendulumMain(int argc, char** argv) {
     double written = std::floor(angle + o.noise * reading(rng) + 0.5);
     written = std::fmod(written, o.half ? 180.0 : 360.0);
     if (written < 0) written += o.half ? 180.0 : 360.0;
-    const int64_t stampMs = o.startMs + t + offset;
     if (stretch && (pausedBefore || backBefore)) {
       if (pausedBefore) truth.gaps.push_back({lastStamp, stampMs});
       if (backBefore)

@@ -77,6 +77,7 @@ bool ParsePendulumOptions(int argc, char** argv, PendulumOptions& o) {
                                     {"amplitude", required_argument, nullptr, 'A'},
                                     {"short-axis", required_argument, nullptr, 'X'},
                                     {"tied-axis", required_argument, nullptr, 'Y'},
+                                    {"timezone", required_argument, nullptr, 'z'},
                                     {nullptr, 0, nullptr, 0}};
   int c;
   std::pair<double, double> pair;
@@ -134,6 +135,14 @@ bool ParsePendulumOptions(int argc, char** argv, PendulumOptions& o) {
       case 'T':
         o.truth = optarg;
         break;
+      case 'z':
+        try {
+          o.zone = trevolo::StationZone::Named(optarg);
+        } catch (const trevolo::UnknownZone& e) {
+          std::fprintf(stderr, "%s\n", e.what());
+          return false;
+        }
+        break;
       case 'D':
         if (!Pair(optarg, pair)) return false;
         o.driveOff.push_back(pair);
@@ -142,6 +151,8 @@ bool ParsePendulumOptions(int argc, char** argv, PendulumOptions& o) {
         if (!EllipseOption(c, o)) return false;
     }
   }
+  // The start as the zone's clock shows it, the first time it does.
+  if (o.zone) o.startMs = o.zone->Read(o.startMs).first;
   return optind == argc && o.period > 0 && std::fabs(o.a) < 1;
 }
 

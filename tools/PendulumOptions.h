@@ -6,19 +6,23 @@
 //       [--back AT_H:SECONDS]... [--half] [--start YYYY-MM-DDTHH:MM:SS] [--seed N]
 //       [--drive-off AT_H:LENGTH_H]... [--per-day DIR] [--truth FILE]
 //       [--a4 A4] [--theta4 DEG] [--airy K] [--amplitude MEAN:SWING:PERIOD_H]
-//       [--short-axis MEAN:SWING:PERIOD_H] [--tied-axis SWING:PHASE_DEG]
+//       [--short-axis MEAN:SWING:PERIOD_H] [--tied-axis SWING:PHASE_DEG] [--timezone ZONE]
 //
+// --timezone: the station's clock keeps that zone's local time (summer time and all); --start
+// is read in it. Without it the clock keeps UTC, whatever the environment's zone.
 // --drive-off: the drive gives no pulses (drive pulse width 0) from AT_H for LENGTH_H
 // hours, and the swing's amplitude at the centre sensor falls by a third.
 // The last six make the plane turn also through a fourfold term and by its ellipse, k the
 // degrees per hour per mm² of amplitude × whole short axis (EllipsePlane.h); amplitude and
 // short axis are then written as they are.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "EllipsePlane.h"
+#include "StationZone.h"
 
 namespace loggen {
 
@@ -35,6 +39,7 @@ struct PendulumOptions {
   std::vector<std::pair<double, double>> driveOff;  // at hour, length in hours
   bool half = false;
   int64_t startMs = 1673424000000;  // 2023-01-11T08:00:00, as the examples
+  std::optional<trevolo::StationZone> zone;
   unsigned seed = 1;
   std::string perDay;
   std::string truth;
@@ -42,7 +47,8 @@ struct PendulumOptions {
 };
 
 // False for an option it does not know, a value it cannot read, an operand, a period that
-// is not above 0 or a direction dependence a not below 1 in size.
+// is not above 0, a direction dependence a not below 1 in size or a zone the system's
+// tzdata does not hold (said on standard error). With a zone, `startMs` is a true time.
 bool ParsePendulumOptions(int argc, char** argv, PendulumOptions& o);
 
 }  // namespace loggen

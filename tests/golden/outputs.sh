@@ -7,6 +7,9 @@
 #
 #   tests/golden/outputs.sh BUILD_DIR OUT
 set -euo pipefail
+# The stamps are read in the zone of the environment: UTC, so that no figure depends on the
+# machine's zone.
+export TZ=UTC
 build="$(cd "$1" && pwd)"
 out="$2"
 here="$(cd "$(dirname "$0")" && pwd)"

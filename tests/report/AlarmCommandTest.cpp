@@ -283,8 +283,9 @@ TEST(AlarmCommand, AnnouncedOnStandardErrorAndToTheCommand) {
   ::dup2(err, STDERR_FILENO);
   ::close(err);
   const AlarmFinding amplitude{.start = 0, .end = 3'600'000, .value = 52, .limit = 40};
-  AnnounceAlarm({AlarmKind::kAmplitude, false, amplitude}, "a.log", &commands, Clock::now());
-  AnnounceAlarm({AlarmKind::kSilence, true, {.silence = std::chrono::minutes(12)}}, "a.log",
+  const StationZone utc;
+  AnnounceAlarm({AlarmKind::kAmplitude, false, amplitude}, utc, "a.log", &commands, Clock::now());
+  AnnounceAlarm({AlarmKind::kSilence, true, {.silence = std::chrono::minutes(12)}}, utc, "a.log",
                 nullptr, Clock::now());
   ::dup2(saved, STDERR_FILENO);
   ::close(saved);

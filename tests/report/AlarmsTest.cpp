@@ -128,7 +128,7 @@ TEST_P(AlarmScript, AnnouncesWhatItShould) {
         break;
     }
     for (const AlarmEvent& e : alarms.TakeEvents()) {
-      const std::string message = AlarmMessage(e);
+      const std::string message = AlarmMessage(e, StationZone());
       EXPECT_EQ(message.rfind(
                     std::string(e.begins ? "alarm " : "resumed ") + AlarmName(e.kind) + ": ", 0),
                 0u)

@@ -76,8 +76,11 @@ TEST(Writers, JsonHoldsTheIssuesKeys) {
   "station": "hall",
   "lines": 7200,
   "unreadable_stamps": 2,
+  "timezone": "UTC",
   "first": "2023-01-11T08:00:00.000",
   "last": "2023-01-11T11:00:01.500",
+  "first_with_offset": "2023-01-11T08:00:00.000+00:00",
+  "last_with_offset": "2023-01-11T11:00:01.500+00:00",
   "hours": 2.5,
   "gaps": [
     {"from": "2023-01-11T09:00:00.000", "to": "2023-01-11T09:30:00.000", "hours": 0.5}
@@ -114,8 +117,11 @@ TEST(Writers, JsonOfNothingIsNull) {
   "station": "",
   "lines": 0,
   "unreadable_stamps": 0,
+  "timezone": "UTC",
   "first": null,
   "last": null,
+  "first_with_offset": null,
+  "last_with_offset": null,
   "hours": 0,
   "gaps": [],
   "time_back": [],
@@ -145,9 +151,10 @@ TEST(Writers, CsvRowPerIntervalWithEmptyRate) {
             "start,end,lines,rate_deg_per_hour,direction_deg,ellipse_mm,a_center,a_rim_1,a_rim_2,"
             "t_pass_center,drive_pulse_width,amplitude_mm,airy_deg_per_hour,"
             "corrected_rate_deg_per_hour\n"
-            "2023-01-11T08:00:00.000,2023-01-11T09:00:00.000,2571,-11.2500,42.50,12.250,180.000,"
-            "140.500,139.500,1402000.2,15.00,95.500,-0.5000,-10.7500\n"
-            "2023-01-11T09:00:00.000,2023-01-11T10:00:00.000,214,,31.00,12.000,,,,,,,,\n");
+            "2023-01-11T08:00:00.000+00:00,2023-01-11T09:00:00.000+00:00,2571,-11.2500,42.50,"
+            "12.250,180.000,140.500,139.500,1402000.2,15.00,95.500,-0.5000,-10.7500\n"
+            "2023-01-11T09:00:00.000+00:00,2023-01-11T10:00:00.000+00:00,214,,31.00,12.000,,,,,,,,"
+            "\n");
 }
 
 TEST(Writers, SummarySaysNotAvailable) {

@@ -219,9 +219,9 @@ AlarmCommands::Clock::duration SinceLastWritten(const std::string& log) {
                           : AlarmCommands::Clock::duration::zero();
 }
 
-void AnnounceAlarm(const AlarmEvent& event, const std::string& log, AlarmCommands* commands,
-                   AlarmCommands::Clock::time_point now) {
-  const std::string message = AlarmMessage(event);
+void AnnounceAlarm(const AlarmEvent& event, const StationZone& zone, const std::string& log,
+                   AlarmCommands* commands, AlarmCommands::Clock::time_point now) {
+  const std::string message = AlarmMessage(event, zone);
   trevolo::Report(kReportCommandName, message);
   if (commands) {
     commands->Start(event.AlarmVariable(), std::string(kReportCommandName) + ": " + message, log,

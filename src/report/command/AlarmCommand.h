@@ -96,8 +96,8 @@ class AlarmCommands {
 AlarmCommands::Clock::duration SinceLastWritten(const std::string& log);
 
 // Says `event` on standard error ("trevolo2212-report: alarm ...") and, where there is an
-// alarm command, starts it for the event.
-void AnnounceAlarm(const AlarmEvent& event, const std::string& log, AlarmCommands* commands,
-                   AlarmCommands::Clock::time_point now);
+// alarm command, starts it for the event. Its times are the station's clock in `zone`.
+void AnnounceAlarm(const AlarmEvent& event, const StationZone& zone, const std::string& log,
+                   AlarmCommands* commands, AlarmCommands::Clock::time_point now);
 
 }  // namespace trevolo::report

@@ -160,7 +160,7 @@ void ReportRun::TakeClosedRows(const report::StationReport& report) {
   std::ostringstream lines;
   for (; rowsTold_ < closed; ++rowsTold_) {
     const report::IntervalRow& row = report.rows[rowsTold_];
-    report::WriteIntervalLine(lines, row);
+    report::WriteIntervalLine(lines, row, report.zone);
     if (alarms_) alarms_->IntervalClosed(row);
   }
   run_.ClearProgress();
@@ -192,7 +192,8 @@ void ReportRun::WatchAlarms(Clock::time_point now, IdleWait& idle) {
   if (commands_) commands_->Service(now);
   for (const report::AlarmEvent& event : alarms_->TakeEvents()) {
     run_.ClearProgress();
-    report::AnnounceAlarm(event, run_.CurrentLog(), commands_ ? &*commands_ : nullptr, now);
+    report::AnnounceAlarm(event, analysis_.Zone(), run_.CurrentLog(),
+                          commands_ ? &*commands_ : nullptr, now);
   }
   idle.WakeBy(alarms_->Deadline());
   if (commands_) {

@@ -12,6 +12,7 @@
 #include "ReportOutputs.h"
 #include "StampFormat.h"
 #include "StationName.h"
+#include "StationZone.h"
 #include "Version.h"
 
 namespace trevolo {
@@ -78,6 +79,19 @@ TakeValue StoreStationName(std::optional<std::string>& station) {
   };
 }
 
+// A zone of the system's tzdata, by its IANA name.
+TakeValue StoreZone(std::optional<StationZone>& zone) {
+  return [&zone](std::string_view option, const std::string& value, std::string& error) {
+    try {
+      zone = StationZone::Named(value);
+    } catch (const UnknownZone& e) {
+      error = InvalidValueBecause("time zone", value, option, e.what());
+      return false;
+    }
+    return true;
+  };
+}
+
 // A folder's name that breaks the rule is not mended into another name: the operator would
 // meet that name in Prometheus and find no folder of it.
 std::string FolderNameCheck(const ReportOptions& options) {
@@ -91,6 +105,15 @@ std::string FolderNameCheck(const ReportOptions& options) {
 
 // The report's own checks between options, after the common ones (CommandSkeleton.h).
 std::string CrossCheck(const ReportOptions& options) {
+  // Without --timezone the environment's zone is read later; one it names wrongly is wrong
+  // usage as much as a wrong --timezone.
+  if (!options.settings.zone) {
+    try {
+      StationZone::OfEnvironment();
+    } catch (const UnknownZone& e) {
+      return std::string(e.what()) + "; name a zone with --timezone";
+    }
+  }
   if (options.alarms.maxDeviationPercent && !options.settings.latitude) {
     return "--max-deviation needs --latitude: Foucault's rate depends on it";
   }
@@ -164,6 +187,16 @@ OptionTable ReportOptionTable(ReportOptions& options) {
        "The folder is taken from the log's real path, links followed; standard input is the\n"
        "station \"stdin\". A folder whose name breaks the rule is refused: name the station\n"
        "with --station then. The name taken is said on standard error."},
+      {"timezone", 0, "ZONE",
+       StoreZone(settings.zone),
+       "the zone the station's clock keeps, by its IANA\n"
+       "name (such as Europe/Berlin or UTC); default:\n"
+       "the zone of TZ, else of /etc/localtime",
+       "The stamps are read as that zone's local time: the outputs' times are true times,\n"
+       "the hour lived twice when summer time ends is read in order and the hour skipped\n"
+       "when it begins is no pause. The CSV's rows keep to the local clock, so the day of a\n"
+       "change has 23 or 25 hourly rows. A name the system's tzdata does not hold is wrong\n"
+       "usage."},
       {"csv", 0, "FILE",
        StoreFileName(options.csvFile),
        "write one row per interval to FILE"},

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "TrueTimes.h"
+
 namespace trevolo::report {
 
 namespace {
@@ -44,7 +46,7 @@ bool IntervalRows::Take(Millis t, const LineValues& v, double angle, double p, S
   // are its own.
   if (step != StretchStep::kOn) EndPiece();
   if (step == StretchStep::kAfterClockBack) Enter(t);
-  if (row_ < 0 || t < rowStart_ || t >= rowStart_ + intervalMs_) Enter(t);
+  if (row_ < 0 || t < rowStart_ || t >= rowEnd_) Enter(t);
   AddToPiece(t, angle, p);
 
   Row& row = Current();
@@ -62,12 +64,14 @@ bool IntervalRows::Take(Millis t, const LineValues& v, double angle, double p, S
 void IntervalRows::Enter(Millis t) {
   EndPiece();
   if (row_ >= 0) closed_ = true;
-  // Aligned to the clock: multiples of the interval since 1970-01-01 00:00, so any
+  // Aligned to the local clock: multiples of the interval since 1970-01-01 00:00, so any
   // interval that divides a day starts at midnight and at whole hours.
-  Millis start = t / intervalMs_ * intervalMs_;
-  if (start > t) start -= intervalMs_;
-  rowStart_ = start;
-  rows_.emplace_back().start = start;
+  const Span span = LocalInterval(zone_, t, intervalMs_);
+  rowStart_ = span.from;
+  rowEnd_ = span.to;
+  Row& row = rows_.emplace_back();
+  row.start = span.from;
+  row.end = span.to;
   row_ = static_cast<std::ptrdiff_t>(rows_.size()) - 1;
 }
 
@@ -90,7 +94,7 @@ std::vector<IntervalRow> IntervalRows::Result(Millis lineSpacingMs) const {
   for (const Row& row : rows_) {
     IntervalRow& r = result.emplace_back();
     r.start = row.start;
-    r.end = row.start + intervalMs_;
+    r.end = row.end;
     r.lines = row.lines;
     if (row.bestMs >= kRateMs - 2 * lineSpacingMs && row.bestSlope) {
       r.rateDegPerHour = Finite(*row.bestSlope * 3600);

@@ -1,23 +1,27 @@
 #pragma once
-// The interval rows as they fill: intervals of --interval minutes aligned to the clock, each
+// The interval rows as they fill: intervals of --interval minutes aligned to the station's
+// local clock (LocalInterval, TrueTimes.h), each
 // with the spread of every quantity (Quantities.h) over its lines and its rate and direction,
 // those of the longest part ("piece") of one stretch inside it.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "LineFit.h"
 #include "LogState.h"
 #include "StationReport.h"
+#include "StationZone.h"
 #include "Stretches.h"
 
 namespace trevolo::report {
 
 class IntervalRows {
  public:
-  explicit IntervalRows(Millis intervalMs) : intervalMs_(intervalMs) {}
+  IntervalRows(Millis intervalMs, StationZone zone)
+      : intervalMs_(intervalMs), zone_(std::move(zone)) {}
 
   // A data line at `t` of the angle `angle` (unwrapped), P (amplitude × short axis), come to
   // the stretches as `step`. True where it closed a row (its row was left for a later one).
@@ -36,7 +40,7 @@ class IntervalRows {
     Spread Of(int64_t lines) const { return {sum / static_cast<double>(lines), min, max}; }
   };
   struct Row {
-    Millis start = 0;
+    Millis start = 0, end = 0;
     int64_t lines = 0;
     Millis bestMs = -1;
     std::optional<double> bestSlope;  // degrees per second
@@ -63,10 +67,11 @@ class IntervalRows {
   Row& Current() { return rows_[static_cast<std::size_t>(row_)]; }
 
   Millis intervalMs_;
+  StationZone zone_;
   // In the order the station wrote them: after a clock set back, rows of the same start
   // follow each other.
   std::vector<Row> rows_;
-  Millis rowStart_ = 0;
+  Millis rowStart_ = 0, rowEnd_ = 0;
   std::ptrdiff_t row_ = -1;  // the row being filled
   bool closed_ = false;      // by the line being taken
   Piece piece_;

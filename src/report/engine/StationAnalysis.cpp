@@ -16,9 +16,11 @@ constexpr Millis kLeastOutageMs = 600000;
 StationAnalysis::StationAnalysis(const ReportSettings& settings)
     : settings_(settings),
       format_(settings.timeFormat ? StampFormat(*settings.timeFormat) : StampFormat()),
+      zone_(settings.zone ? *settings.zone : StationZone::OfEnvironment()),
+      trueTimes_(zone_),
       intervalMs_(int64_t{std::max(1, settings.intervalMinutes)} * 60000),
       outages_(std::min(intervalMs_, kLeastOutageMs)),
-      rows_(intervalMs_) {}
+      rows_(intervalMs_, zone_) {}
 
 void StationAnalysis::ReadLog(const std::string& fileName) {
   logs_.push_back(fileName);
@@ -29,7 +31,7 @@ void StationAnalysis::ReadLog(const std::string& fileName) {
 void StationAnalysis::Line(const DataLine& line) {
   ++fig_.lines;
   if (line.moment) {
-    Take(*line.moment, line.values);
+    Take(trueTimes_.Of(*line.moment), line.values);
   } else {
     ++fig_.unreadableStamps;
   }
@@ -76,6 +78,7 @@ StationReport StationAnalysis::Result() const {
 StationReport StationAnalysis::Build() const {
   StationReport report;
   report.logs = logs_;
+  report.zone = zone_;
   report.figures = fig_;
   report.figures.gaps = stretches_.Gaps();
   report.figures.timeBack = stretches_.TimeBacks();

@@ -33,6 +33,7 @@
 #include "StampFormat.h"
 #include "StationReport.h"
 #include "Stretches.h"
+#include "TrueTimes.h"
 
 namespace trevolo::report {
 
@@ -42,6 +43,8 @@ struct ReportSettings {
   std::optional<std::string>
       timeFormat;                      // strptime-like (StampFormat.h); the station's own if empty
   std::optional<double> lengthMetres;  // the pendulum's, for the theory of its ellipse
+  // The zone the stamps are the local time of; none: the environment's (StationZone.h).
+  std::optional<StationZone> zone;
 };
 
 class StationAnalysis : private LineSink {
@@ -56,6 +59,8 @@ class StationAnalysis : private LineSink {
   StationReport Result() const;
   // The data lines read so far, cheaply (for a progress line).
   int64_t Lines() const { return fig_.lines; }
+  // The zone the stamps are read in.
+  const StationZone& Zone() const { return zone_; }
   // Ends the log being read before its next data line (the reader's ForceEnd).
   void EndBeforeNextLine() { log_.reader.ForceEnd = true; }
 
@@ -84,6 +89,8 @@ class StationAnalysis : private LineSink {
 
   ReportSettings settings_;
   StampFormat format_;
+  StationZone zone_;
+  TrueTimes trueTimes_;
   Millis intervalMs_;
   LogState log_;  // the reader's: its flags and the line values
   std::vector<std::string> logs_;

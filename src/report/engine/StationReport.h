@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "Quantities.h"
+#include "StationZone.h"
 
 namespace trevolo::report {
 
-// A moment as the station's clock wrote it: milliseconds since 1970-01-01 00:00:00 of that
-// clock. The station writes no zone, so the stamps are taken as they stand (shown without
-// a zone, never converted).
+// A moment in true time: milliseconds since 1970-01-01 00:00:00 UTC. The station writes its
+// local wall-clock time without a zone; the analysis reads it in the station's zone
+// (TrueTimes.h), and the writers show it as that clock again (IsoText.h).
 using Millis = int64_t;
 
 // A span of time: a pause (from the last data line before it to the first one after it) or
@@ -51,7 +52,8 @@ struct Spread {
   double max = 0;
 };
 
-// One row of the CSV: an interval of --interval minutes, aligned to the clock.
+// One row of the CSV: an interval of --interval minutes, aligned to the station's local clock
+// (LocalInterval in TrueTimes.h: on the day of a change of offset it is shorter or longer).
 struct IntervalRow {
   Millis start = 0;  // [start, end)
   Millis end = 0;
@@ -163,6 +165,7 @@ inline std::optional<double> Finite(double v) {
 struct StationReport {
   std::string station;            // its name, as the writers label every output with it
   std::vector<std::string> logs;  // as named on the command line
+  StationZone zone;               // the stamps were read in
   Figures figures;
   std::vector<IntervalRow> rows;
 };

@@ -19,28 +19,29 @@ std::string Duration(AlarmClock::duration d) {
 }
 
 // "2026-12-16 10:00" of the station's clock.
-std::string Minute(Millis t) {
-  const std::string iso = IsoText(t);
+std::string Minute(const StationZone& zone, Millis t) {
+  const std::string iso = LocalIsoText(zone, t);
   return iso.substr(0, 10) + " " + iso.substr(11, 5);
 }
 
 // "2026-12-16 10:00 to 11:00", the end's date shown only where it differs.
-std::string MinuteSpan(Millis start, Millis end) {
-  const std::string from = Minute(start), to = Minute(end);
+std::string MinuteSpan(const StationZone& zone, Millis start, Millis end) {
+  const std::string from = Minute(zone, start), to = Minute(zone, end);
   return from + " to " + (from.compare(0, 10, to, 0, 10) == 0 ? to.substr(11) : to);
 }
 
-std::string Finding(AlarmKind kind, bool begins, const AlarmFinding& f) {
+std::string Finding(AlarmKind kind, bool begins, const AlarmFinding& f, const StationZone& zone) {
   switch (kind) {
     case AlarmKind::kSilence:
       return (begins ? "no data line for " : "data lines again after ") + Duration(f.silence);
     case AlarmKind::kAmplitude:
       return fmt::format("mean amplitude {:.1f} mm in {}, {} {} mm", f.value,
-                         MinuteSpan(f.start, f.end), begins ? "below" : "at or above", f.limit);
+                         MinuteSpan(zone, f.start, f.end), begins ? "below" : "at or above",
+                         f.limit);
     case AlarmKind::kDeviation:
       return fmt::format(
           "rate {:.4f} deg/h over the 24 hours to {}, {:.1f} % {} Foucault's {:.4f} deg/h, {} {} %",
-          f.value, Minute(f.end), std::fabs(f.deviationPercent),
+          f.value, Minute(zone, f.end), std::fabs(f.deviationPercent),
           f.deviationPercent < 0 ? "below" : "above", f.expected, begins ? "more than" : "within",
           f.limit);
   }
@@ -49,9 +50,9 @@ std::string Finding(AlarmKind kind, bool begins, const AlarmFinding& f) {
 
 }  // namespace
 
-std::string AlarmMessage(const AlarmEvent& event) {
+std::string AlarmMessage(const AlarmEvent& event, const StationZone& zone) {
   return std::string(event.begins ? "alarm " : "resumed ") + AlarmName(event.kind) + ": " +
-         Finding(event.kind, event.begins, event.finding);
+         Finding(event.kind, event.begins, event.finding, zone);
 }
 
 }  // namespace trevolo::report

@@ -4,11 +4,13 @@
 #include <string>
 
 #include "Alarms.h"
+#include "StationZone.h"
 
 namespace trevolo::report {
 
 // "alarm silence: no data line for 12.0 minutes", "resumed amplitude: mean amplitude
-// 41.0 mm in 2026-12-16 10:00 to 11:00, at or above 40 mm", ...
-std::string AlarmMessage(const AlarmEvent& event);
+// 41.0 mm in 2026-12-16 10:00 to 11:00, at or above 40 mm", ...; its times are the station's
+// clock in `zone`.
+std::string AlarmMessage(const AlarmEvent& event, const StationZone& zone);
 
 }  // namespace trevolo::report

@@ -125,21 +125,22 @@ std::vector<Span> ShownGaps(const std::vector<Span>& gaps) {
 // it gets no bucket for a pause's row.
 template <typename Cells>
 void AppendTimeSeries(std::string& out, const char* name, const std::vector<Bucket>& buckets,
-                      const std::vector<Span>& gaps, Cells cells) {
+                      const std::vector<Span>& gaps, const StationZone& zone, Cells cells) {
   std::vector<std::pair<Millis, std::string>> lines;
   lines.reserve(buckets.size() + gaps.size());
   for (const Bucket& b : buckets) {
     std::string cell;
     cells(&b, b.x, cell);
-    lines.emplace_back(b.x, std::move(cell));
+    lines.emplace_back(zone.LocalAt(b.x), std::move(cell));
   }
   for (const Span& g : gaps) {
     const Millis x = g.from + (g.to - g.from) / 2;
     std::string cell;
     cells(nullptr, x, cell);
-    lines.emplace_back(x, std::move(cell));
+    lines.emplace_back(zone.LocalAt(x), std::move(cell));
   }
-  // dygraphs wants its rows in time order; a clock set back leaves them out of it.
+  // The charts show the station's clock, as its stamps do. dygraphs wants its rows in the
+  // clock's order; a clock set back, or the hour lived twice, leaves them out of it.
   std::stable_sort(lines.begin(), lines.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   fmt::format_to(std::back_inserter(out), "\"{}\":[", name);
@@ -212,15 +213,17 @@ void AppendDirectionSeries(std::string& out, const StationReport& report, std::s
 }
 
 void AppendMarks(std::string& out, const StationReport& report, const std::vector<Span>& gaps) {
+  const StationZone& zone = report.zone;
   out += "\"gaps\":[";
   for (std::size_t i = 0; i < gaps.size(); ++i) {
-    fmt::format_to(std::back_inserter(out), "{}[{},{}]", i ? "," : "", gaps[i].from, gaps[i].to);
+    fmt::format_to(std::back_inserter(out), "{}[{},{}]", i ? "," : "", zone.LocalAt(gaps[i].from),
+                   zone.LocalAt(gaps[i].to));
   }
   fmt::format_to(std::back_inserter(out), "],\n\"gapsTotal\":{},\n\"timeBack\":[",
                  report.figures.gaps.size());
   const auto& back = report.figures.timeBack;
   for (std::size_t i = 0; i < back.size() && i < kMaxTimeBackMarks; ++i) {
-    fmt::format_to(std::back_inserter(out), "{}{}", i ? "," : "", back[i].at);
+    fmt::format_to(std::back_inserter(out), "{}{}", i ? "," : "", zone.LocalAt(back[i].at));
   }
   out += "],\n";
 }
@@ -269,23 +272,27 @@ std::string ChartDataJson(const StationReport& report, std::size_t maxPoints) {
                  : expected ? "\"law\""
                             : "\"mean\"");
   AppendMarks(out, report, gaps);
-  AppendTimeSeries(out, "angle", buckets, gaps, [&](const Bucket* b, Millis, std::string& c) {
-    AppendBar(c, b && line ? AngleLessLine(rows, b->begin, b->end, *line) : std::nullopt);
-    if (line) AppendLevel(c, 0.0);
-  });
-  AppendTimeSeries(out, "rate", buckets, gaps, [&](const Bucket* b, Millis, std::string& c) {
-    AppendBar(c, b ? MergeRates(rows, *b) : std::nullopt);
-    if (expected) AppendLevel(c, expected);
-  });
-  AppendTimeSeries(out, "amplitude", buckets, gaps, [&](const Bucket* b, Millis, std::string& c) {
-    for (Quantity q :
-         {Quantity::kEllipse, Quantity::kACenter, Quantity::kARim1, Quantity::kARim2}) {
-      AppendBar(c, b ? MergeSpreads(rows, *b, q) : std::nullopt);
-    }
-  });
-  AppendTimeSeries(out, "drive", buckets, gaps, [&](const Bucket* b, Millis, std::string& c) {
-    AppendBar(c, b ? MergeSpreads(rows, *b, Quantity::kDrivePulseWidth) : std::nullopt);
-  });
+  AppendTimeSeries(
+      out, "angle", buckets, gaps, report.zone, [&](const Bucket* b, Millis, std::string& c) {
+        AppendBar(c, b && line ? AngleLessLine(rows, b->begin, b->end, *line) : std::nullopt);
+        if (line) AppendLevel(c, 0.0);
+      });
+  AppendTimeSeries(out, "rate", buckets, gaps, report.zone,
+                   [&](const Bucket* b, Millis, std::string& c) {
+                     AppendBar(c, b ? MergeRates(rows, *b) : std::nullopt);
+                     if (expected) AppendLevel(c, expected);
+                   });
+  AppendTimeSeries(
+      out, "amplitude", buckets, gaps, report.zone, [&](const Bucket* b, Millis, std::string& c) {
+        for (Quantity q :
+             {Quantity::kEllipse, Quantity::kACenter, Quantity::kARim1, Quantity::kARim2}) {
+          AppendBar(c, b ? MergeSpreads(rows, *b, q) : std::nullopt);
+        }
+      });
+  AppendTimeSeries(
+      out, "drive", buckets, gaps, report.zone, [&](const Bucket* b, Millis, std::string& c) {
+        AppendBar(c, b ? MergeSpreads(rows, *b, Quantity::kDrivePulseWidth) : std::nullopt);
+      });
   AppendEllipseSeries(out, report, maxPoints);
   AppendDirectionSeries(out, report, maxPoints);  // the last member
   out += "\n}";

@@ -18,8 +18,14 @@ Json Number(const std::optional<double>& v) {
   return Known(v) ? Json(*v) : Json(nullptr);
 }
 
-Json Stamp(const std::optional<Millis>& t) {
-  return t ? Json(IsoText(*t)) : Json(nullptr);
+// The station's clock, as the logs' stamps say it.
+Json Stamp(const StationZone& zone, const std::optional<Millis>& t) {
+  return t ? Json(LocalIsoText(zone, *t)) : Json(nullptr);
+}
+
+// The true time, with the offset of the station's clock then.
+Json OffsetStamp(const StationZone& zone, const std::optional<Millis>& t) {
+  return t ? Json(OffsetIsoText(zone, *t)) : Json(nullptr);
 }
 
 // {"value": v, "ci95": [low, high]} (the interval null where there is none), or null.
@@ -30,17 +36,18 @@ Json EstimateJson(const std::optional<Estimate>& e) {
 }
 
 // Spans of time (pauses, drive outages): from, to and hours of each.
-Json Spans(const std::vector<Span>& spans) {
+Json Spans(const StationZone& zone, const std::vector<Span>& spans) {
   Json list = Json::array();
   for (const Span& s : spans)
-    list.push_back({{"from", Stamp(s.from)}, {"to", Stamp(s.to)}, {"hours", Number(s.Hours())}});
+    list.push_back(
+        {{"from", Stamp(zone, s.from)}, {"to", Stamp(zone, s.to)}, {"hours", Number(s.Hours())}});
   return list;
 }
 
-Json TimesBack(const std::vector<TimeBack>& backs) {
+Json TimesBack(const StationZone& zone, const std::vector<TimeBack>& backs) {
   Json list = Json::array();
   for (const TimeBack& b : backs)
-    list.push_back({{"at", Stamp(b.at)}, {"seconds", Number(b.seconds)}});
+    list.push_back({{"at", Stamp(zone, b.at)}, {"seconds", Number(b.seconds)}});
   return list;
 }
 
@@ -72,15 +79,19 @@ Json EllipseJson(const Ellipse& e) {
 
 void WriteReportJson(std::ostream& out, const StationReport& report) {
   const Figures& f = report.figures;
+  const StationZone& zone = report.zone;
   const Json json = {{"station", report.station},
                      {"lines", f.lines},
                      {"unreadable_stamps", f.unreadableStamps},
-                     {"first", Stamp(f.first)},
-                     {"last", Stamp(f.last)},
+                     {"timezone", zone.Name()},
+                     {"first", Stamp(zone, f.first)},
+                     {"last", Stamp(zone, f.last)},
+                     {"first_with_offset", OffsetStamp(zone, f.first)},
+                     {"last_with_offset", OffsetStamp(zone, f.last)},
                      {"hours", Number(f.hours)},
-                     {"gaps", Spans(f.gaps)},
-                     {"time_back", TimesBack(f.timeBack)},
-                     {"drive_off", Spans(f.driveOff)},
+                     {"gaps", Spans(zone, f.gaps)},
+                     {"time_back", TimesBack(zone, f.timeBack)},
+                     {"drive_off", Spans(zone, f.driveOff)},
                      {"intervals", f.intervals},
                      {"rate_deg_per_hour", Rate(f)},
                      {"expected_deg_per_hour", Number(f.expectedDegPerHour)},

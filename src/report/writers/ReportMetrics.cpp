@@ -70,8 +70,7 @@ std::optional<double> Seconds(const std::optional<Millis>& t) {
 
 void LastIntervalMetrics(Exposition& out, const IntervalRow& row) {
   out.Gauge("trevolo_last_interval_end_timestamp_seconds",
-            "End of the last closed interval, station clock, seconds since 1970-01-01.",
-            Seconds(row.end));
+            "End of the last closed interval, Unix time in seconds.", Seconds(row.end));
   out.Gauge("trevolo_last_interval_rate_degrees_per_hour",
             "Precession rate over the last closed interval, degrees per hour.", row.rateDegPerHour);
   out.Gauge("trevolo_last_interval_direction_degrees",
@@ -139,8 +138,8 @@ std::string MetricsText(const StationReport& report) {
             ValueOf(f.ellipse.correctedRate));
   if (const IntervalRow* row = LastClosedInterval(report)) LastIntervalMetrics(out, *row);
   out.Gauge("trevolo_last_line_timestamp_seconds",
-            "Stamp of the last data line read, station clock as written (no zone), seconds "
-            "since 1970-01-01.",
+            "Stamp of the last data line read, read in the station's zone, Unix time in "
+            "seconds.",
             Seconds(f.last));
   return out.Take();
 }

@@ -70,7 +70,8 @@ std::string ForElement(std::string_view text, std::string_view element) {
   return out;
 }
 
-std::string StationTime(Millis ms) {
+// A clock's reading as the page shows it: "2023-01-11 08:00:00.000".
+std::string ClockText(Millis ms) {
   using namespace std::chrono;
   const sys_time<milliseconds> t{milliseconds{ms}};
   const sys_days day = floor<days>(t);
@@ -80,6 +81,11 @@ std::string StationTime(Millis ms) {
                      static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
                      hms.hours().count(), hms.minutes().count(), hms.seconds().count(),
                      hms.subseconds().count());
+}
+
+// The station's clock at the true time `t`.
+std::string StationTime(const StationZone& zone, Millis t) {
+  return ClockText(zone.LocalAt(t));
 }
 
 // The page's forms of a rate and of a deviation.
@@ -109,12 +115,12 @@ void EllipseRows(std::string& out, const Figures& f) {
   Row(out, "Fitted / Airy's slope", FixedText(e.slopeRatio, 3));
 }
 
-std::string FiguresTable(const Figures& f) {
+std::string FiguresTable(const Figures& f, const StationZone& zone) {
   std::string out = "<table class=\"figures\" id=\"figures\">\n";
   Row(out, "Data lines", fmt::format("{}", f.lines));
   Row(out, "Unreadable stamps", fmt::format("{}", f.unreadableStamps));
-  Row(out, "First line", f.first ? StationTime(*f.first) : "n/a");
-  Row(out, "Last line", f.last ? StationTime(*f.last) : "n/a");
+  Row(out, "First line", f.first ? StationTime(zone, *f.first) : "n/a");
+  Row(out, "Last line", f.last ? StationTime(zone, *f.last) : "n/a");
   Row(out, "Hours covered", FixedText(f.hours, 2, " h"));
   Row(out, "Intervals", fmt::format("{}", f.intervals));
   Row(out, "Precession rate (whole record)", FigureText(f.rate, kRate));
@@ -142,7 +148,8 @@ std::string FiguresTable(const Figures& f) {
 }
 
 // A folded list of spans of time (pauses, drive outages), the first ones of them.
-void SpanList(std::string& out, std::string_view title, const std::vector<Span>& spans) {
+void SpanList(std::string& out, std::string_view title, const std::vector<Span>& spans,
+              const StationZone& zone) {
   if (spans.empty()) return;
   fmt::format_to(std::back_inserter(out),
                  "<details><summary>{} ({}{})</summary>\n<table class=\"list\">"
@@ -151,14 +158,14 @@ void SpanList(std::string& out, std::string_view title, const std::vector<Span>&
   for (std::size_t i = 0; i < spans.size() && i < kMaxListed; ++i) {
     const Span& s = spans[i];
     fmt::format_to(std::back_inserter(out), "<tr><td>{}</td><td>{}</td><td>{:.3f}</td></tr>\n",
-                   StationTime(s.from), StationTime(s.to), s.Hours());
+                   StationTime(zone, s.from), StationTime(zone, s.to), s.Hours());
   }
   out += "</table></details>\n";
 }
 
-std::string EventLists(const Figures& f) {
+std::string EventLists(const Figures& f, const StationZone& zone) {
   std::string out;
-  SpanList(out, "Pauses", f.gaps);
+  SpanList(out, "Pauses", f.gaps, zone);
   if (!f.timeBack.empty()) {
     fmt::format_to(std::back_inserter(out),
                    "<details><summary>Time going back ({}{})</summary>\n<table class=\"list\">"
@@ -167,11 +174,11 @@ std::string EventLists(const Figures& f) {
     for (std::size_t i = 0; i < f.timeBack.size() && i < kMaxListed; ++i) {
       const TimeBack& b = f.timeBack[i];
       fmt::format_to(std::back_inserter(out), "<tr><td>{}</td><td>{}</td></tr>\n",
-                     StationTime(b.at), FixedText(b.seconds, 3));
+                     StationTime(zone, b.at), FixedText(b.seconds, 3));
     }
     out += "</table></details>\n";
   }
-  SpanList(out, "Drive off", f.driveOff);
+  SpanList(out, "Drive off", f.driveOff, zone);
   return out;
 }
 
@@ -180,7 +187,7 @@ std::string MadeLine(const std::string& logs) {
   using namespace std::chrono;
   const Millis now = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
   return fmt::format("<p class=\"made\">Made by trevolo2212-report ({}) on {} UTC from {}</p>\n",
-                     EscapeHtml(VersionString), StationTime(now).substr(0, 16), logs);
+                     EscapeHtml(VersionString), ClockText(now).substr(0, 16), logs);
 }
 
 void ChartSection(std::string& out, std::string_view id, std::string_view title,
@@ -366,8 +373,8 @@ void WriteReportPage(std::ostream& out, const StationReport& report, std::string
       station, logs, ForElement(chartStyle, "style"), kPageStyle,
       ForElement(chartLibrary, "script"), station, AnswerSentence(report.figures, {"°", " °/h"}),
       MadeLine(logs));
-  page += FiguresTable(report.figures);
-  page += EventLists(report.figures);
+  page += FiguresTable(report.figures, report.zone);
+  page += EventLists(report.figures, report.zone);
   page += Charts(report.figures);
   // JSON in a data block: the browser never runs it, and its strings cannot close it.
   fmt::format_to(std::back_inserter(page),

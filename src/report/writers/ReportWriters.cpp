@@ -35,19 +35,20 @@ void List(std::ostream& out, const std::vector<Event>& events, Line line) {
   if (events.size() > kListed) out << fmt::format("  ... and {} more\n", events.size() - kListed);
 }
 
-std::string SpanText(const Span& s) {
-  return fmt::format("{} to {} ({:.2f} h)", IsoText(s.from), IsoText(s.to), s.Hours());
-}
-
-void WriteEvents(std::ostream& out, const Figures& f) {
+void WriteEvents(std::ostream& out, const StationReport& report) {
+  const Figures& f = report.figures;
+  const auto spanText = [&zone = report.zone](const Span& s) {
+    return fmt::format("{} to {} ({:.2f} h)", LocalIsoText(zone, s.from), LocalIsoText(zone, s.to),
+                       s.Hours());
+  };
   out << fmt::format("Pauses:       {}\n", f.gaps.size());
-  List(out, f.gaps, SpanText);
+  List(out, f.gaps, spanText);
   out << fmt::format("Clock back:   {}\n", f.timeBack.size());
-  List(out, f.timeBack, [](const TimeBack& b) {
-    return fmt::format("at {}: by {:.3f} s", IsoText(b.at), b.seconds);
+  List(out, f.timeBack, [&zone = report.zone](const TimeBack& b) {
+    return fmt::format("at {}: by {:.3f} s", LocalIsoText(zone, b.at), b.seconds);
   });
   out << fmt::format("Drive off:    {}, {:.2f} hours\n", f.driveOff.size(), TotalHours(f.driveOff));
-  List(out, f.driveOff, SpanText);
+  List(out, f.driveOff, spanText);
 }
 
 // The ellipse's lines of the summary: the rate and deviation without it beside the raw ones.
@@ -76,8 +77,9 @@ void WriteIntervalCsv(std::ostream& out, const StationReport& report) {
   out << header << ",airy_deg_per_hour,corrected_rate_deg_per_hour\n";
   std::string line;
   for (const IntervalRow& r : report.rows) {
-    line = fmt::format("{},{},{},{},{}", IsoText(r.start), IsoText(r.end), r.lines,
-                       Csv(r.rateDegPerHour, 4), Csv(r.directionDeg, 2));
+    line = fmt::format("{},{},{},{},{}", OffsetIsoText(report.zone, r.start),
+                       OffsetIsoText(report.zone, r.end), r.lines, Csv(r.rateDegPerHour, 4),
+                       Csv(r.directionDeg, 2));
     for (const QuantityRecord& q : kQuantities) {
       if (!q.column.empty()) line += "," + Csv(r.SpreadOf(q.quantity), q.decimals);
     }
@@ -94,9 +96,9 @@ void WriteSummary(std::ostream& out, const StationReport& report) {
   out << fmt::format("Lines:        {} ({} with unreadable time stamps)\n", f.lines,
                      f.unreadableStamps);
   out << fmt::format("Recorded:     {} to {}, {:.2f} hours in stretches\n",
-                     f.first ? IsoText(*f.first) : "n/a", f.last ? IsoText(*f.last) : "n/a",
-                     f.hours);
-  WriteEvents(out, f);
+                     f.first ? LocalIsoText(report.zone, *f.first) : "n/a",
+                     f.last ? LocalIsoText(report.zone, *f.last) : "n/a", f.hours);
+  WriteEvents(out, report);
   out << "Mean rate:    " << FigureText(f.rate, kRate) << ", whole record\n";
   if (f.latitudeDeg) {
     out << fmt::format("Expected:     {} at latitude {:.4f}; deviation {}\n",
@@ -118,12 +120,13 @@ void WriteSummary(std::ostream& out, const StationReport& report) {
   out << fmt::format("Intervals:    {}\n", f.intervals);
 }
 
-void WriteIntervalLine(std::ostream& out, const IntervalRow& row) {
+void WriteIntervalLine(std::ostream& out, const IntervalRow& row, const StationZone& zone) {
   out << fmt::format(
       "Interval:     {} to {}, {} lines, rate {}, direction {}, amplitude {}, "
       "ellipse {}",
-      IsoText(row.start), IsoText(row.end), row.lines, FigureText(row.rateDegPerHour, kRate),
-      FixedText(row.directionDeg, 1, " deg"), FixedText(row.MeanOf(Quantity::kAmplitude), 1, " mm"),
+      OffsetIsoText(zone, row.start), OffsetIsoText(zone, row.end), row.lines,
+      FigureText(row.rateDegPerHour, kRate), FixedText(row.directionDeg, 1, " deg"),
+      FixedText(row.MeanOf(Quantity::kAmplitude), 1, " mm"),
       FixedText(row.MeanOf(Quantity::kEllipse), 1, " mm"));
   if (row.correctedRateDegPerHour) {
     out << ", corrected " << FigureText(row.correctedRateDegPerHour, kRate);

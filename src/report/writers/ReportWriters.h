@@ -19,6 +19,6 @@ void WriteSummary(std::ostream& out, const StationReport& report);
 
 // One line for an interval that closed while a station is followed: its start and end, the
 // rate, direction, amplitude and ellipse, and the rate less the ellipse's share where known.
-void WriteIntervalLine(std::ostream& out, const IntervalRow& row);
+void WriteIntervalLine(std::ostream& out, const IntervalRow& row, const StationZone& zone);
 
 }  // namespace trevolo::report
