@@ -69,7 +69,8 @@ TEST_P(ReportZones, TakesTheZoneFromTheOptionOrTheEnvironment) {
                          logs);
   const EnvironmentZone tz(c.tz);
   Words args = c.zoneArgs;
-  for (const char* a : {"--json", "r.json", "--csv", "r.csv", "--metrics", "r.prom"})
+  for (const char* a :
+       {"--station", "hall", "--json", "r.json", "--csv", "r.csv", "--metrics", "r.prom"})
     args.push_back(a);
   args.push_back("pendulum.log");
   const CommandRun run = testing::RunCommand(REPORT_COMMAND, args, dir);
@@ -93,7 +94,8 @@ TEST_P(ReportZones, TakesTheZoneFromTheOptionOrTheEnvironment) {
   const int64_t endUnix = std::string(c.zone) == "Europe/Berlin" ? 1688209200 : 1688216400;
   EXPECT_NE(
       FileText(dir / "r.prom")
-          .find("\ntrevolo_last_interval_end_timestamp_seconds " + std::to_string(endUnix) + "\n"),
+          .find("\ntrevolo_last_interval_end_timestamp_seconds{station=\"hall\"} " +
+                std::to_string(endUnix) + "\n"),
       std::string::npos)
       << FileText(dir / "r.prom");
 }
