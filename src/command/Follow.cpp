@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "IoError.h"
+#include "LogFileLooks.h"
 #include "SameFile.h"
 
 namespace trevolo {
@@ -22,23 +24,6 @@ namespace {
 
 bool EndsWithLog(const std::string& name) {
   return name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0;
-}
-
-// Whether the file holds a whole line: one that is only being made (touched, or its first
-// line half written) is no log yet. Whatever is not a regular file, the reading judges.
-bool HoldsAWholeLine(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  const FileDescriptor file(fd);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return false;
-  if (!S_ISREG(info.st_mode)) return true;
-  char buffer[1 << 14];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
-    const auto size = static_cast<std::size_t>(n);
-    if (std::memchr(buffer, '\n', size) || std::memchr(buffer, '\r', size)) return true;
-  }
-  return false;
 }
 
 // Calls `each` with every name in `folder` ("" for the working folder) that ends in .log.
@@ -78,11 +63,6 @@ std::set<FileIdentity> LogsIn(const std::string& log) {
     }
   });
   return logs;
-}
-
-bool IsNamedPipe(const std::string& log) {
-  struct stat info {};
-  return ::stat(log.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
 Follow::Follow(const FollowSettings& settings, const StopRequest& stop, FollowHooks hooks)
@@ -149,6 +129,7 @@ void Follow::LookAtFolder() {
 void Follow::BeforeLog(const std::string& log) {
   followed_ = log;
   removed_ = false;
+  graceEnds_.reset();
   following_ = false;
   if (log != "-") {
     if (const auto id = IdentityOf(AT_FDCWD, log.c_str())) readFiles_.insert(*id);
@@ -210,15 +191,18 @@ AtFileEnd Follow::FileEndReached(int fd, int64_t offset) {
     if (const auto id = IdentityOf(fd, "", AT_EMPTY_PATH)) readFiles_.insert(*id);
     if (info.st_size < offset) {
       Tell(followed_, "the log got shorter; it is read again from its start");
+      graceEnds_.reset();
       return AtFileEnd::StartAgain;
     }
-    if (info.st_size > offset) return AtFileEnd::ReadOn;
+    if (info.st_size > offset) {
+      graceEnds_.reset();  // a last line still being written gets its grace afresh
+      return AtFileEnd::ReadOn;
+    }
+    // A copy of the log renamed over it (a sync tool's way) goes on where the reading is.
+    if (ReadOnInCopy(fd, offset)) continue;
     if (!next_.empty() || NextLogReady()) {
-      // A station may make the next log before its last line reaches the old one: what
-      // came meanwhile is read first, as tail does.
-      if (hooks_.takeover) hooks_.takeover();
-      if (::fstat(fd, &info) != 0) throw IoErrorFromErrno(errno);
-      return info.st_size > offset ? AtFileEnd::ReadOn : AtFileEnd::End;
+      if (const auto answer = AtTakeover(fd, offset)) return *answer;
+      continue;
     }
     if (info.st_nlink == 0 && !removed_) {
       removed_ = true;
@@ -228,15 +212,60 @@ AtFileEnd Follow::FileEndReached(int fd, int64_t offset) {
   }
 }
 
+std::optional<AtFileEnd> Follow::AtTakeover(int fd, int64_t offset) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!graceEnds_) {
+    // A station may make the next log before its last line reaches the old one: what
+    // came meanwhile is read first, as tail does.
+    if (hooks_.takeover) hooks_.takeover();
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) throw IoErrorFromErrno(errno);
+    if (info.st_size > offset) return AtFileEnd::ReadOn;
+    if (!EndsInUnfinishedLine(fd, offset)) return AtFileEnd::End;
+    graceEnds_ = now + settings_.lastLineGrace;
+  }
+  if (now >= *graceEnds_) {
+    graceEnds_.reset();
+    Tell(followed_, fmt::format("the last line got no line end within {:g} s of a newer log; "
+                                "it is read as it stands, as a log's last line",
+                                std::chrono::duration<double>(settings_.lastLineGrace).count()));
+    return AtFileEnd::End;
+  }
+  // Growth wakes the wait through the file's watch; the answer is then to read on.
+  Wait(-1, graceEnds_);
+  return std::nullopt;
+}
+
+bool Follow::ReadOnInCopy(int fd, int64_t offset) {
+  // With nothing read, a new file is read from its start as a new log anyway.
+  if (offset == 0) return false;
+  const auto named = IdentityOf(AT_FDCWD, followed_.c_str());
+  if (!named || readFiles_.count(*named)) return false;
+  const FileDescriptor copy = CopyBeginningAs(fd, offset, followed_);
+  const auto id = copy.IsOpen() ? IdentityOf(copy.get(), "", AT_EMPTY_PATH) : std::nullopt;
+  if (!id || readFiles_.count(*id)) return false;
+  // The reader keeps its descriptor, its line and its count: the copy is put in the old
+  // file's place under that descriptor, at the same offset.
+  if (::lseek(copy.get(), offset, SEEK_SET) < 0 || ::dup3(copy.get(), fd, O_CLOEXEC) < 0) {
+    throw IoErrorFromErrno(errno);
+  }
+  readFiles_.insert(*id);
+  Watch(followed_);
+  removed_ = false;
+  Tell(followed_, "replaced by a copy that begins with what was read; it is read on from there");
+  return true;
+}
+
 InputWait Follow::InputAwaited(int fd) {
   // A wait for a pipe is a wait like any other.
   if (!StopRequested()) Wait(fd);
   return StopRequested() ? InputWait::End : InputWait::ReadOn;
 }
 
-void Follow::Wait(int readable) {
+void Follow::Wait(int readable, std::optional<std::chrono::steady_clock::time_point> until) {
   // Before a wait, the command brings what it writes up to date.
   IdleWait idle = hooks_.idle ? hooks_.idle(true) : IdleWait{};
+  idle.WakeBy(until);
   int timeoutMs = -1;  // nothing to do until something happens: no wake-ups at all
   if (idle.deadline) {
     const double left =

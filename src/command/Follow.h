@@ -4,8 +4,10 @@
 // it knows files, folders and waits, and nothing of what a command makes of the lines.
 //
 //   station --appends--> log --inotify--> wait at its end (FileEndReached) --> read on
-//   folder: a newer *.log holds a whole line --> the followed log ends, NextLog() is followed
-//   a new file under the followed name (renamed over it, made again) --> followed likewise
+//   folder: a newer *.log holds a whole line --> its last line unfinished: read on while it
+//     grows, for lastLineGrace at the most --> the followed log ends, NextLog() is followed
+//   a new file under the followed name (renamed over it, made again) that begins with the
+//     bytes read --> read on in it from there; any other --> followed like a newer log
 //   SIGINT, SIGTERM, SIGHUP (StopRequest), the command's own stop hook --> the reading ends
 //   at a line boundary
 //
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "FileDescriptor.h"
+#include "LogFileLooks.h"
 #include "LogReader.h"
 #include "Signals.h"
 
@@ -52,6 +55,11 @@ struct FollowSettings {
   // The logs in the followed log's folder when the command started (LogsIn): none of them
   // is a newer log. Any other is, even one that appeared before the folder was watched.
   std::set<FileIdentity> logsAtStart;
+  // How long a followed log whose last line has no line end yet may take to finish it once a
+  // newer log is there; each time it grows the time starts again. A station writes a line
+  // at once, or within a flush of its buffer: seconds are plenty, and a takeover waits no
+  // longer than that.
+  std::chrono::milliseconds lastLineGrace{3000};
 };
 
 // What a command wants to be woken for while the follower waits, besides the log.
@@ -93,9 +101,6 @@ struct FollowHooks {
 // grain (another machine's, on a network folder), and a log moved in keeps its own.
 std::set<FileIdentity> LogsIn(const std::string& log);
 
-// Whether `log` is a named pipe: it is read to its writer's end, not followed.
-bool IsNamedPipe(const std::string& log);
-
 class Follow final : public ReaderQuestions {
  public:
   // Without an inotify instance the follower looks once a second (WatchFolder says so).
@@ -107,6 +112,8 @@ class Follow final : public ReaderQuestions {
   // next line, and the command is asked to bring its outputs up to date.
   void Tick();
   // The reader at the end of a file: how to go on. A log that is not followed ends there.
+  // When a copy that begins with the bytes read has taken the followed name, `fd` is made
+  // to read that copy on from `offset` (the reader's descriptor now names the copy).
   AtFileEnd FileEndReached(int fd, int64_t offset) override;
   // A read of the pipe `fd` would wait: waits as at the end of a followed log, with
   // everything brought up to date, until the pipe can be read or a stop.
@@ -139,7 +146,14 @@ class Follow final : public ReaderQuestions {
   void Watch(const std::string& log);
   // Sleeps until the file or the folder changes, `readable` can be read (-1: none), a
   // signal comes, or something the idle hook named happens; then takes in the folder's news.
-  void Wait(int readable = -1);
+  void Wait(int readable = -1,
+            std::optional<std::chrono::steady_clock::time_point> until = std::nullopt);
+  // Whether the followed name now leads to a copy of the log read through `fd` that begins
+  // with its first `offset` bytes; if so, `fd` reads the copy on from there.
+  bool ReadOnInCopy(int fd, int64_t offset);
+  // At a takeover: End, or ReadOn once the followed log's unfinished last line grew, or
+  // nothing yet while its grace lasts.
+  std::optional<AtFileEnd> AtTakeover(int fd, int64_t offset);
   void ReadEvents();
   void TakeNewName(const std::string& name);
   // Whether a newer log is ready to take over (next_ names it).
@@ -165,6 +179,8 @@ class Follow final : public ReaderQuestions {
   // (renamed, linked).
   std::set<FileIdentity> readFiles_;
   bool removed_ = false;
+  // Until when the followed log's last line may be finished before the newer log takes over.
+  std::optional<std::chrono::steady_clock::time_point> graceEnds_;
 };
 
 // The one loop over a command's logs: each is read by `read` (which reports a log that

@@ -94,8 +94,10 @@ do), the followed log is finished and the new one is followed from its start,
 as if it had been named next on the command line; the command's own outputs are
 never followed. A log that gets shorter than what was read is reported and read
 again from its start, the blocks going on as between two logs; a log that is
-removed is reported, and the command waits for a newer one. Standard input ends
-at its end. SIGINT (Ctrl+C) or SIGTERM ends the reading at a line boundary; a
+removed is reported, and the command waits for a newer one. A last line without
+its line end gets 3 s to be finished before a newer log takes over. A copy
+renamed over the followed log that begins with what was read is read on where
+the reading was. Standard input ends at its end. SIGINT (Ctrl+C) or SIGTERM ends the reading at a line boundary; a
 held line is then replayed as at the end of a file, so following and stopping
 gives the rows and the picture of a plain replay of the same bytes. The command
 then writes its outputs and exits with status 0. Waiting for the station costs

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
+#include <string>
 
 #include "FollowTestSupport.h"
 #include "SettingsTestSupport.h"
@@ -23,6 +25,7 @@ using testing::CommandResult;
 using testing::CsvRowsOf;
 using testing::ExpectRows;
 using testing::FileText;
+using testing::FirstLines;
 using testing::GeneratedLog;
 using testing::PlainRows;
 using testing::Rows;
@@ -241,6 +244,39 @@ TEST_P(FollowReplacedTest, TheNewFileIsFollowedFromItsStart) {
 
 INSTANTIATE_TEST_SUITE_P(FollowFaults, FollowReplacedTest, ::testing::ValuesIn(kReplacements),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A sync tool's way: each new version of the log is written whole beside it and renamed
+// over it. Each begins with what was read, so the reading goes on where it was: the rows
+// are the plain replay's of the last version, not of every version from its start.
+TEST(FollowFaults, ACopyRenamedOverThatBeginsWithWhatWasReadIsReadOn) {
+  TempDir dir;
+  const std::string log = GeneratedLog(6000, 3, 8);
+  const Words options{"-c", "5"};
+  dir.Write("a.log", FirstLines(log, 3000));
+  RunningCommand command({"-c", "5", "--follow", "--csv", "rows.csv", "a.log"}, dir.path());
+  for (const std::size_t lines : {3000, 4000, 5000, 6000}) {
+    if (lines > 3000) {
+      dir.Write("a.log.part", FirstLines(log, lines));
+      std::filesystem::rename(dir / "a.log.part", dir / "a.log");
+    }
+    // The rows of a version are out once the command waits at its end.
+    const std::size_t rows = PlainRows(dir, {{"a.log", FirstLines(log, lines)}}, options).size();
+    ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") == rows; }))
+        << RowsIn(dir / "rows.csv") << " of " << rows << " rows; " << command.Errors();
+  }
+  const CommandResult r = command.Stop(SIGTERM);
+  EXPECT_EQ(r.status, 0) << r.err;
+  ExpectRows(CsvRowsOf(dir / "rows.csv"), PlainRows(dir, {{"a.log", log}}, options));
+  // Once for each copy.
+  std::istringstream err(r.err);
+  int told = 0;
+  for (std::string line; std::getline(err, line);) {
+    told += line ==
+            "trevolo2212-replay: a.log: replaced by a copy that begins with what was read; it is "
+            "read on from there";
+  }
+  EXPECT_EQ(told, 3) << r.err;
+}
 
 }  // namespace
 }  // namespace trevolo

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -24,6 +25,7 @@ using testing::Append;
 using testing::CommandResult;
 using testing::CsvRowsOf;
 using testing::ExpectRows;
+using testing::FirstLines;
 using testing::FollowedRows;
 using testing::GeneratedLog;
 using testing::PlainRows;
@@ -53,27 +55,35 @@ TEST(FollowFaults, AnEmptyNewerLogTakesOverWithItsFirstWholeLine) {
 
 // ---- the end of the followed log at a takeover ----
 
-// The first `n` lines of `log`.
-std::string FirstLines(const std::string& log, std::size_t n) {
-  std::size_t end = 0;
-  for (std::size_t i = 0; i < n; ++i) end = log.find('\n', end) + 1;
-  return log.substr(0, end);
-}
+// When the rest of the old log's last line comes.
+enum class Rest {
+  Never,
+  AtTheTakeover,  // once the takeover is decided, before the old log is looked at again
+  InTheGrace,     // while the old log's unfinished line has its grace (the follower waits)
+};
 
 struct TakeoverCase {
   const char* name;
   std::size_t wholeLines;  // of the followed log, when the newer one appears
   std::size_t heldBytes;   // of the next line, written without its line end
-  bool restAtTakeover;     // the rest of that line comes once the takeover is decided
+  Rest rest;
+  std::chrono::milliseconds grace;  // for the unfinished line (FollowSettings)
 };
 
+constexpr std::chrono::milliseconds kNoGrace{0};
+const std::chrono::milliseconds kGrace = FollowSettings{}.lastLineGrace;
+
 const TakeoverCase kTakeovers[] = {
-    {"WholeLines", 200, 0, false},
-    // The station's last line without its line end, then the next day's log.
-    {"HeldLine", 200, 30, false},
+    {"WholeLines", 200, 0, Rest::Never, kGrace},
+    // The station's last line without its line end, then the next day's log, and no grace:
+    // the line is read as it stands.
+    {"HeldLine", 200, 30, Rest::Never, kNoGrace},
     // The old log's last line, flushed after the next day's log was made.
-    {"LastLineAtTheTakeover", 21, 0, true},
-    {"HeldLineFinishedAtTheTakeover", 21, 30, true},
+    {"LastLineAtTheTakeover", 21, 0, Rest::AtTheTakeover, kGrace},
+    {"HeldLineFinishedAtTheTakeover", 21, 30, Rest::AtTheTakeover, kGrace},
+    // A half line, then the newer log, then the rest of the line: the rest is read before
+    // the newer log, as a plain replay of the final bytes reads it.
+    {"HeldLineFinishedInTheGrace", 200, 30, Rest::InTheGrace, kGrace},
 };
 
 void PrintTo(const TakeoverCase& c, std::ostream* os) {
@@ -87,26 +97,63 @@ class FollowTakeoverTest : public ::testing::TestWithParam<TakeoverCase> {};
 TEST_P(FollowTakeoverTest, TheOldLogIsReadToItsEndThenTheNewerOne) {
   const TakeoverCase& c = GetParam();
   TempDir dir;
-  const std::string whole = FirstLines(GeneratedLog(static_cast<long>(c.wholeLines) + 1, 4, 8),
-                                       c.wholeLines + 1);
+  const std::string whole =
+      FirstLines(GeneratedLog(static_cast<long>(c.wholeLines) + 1, 4, 8), c.wholeLines + 1);
   const std::string before = FirstLines(whole, c.wholeLines);
   const std::string line = whole.substr(before.size());
   const std::string old = before + line.substr(0, c.heldBytes);
-  const std::string rest = c.restAtTakeover ? line.substr(c.heldBytes) : "";
+  const std::string rest = c.rest == Rest::Never ? "" : line.substr(c.heldBytes);
   const std::string next = GeneratedLog(3, 5, 9);
   const std::string a = dir.Write("2023-01-10.log", old);
   int takeovers = 0;
+  std::vector<std::function<void()>> steps{[&] { dir.Write("2023-01-11.log", next); }};
+  // The follower's next wait after the newer log came is the grace's: a station that
+  // writes then finishes the line.
+  if (c.rest == Rest::InTheGrace) steps.push_back([&] { Append(a, rest); });
+  FollowSettings settings;
+  settings.lastLineGrace = c.grace;
   const std::vector<std::string> rows = FollowedRows(
-      a, 1, {[&] { dir.Write("2023-01-11.log", next); }}, [&] {
-        if (++takeovers == 1 && !rest.empty()) Append(a, rest);
-      });
+      a, 1, steps,
+      [&] {
+        if (++takeovers == 1 && c.rest == Rest::AtTheTakeover) Append(a, rest);
+      },
+      settings);
   EXPECT_GE(takeovers, 1);
-  EXPECT_EQ(rows, RowTexts(PlainRows(dir, {{"2023-01-10.log", old + rest}, {"2023-01-11.log", next}},
-                                     {"-c", "1"})));
+  EXPECT_EQ(rows,
+            RowTexts(PlainRows(dir, {{"2023-01-10.log", old + rest}, {"2023-01-11.log", next}},
+                               {"-c", "1"})));
 }
 
 INSTANTIATE_TEST_SUITE_P(FollowFaults, FollowTakeoverTest, ::testing::ValuesIn(kTakeovers),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A line the station never finishes: once its grace is over, it is read as it stands, the
+// command says so, and the newer log takes over.
+TEST(FollowFaults, ALineStillUnfinishedAfterItsGraceIsReadAsItStands) {
+  TempDir dir;
+  const std::string whole = GeneratedLog(201, 4, 8);
+  const std::string before = FirstLines(whole, 200);
+  const std::string old = before + whole.substr(before.size(), 30);
+  const std::string next = GeneratedLog(20, 5, 9);
+  dir.Write("a.log", old);
+  RunningCommand command({"-c", "1", "--follow", "--csv", "rows.csv", "a.log"}, dir.path());
+  const Words options{"-c", "1"};
+  const std::size_t wholeRows = PlainRows(dir, {{"a.log", before}}, options).size();
+  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") == wholeRows; }))
+      << RowsIn(dir / "rows.csv") << " of " << wholeRows << " rows; " << command.Errors();
+  dir.Write("b.log", next);
+  const std::string told = "trevolo2212-replay: a.log: the last line got no line end within 3 s "
+                           "of a newer log; it is read as it stands, as a log's last line\n";
+  ASSERT_TRUE(WaitFor([&] { return command.Errors().find(told) != std::string::npos; }, 30))
+      << command.Errors();
+  const Rows expected = PlainRows(dir, {{"a.log", old}, {"b.log", next}}, options);
+  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") >= expected.size(); }, 10))
+      << RowsIn(dir / "rows.csv") << " of " << expected.size() << " rows; " << command.Errors();
+  const CommandResult r = command.Stop(SIGTERM);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, told);
+  ExpectRows(CsvRowsOf(dir / "rows.csv"), expected);
+}
 
 // ---- a log made while the command starts ----
 
@@ -176,9 +223,8 @@ TEST_P(FollowStartTest, OnlyALogThatWasNotThereIsANewerLog) {
             static_cast<ssize_t>(parameters.size()));
   ::close(fd);
   const Words options{"-c", "5", "-p", dir / "P.txt"};
-  const Rows expected =
-      c.isNewer ? PlainRows(dir, {{"a.log", first}, {"b.log", second}}, options)
-                : PlainRows(dir, {{"a.log", first}}, options);
+  const Rows expected = c.isNewer ? PlainRows(dir, {{"a.log", first}, {"b.log", second}}, options)
+                                  : PlainRows(dir, {{"a.log", first}}, options);
   EXPECT_TRUE(WaitFor([&] { return RowsIn(dir / "rows.csv") >= expected.size(); }, 10))
       << RowsIn(dir / "rows.csv") << " of " << expected.size() << " rows; " << command.Errors();
   // The rows go out when the command has read all there is, after it looked for a newer

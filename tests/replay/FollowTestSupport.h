@@ -46,6 +46,13 @@ inline Rows PlainRows(const TempDir& dir, const std::vector<std::pair<std::strin
   return rows;
 }
 
+// The first `n` lines of `log`.
+inline std::string FirstLines(const std::string& log, std::size_t n) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < n; ++i) end = log.find('\n', end) + 1;
+  return log.substr(0, end);
+}
+
 inline Rows CsvRowsOf(const std::string& path) {
   Rows rows = CsvCells(FileText(path));
   if (!rows.empty()) rows.erase(rows.begin());
@@ -104,7 +111,8 @@ class SteppedView : public GraphView {
 // Rows as the command writes them, from a replay in-process.
 inline std::vector<std::string> FollowedRows(const std::string& firstLog, int32_t compression,
                                       std::vector<std::function<void()>> steps,
-                                      std::function<void()> onTakeover = {}) {
+                                      std::function<void()> onTakeover = {},
+                                      const FollowSettings& followSettings = {}) {
   ReplaySettings settings;
   settings.Compression = compression;
   // As the command without a parameter file: the boxes' layout values.
@@ -121,7 +129,7 @@ inline std::vector<std::string> FollowedRows(const std::string& firstLog, int32_
   hooks.endReading = [&] { replay.EndBeforeNextLine(); };
   hooks.wait = [&](const std::vector<int>& fds, int timeoutMs) { view.WaitReadable(fds, timeoutMs); };
   hooks.takeover = std::move(onTakeover);
-  Follow follow(FollowSettings{}, stop, std::move(hooks));
+  Follow follow(followSettings, stop, std::move(hooks));
   replay.onBlock = [&](const Replay& r) {
     std::string row;
     AppendCsvRow(row, log.substr(log.rfind('/') + 1), r);

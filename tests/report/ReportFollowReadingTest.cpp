@@ -14,6 +14,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ReportFollowTestSupport.h"
@@ -187,6 +188,78 @@ const Turn kTurns[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(ReportFollow, FollowerForTheReport, ::testing::ValuesIn(kTurns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a new version of the log renamed over it ----
+
+struct Version {
+  const char* name;
+  // The lines (of the generated ones) in each file renamed over a.log after the first.
+  std::vector<std::pair<std::size_t, std::size_t>> versions;
+  const char* message;  // on standard error, once for each version
+  bool copies;          // each version begins with the one before
+};
+
+void PrintTo(const Version& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const Version kVersions[] = {
+    // A sync tool's copies: read on where the reading was, as one log.
+    {"Copies",
+     {{0, 4000}, {0, 5000}, {0, 6000}},
+     "a.log: replaced by a copy that begins with what was read; it is read on from there\n",
+     true},
+    // Another log under the name: read from its start.
+    {"AnotherLog",
+     {{3000, 6000}},
+     "a.log: a new file under this name; it is followed from its start\n",
+     false},
+};
+
+class ReplacedByAVersion : public ::testing::TestWithParam<Version> {};
+
+TEST_P(ReplacedByAVersion, ReadsWhatThePlainRunOfItsLogsReads) {
+  const Version& c = GetParam();
+  TempDir dir;
+  const std::vector<std::string> lines = PendulumLines(dir, "--hours 3 --rate 11.18 --noise 0.3");
+  ASSERT_GE(lines.size(), 6000u);
+  dir.Write("a.log", Join(lines, 0, 3000));
+  Words args{"--follow", "--every", "1"};
+  args.insert(args.end(), kFigures.begin(), kFigures.end());
+  args.insert(args.end(), kOutputs.begin(), kOutputs.end());
+  args.push_back("a.log");
+  RunningReport report(args, dir);
+  long seen = DataLines(lines, 3000);
+  ASSERT_TRUE(WaitFor([&] { return JsonLines(dir / "r.json") == seen; })) << report.Errors();
+  for (const auto& [from, to] : c.versions) {
+    dir.Write("a.log.part", Join(lines, from, to));
+    std::filesystem::rename(dir / "a.log.part", dir / "a.log");
+    // Each version is read to its end before the next one comes.
+    seen = c.copies ? DataLines(lines, to) : seen + DataLines(lines, to) - DataLines(lines, from);
+    ASSERT_TRUE(WaitFor([&] { return JsonLines(dir / "r.json") == seen; }))
+        << JsonLines(dir / "r.json") << " of " << seen << "\n"
+        << report.Errors();
+  }
+  const CommandRun followed = report.Stop(SIGTERM);
+  ASSERT_EQ(followed.status, 0) << followed.err;
+  EXPECT_EQ(Count(followed.err, c.message), c.versions.size()) << followed.err;
+
+  TempDir plainDir;
+  const CommandRun plain = c.copies ? PlainRun(plainDir, {{"a.log", Join(lines, 0, 6000)}})
+                                    : PlainRun(plainDir, {{"1.log", Join(lines, 0, 3000)},
+                                                          {"2.log", Join(lines, 3000, 6000)}});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  // The rows and the figures (lines, clock jumps back, hours); the JSON too where the plain
+  // run names the same one log.
+  std::vector<std::string> outputs{"r.csv", "r.prom"};
+  if (c.copies) outputs.push_back("r.json");
+  for (const std::string& output : outputs) {
+    EXPECT_EQ(FileText(dir / output), FileText(plainDir / output)) << output;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ReportFollow, ReplacedByAVersion, ::testing::ValuesIn(kVersions),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReportFollow, ANamedPipeIsReadToItsWritersEnd) {
