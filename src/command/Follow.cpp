@@ -16,6 +16,7 @@
 
 #include "IoError.h"
 #include "SameFile.h"
+#include "StartMoment.h"
 
 namespace trevolo {
 namespace {
@@ -72,8 +73,12 @@ std::set<FileIdentity> LogsIn(const std::string& log) {
   const std::size_t slash = log.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : log.substr(0, slash + 1);
   std::set<FileIdentity> logs;
+  const std::optional<WallTime> began = ProcessBegan();
   ForEachLogName(folder, [&](const std::string& name) {
-    if (const auto id = IdentityOf(AT_FDCWD, (folder + name).c_str(), AT_SYMLINK_NOFOLLOW)) {
+    const std::string path = folder + name;
+    // One made while the command starts is in the listing all the same, and is a newer log.
+    if (const auto id = IdentityOf(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW);
+        id && !MadeWhileStarting(path, began)) {
       logs.insert(*id);
     }
   });

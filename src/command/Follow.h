@@ -49,8 +49,8 @@ std::optional<FileIdentity> IdentityOf(int dirfd, const char* path, int flags = 
 struct FollowSettings {
   // Files the command writes: never followed, even when they are named *.log.
   std::vector<std::string> ownOutputs;
-  // The logs in the followed log's folder when the command started (LogsIn): none of them
-  // is a newer log. Any other is, even one that appeared before the folder was watched.
+  // The logs in the followed log's folder before the command started (LogsIn): none of
+  // them is a newer log. Any other is, even one that appeared before the folder was watched.
   std::set<FileIdentity> logsAtStart;
 };
 
@@ -89,8 +89,10 @@ struct FollowHooks {
 
 // The *.log names in the folder of `log`, each as the file it is itself (a link as the link):
 // taken when the command starts, before any log is read, they tell the logs that were there
-// from the ones that came. The files' times could not: they come from a clock of another
-// grain (another machine's, on a network folder), and a log moved in keeps its own.
+// from the ones that came. The files' times alone could not: they come from a clock of
+// another grain (another machine's, on a network folder), and a log moved in keeps its own.
+// They are trusted only around the start: a log in the listing that was made while the
+// command started (StartMoment.h) is left out, as it came after all.
 std::set<FileIdentity> LogsIn(const std::string& log);
 
 // Whether `log` is a named pipe: it is read to its writer's end, not followed.
