@@ -23,12 +23,13 @@ StartRace ReplayRace() {
 }
 
 // Regression: a newer log made in the first milliseconds of the start was never read.
-TEST(FollowFaults, ALogMadeWhileTheCommandStartsIsTakenAndAnOldOneIsNot) {
-  const StartRace race = ReplayRace();
-  testing::OldLogFolder old(race);
-  const auto missed = testing::StartsThatMissed(race, 200);
+TEST(FollowFaults, ALogMadeWhileTheCommandStartsIsTaken) {
+  const auto missed = testing::StartsThatMissed(ReplayRace(), 200);
   EXPECT_TRUE(missed.empty()) << testing::Missed(missed, 200);
-  EXPECT_EQ(old.StartsThatTookIt(5), 0);
+}
+
+TEST(FollowFaults, ALogMadeTwoSecondsBeforeTheStartIsNotTaken) {
+  EXPECT_EQ(testing::StartsThatTookAnOldLog(ReplayRace(), 5), 0);
 }
 
 }  // namespace

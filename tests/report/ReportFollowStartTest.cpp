@@ -26,12 +26,13 @@ StartRace ReportRace() {
 }
 
 // Regression: a newer log made in the first milliseconds of the start was never read.
-TEST(ReportFollow, ALogMadeWhileTheCommandStartsIsTakenAndAnOldOneIsNot) {
-  const StartRace race = ReportRace();
-  testing::OldLogFolder old(race);
-  const auto missed = testing::StartsThatMissed(race, 200);
+TEST(ReportFollow, ALogMadeWhileTheCommandStartsIsTaken) {
+  const auto missed = testing::StartsThatMissed(ReportRace(), 200);
   EXPECT_TRUE(missed.empty()) << testing::Missed(missed, 200);
-  EXPECT_EQ(old.StartsThatTookIt(5), 0);
+}
+
+TEST(ReportFollow, ALogMadeTwoSecondsBeforeTheStartIsNotTaken) {
+  EXPECT_EQ(testing::StartsThatTookAnOldLog(ReportRace(), 5), 0);
 }
 
 }  // namespace

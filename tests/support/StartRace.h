@@ -1,7 +1,7 @@
 #pragma once
 // A followed command started again and again while a newer log appears beside the followed
 // one, a little later each time: the log made while the command starts must be taken
-// whatever the delay, and one made long before the start must not.
+// whatever the delay, and one made two seconds before the start must not.
 //
 //   a.log followed; the command started; after the delay b.log (a newer log) is made
 //   the command's output appears (it has listed the folder and read a.log); c.log is made
@@ -123,32 +123,21 @@ inline std::string Missed(const std::vector<double>& delaysMs, int starts) {
   return text;
 }
 
-// A folder where b.log is made when the test begins, so that it is older than any start
-// by the time the starts come: a file's change time cannot be set back, so it grows old by
-// waiting, meanwhile the sweep runs.
-class OldLogFolder {
- public:
-  explicit OldLogFolder(const StartRace& race) : race_(race) {
-    dir_.Write("a.log", race.a);
-    dir_.Write("b.log", race.b);
-    made_ = std::chrono::steady_clock::now();
+// `starts` starts in a folder where b.log was made two seconds before the first: the ones
+// that took it. A file's times cannot be set back: b.log grows old by waiting, and the
+// starts follow at once, so that a rule that trusted the times further back would show.
+inline int StartsThatTookAnOldLog(const StartRace& race, int starts) {
+  const TempDir dir;
+  dir.Write("a.log", race.a);
+  dir.Write("b.log", race.b);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  int took = 0;
+  for (int i = 0; i < starts; ++i) {
+    std::filesystem::remove(dir / "c.log");
+    std::filesystem::remove(dir / race.output);
+    took += FollowedB(race, dir, std::nullopt);
   }
-  // `starts` starts, each at least two seconds after b.log was made: the ones that took it.
-  int StartsThatTookIt(int starts) {
-    std::this_thread::sleep_until(made_ + std::chrono::seconds(2));
-    int took = 0;
-    for (int i = 0; i < starts; ++i) {
-      std::filesystem::remove(dir_ / "c.log");
-      std::filesystem::remove(dir_ / race_.output);
-      took += FollowedB(race_, dir_, std::nullopt);
-    }
-    return took;
-  }
-
- private:
-  const StartRace& race_;
-  TempDir dir_;
-  std::chrono::steady_clock::time_point made_;
-};
+  return took;
+}
 
 }  // namespace trevolo::testing
