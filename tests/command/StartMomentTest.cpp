@@ -1,6 +1,4 @@
 // When the command began, and which logs count as made while it started (StartMoment.h).
-#include "StartMoment.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +6,8 @@
 #include <ctime>
 #include <optional>
 #include <string>
+
+#include "StartMoment.h"
 
 namespace trevolo {
 namespace {

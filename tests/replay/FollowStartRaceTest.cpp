@@ -24,8 +24,7 @@ StartRace ReplayRace() {
 
 // Regression: a newer log made in the first milliseconds of the start was never read.
 TEST(FollowFaults, ALogMadeWhileTheCommandStartsIsTaken) {
-  const auto missed = testing::StartsThatMissed(ReplayRace(), 200);
-  EXPECT_TRUE(missed.empty()) << testing::Missed(missed, 200);
+  testing::ExpectNoStartMisses(ReplayRace(), 200);
 }
 
 TEST(FollowFaults, ALogMadeTwoSecondsBeforeTheStartIsNotTaken) {

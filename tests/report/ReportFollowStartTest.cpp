@@ -27,8 +27,7 @@ StartRace ReportRace() {
 
 // Regression: a newer log made in the first milliseconds of the start was never read.
 TEST(ReportFollow, ALogMadeWhileTheCommandStartsIsTaken) {
-  const auto missed = testing::StartsThatMissed(ReportRace(), 200);
-  EXPECT_TRUE(missed.empty()) << testing::Missed(missed, 200);
+  testing::ExpectNoStartMisses(ReportRace(), 200);
 }
 
 TEST(ReportFollow, ALogMadeTwoSecondsBeforeTheStartIsNotTaken) {

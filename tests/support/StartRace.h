@@ -14,8 +14,8 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -34,13 +34,16 @@ inline std::string LogAt(int hour, int lines) {
   for (int i = 0; i < lines; ++i) {
     const int ms = i * 1400;
     char line[80];
-    std::snprintf(line, sizeof line, "11.01.23 %02d:%02d:%02d.%03d  %d,1401957,-10,190,351866,141,1050240,125,93,12,41\n",
-                  hour, ms / 60000, ms / 1000 % 60, ms % 1000, 250 + i % 10);
+    std::snprintf(
+        line, sizeof line,
+        "11.01.23 %02d:%02d:%02d.%03d  %d,1401957,-10,190,351866,141,1050240,125,93,12,41\n", hour,
+        ms / 60000, ms / 1000 % 60, ms % 1000, 250 + i % 10);
     log += line;
   }
   return log;
 }
 
+// A command to race: how it is started, and how its output tells which logs it read.
 struct StartRace {
   std::string program;
   std::vector<std::string> options;  // before the followed log's name
@@ -98,29 +101,23 @@ inline bool FollowedB(const StartRace& race, const TempDir& dir,
 
 // `starts` starts, the delay swept from 0 to 50 ms; the delays are spread as the square of
 // the start's rank, so that the first few milliseconds, where the command is still loading,
-// get most starts. The starts that missed b.log, with their delays.
-inline std::vector<double> StartsThatMissed(const StartRace& race, int starts) {
-  std::vector<double> missed;
+// get most starts. None may miss b.log; a failure names the delays of the ones that did.
+inline void ExpectNoStartMisses(const StartRace& race, int starts) {
+  std::string missed;
+  int misses = 0;
   for (int i = 0; i < starts; ++i) {
     const double share = static_cast<double>(i) / (starts - 1);
     const auto delay = std::chrono::microseconds(static_cast<long>(50000 * share * share));
     const TempDir dir;
     dir.Write("a.log", race.a);
-    if (!FollowedB(race, dir, delay)) missed.push_back(static_cast<double>(delay.count()) / 1000);
+    if (FollowedB(race, dir, delay)) continue;
+    ++misses;
+    char ms[32];
+    std::snprintf(ms, sizeof ms, " %.2f", static_cast<double>(delay.count()) / 1000);
+    missed += ms;
   }
-  return missed;
-}
-
-// What a failed sweep says: how many starts missed b.log, and at which delays.
-inline std::string Missed(const std::vector<double>& delaysMs, int starts) {
-  std::string text = std::to_string(delaysMs.size()) + " of " + std::to_string(starts) +
-                     " starts missed b.log, at delays (ms):";
-  char delay[32];
-  for (double ms : delaysMs) {
-    std::snprintf(delay, sizeof delay, " %.2f", ms);
-    text += delay;
-  }
-  return text;
+  EXPECT_EQ(misses, 0) << misses << " of " << starts
+                       << " starts missed b.log, at delays (ms):" << missed;
 }
 
 // `starts` starts in a folder where b.log was made two seconds before the first: the ones
