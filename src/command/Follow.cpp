@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "IoError.h"
 #include "LogFileLooks.h"
 #include "SameFile.h"
+#include "StartMoment.h"
 
 namespace trevolo {
 namespace {
@@ -40,25 +40,16 @@ void ForEachLogName(const std::string& folder, Each&& each) {
 
 }  // namespace
 
-std::optional<FileIdentity> IdentityOf(int dirfd, const char* path, int flags) {
-  struct statx x {};
-  if (::statx(dirfd, path, flags, STATX_INO | STATX_BTIME, &x) != 0) return std::nullopt;
-  FileIdentity id;
-  id.device = makedev(x.stx_dev_major, x.stx_dev_minor);
-  id.inode = x.stx_ino;
-  if (x.stx_mask & STATX_BTIME) {
-    id.madeSeconds = x.stx_btime.tv_sec;
-    id.madeNanoseconds = x.stx_btime.tv_nsec;
-  }
-  return id;
-}
-
 std::set<FileIdentity> LogsIn(const std::string& log) {
   const std::size_t slash = log.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : log.substr(0, slash + 1);
   std::set<FileIdentity> logs;
+  const std::optional<WallTime> began = ProcessBegan();
   ForEachLogName(folder, [&](const std::string& name) {
-    if (const auto id = IdentityOf(AT_FDCWD, (folder + name).c_str(), AT_SYMLINK_NOFOLLOW)) {
+    const std::string path = folder + name;
+    // One made while the command starts is in the listing all the same, and is a newer log.
+    if (const auto id = IdentityOf(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW);
+        id && !MadeWhileStarting(path, began)) {
       logs.insert(*id);
     }
   });

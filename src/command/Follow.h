@@ -36,24 +36,11 @@
 
 namespace trevolo {
 
-// A file as the system knows it, whatever its names: device and inode, and the time it was
-// made where the file system keeps that (a removed log's inode number may go to a new one).
-struct FileIdentity {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  int64_t madeSeconds = 0;
-  uint32_t madeNanoseconds = 0;
-  auto operator<=>(const FileIdentity&) const = default;
-};
-
-// The file `path` leads to (links followed), or with AT_EMPTY_PATH the open file `dirfd`.
-std::optional<FileIdentity> IdentityOf(int dirfd, const char* path, int flags = 0);
-
 struct FollowSettings {
   // Files the command writes: never followed, even when they are named *.log.
   std::vector<std::string> ownOutputs;
-  // The logs in the followed log's folder when the command started (LogsIn): none of them
-  // is a newer log. Any other is, even one that appeared before the folder was watched.
+  // The logs in the followed log's folder before the command started (LogsIn): none of
+  // them is a newer log. Any other is, even one that appeared before the folder was watched.
   std::set<FileIdentity> logsAtStart;
   // How long a followed log whose last line has no line end yet may take to finish it once a
   // newer log is there; each time it grows the time starts again. A station writes a line
@@ -97,8 +84,10 @@ struct FollowHooks {
 
 // The *.log names in the folder of `log`, each as the file it is itself (a link as the link):
 // taken when the command starts, before any log is read, they tell the logs that were there
-// from the ones that came. The files' times could not: they come from a clock of another
-// grain (another machine's, on a network folder), and a log moved in keeps its own.
+// from the ones that came. The files' times alone could not: they come from a clock of
+// another grain (another machine's, on a network folder), and a log moved in keeps its own.
+// They are trusted only around the start: a log in the listing that was made while the
+// command started (StartMoment.h) is left out, as it came after all.
 std::set<FileIdentity> LogsIn(const std::string& log);
 
 class Follow final : public ReaderQuestions {

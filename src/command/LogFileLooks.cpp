@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,19 @@
 #include <vector>
 
 namespace trevolo {
+
+std::optional<FileIdentity> IdentityOf(int dirfd, const char* path, int flags) {
+  struct statx x {};
+  if (::statx(dirfd, path, flags, STATX_INO | STATX_BTIME, &x) != 0) return std::nullopt;
+  FileIdentity id;
+  id.device = makedev(x.stx_dev_major, x.stx_dev_minor);
+  id.inode = x.stx_ino;
+  if (x.stx_mask & STATX_BTIME) {
+    id.madeSeconds = x.stx_btime.tv_sec;
+    id.madeNanoseconds = x.stx_btime.tv_nsec;
+  }
+  return id;
+}
 
 bool IsNamedPipe(const std::string& log) {
   struct stat info {};

@@ -2,8 +2,9 @@
 // whole or held, written before or just after the newer log appeared, and which logs count
 // as newer when they appear while the command starts.
 //
-// Nothing here waits for a fixed time: every step waits for a condition, or is taken while
-// the follow loop waits (a stand-in window).
+// Nothing here waits for a fixed time but the files that are to be there before the start,
+// which grow old for two seconds: every step waits for a condition, or is taken while the
+// follow loop waits (a stand-in window).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FollowTestSupport.h"
@@ -157,7 +159,7 @@ TEST(FollowFaults, ALineStillUnfinishedAfterItsGraceIsReadAsItStands) {
 
 // ---- a log made while the command starts ----
 
-enum class AtTheStart { Made, MovedIn, LinkedIn, PresentOneRenamed };
+enum class AtTheStart { Made, MovedIn, LinkedIn, PresentOneRenamed, MadeJustBefore };
 
 struct StartCase {
   const char* name;
@@ -167,12 +169,14 @@ struct StartCase {
 
 // A log is newer when it was not in the folder as a log at the start, whatever the times it
 // carries: one moved or linked in from a file made long before is newer; one that was there
-// and only took another name is not.
+// and only took another name is not. One made less than a second before the command began
+// counts as made while it starts, and is newer too.
 const StartCase kStarts[] = {
     {"Made", AtTheStart::Made, true},
     {"MovedIn", AtTheStart::MovedIn, true},
     {"LinkedIn", AtTheStart::LinkedIn, true},
     {"PresentOneRenamed", AtTheStart::PresentOneRenamed, false},
+    {"MadeJustBefore", AtTheStart::MadeJustBefore, true},
 };
 
 void PrintTo(const StartCase& c, std::ostream* os) {
@@ -182,8 +186,8 @@ void PrintTo(const StartCase& c, std::ostream* os) {
 class FollowStartTest : public ::testing::TestWithParam<StartCase> {};
 
 // The parameter file is a named pipe that the test fills only after b.log appeared, so b.log
-// appears while the command is starting, before it reads any log. c.log was there before the
-// command started: it is no newer log, although its name sorts after.
+// appears while the command is starting, before it reads any log. c.log was there two seconds
+// before the command started: it is no newer log, although its name sorts after.
 TEST_P(FollowStartTest, OnlyALogThatWasNotThereIsANewerLog) {
   const StartCase& c = GetParam();
   TempDir dir;
@@ -193,6 +197,9 @@ TEST_P(FollowStartTest, OnlyALogThatWasNotThereIsANewerLog) {
   dir.Write("c.log", GeneratedLog(20, 3, 9));
   // Made well before the start, as far as its times tell.
   dir.Write(c.what == AtTheStart::PresentOneRenamed ? "0.log" : "b.part", second);
+  // A file's times cannot be set back: the files grow old by waiting.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  if (c.what == AtTheStart::MadeJustBefore) dir.Write("b.log", second);
   const std::string fifo = dir / "P.fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string parameters = "1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n";
@@ -217,6 +224,8 @@ TEST_P(FollowStartTest, OnlyALogThatWasNotThereIsANewerLog) {
       break;
     case AtTheStart::PresentOneRenamed:
       std::filesystem::rename(dir / "0.log", dir / "b.log");
+      break;
+    case AtTheStart::MadeJustBefore:
       break;
   }
   ASSERT_EQ(::write(fd, parameters.data(), parameters.size()),
