@@ -23,6 +23,8 @@ const char* AlarmName(AlarmKind kind) {
       return "amplitude";
     case AlarmKind::kDeviation:
       return "deviation";
+    case AlarmKind::kOutput:
+      return "output";
   }
   return "?";
 }
@@ -101,7 +103,7 @@ void Alarms::CaughtUp(Clock::time_point now, Clock::duration sinceLastData) {
   if (caughtUp_) return;
   caughtUp_ = true;
   lastData_ = now - std::max(sinceLastData, Clock::duration::zero());
-  for (AlarmKind kind : {AlarmKind::kAmplitude, AlarmKind::kDeviation}) {
+  for (AlarmKind kind : {AlarmKind::kAmplitude, AlarmKind::kDeviation, AlarmKind::kOutput}) {
     if (IsOn(kind)) events_.push_back({kind, true, onFinding_[Index(kind)]});
   }
   Tick(now);
@@ -111,6 +113,18 @@ void Alarms::Tick(Clock::time_point now) {
   const std::optional<Clock::time_point> due = Deadline();
   if (!due || now < *due) return;
   Set(AlarmKind::kSilence, true, {.silence = now - *lastData_});
+}
+
+void Alarms::OutputFailed(const std::string& output, const std::string& reason) {
+  if (std::find(failingOutputs_.begin(), failingOutputs_.end(), output) == failingOutputs_.end()) {
+    failingOutputs_.push_back(output);
+  }
+  Set(AlarmKind::kOutput, true, {.output = output, .reason = reason});
+}
+
+void Alarms::OutputWritten(const std::string& output) {
+  if (std::erase(failingOutputs_, output) == 0 || !failingOutputs_.empty()) return;
+  Set(AlarmKind::kOutput, false, {.output = output});
 }
 
 std::vector<AlarmEvent> Alarms::TakeEvents() {
