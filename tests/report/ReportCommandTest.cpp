@@ -250,7 +250,7 @@ TEST_F(ReportFiles, AnUnreadableLogIsSaidAndTheOthersAreRead) {
   ASSERT_EQ(both.status, 0) << both.err;
   const CommandRun run = Report({"--json", "r.json", "a.log", "missing.log", "b.log"}, dir);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "trevolo2212-report: missing.log: File not found\n");
+  EXPECT_EQ(run.err, "trevolo2212-report: missing.log: no such file or directory\n");
   EXPECT_EQ(FileText(dir / "r.json"), FileText(dir / "both.json"));
   EXPECT_GT(JsonNumber(FileText(dir / "r.json"), "lines").value_or(0), 0);
   EXPECT_EQ(run.out, both.out);
@@ -311,7 +311,7 @@ TEST_F(ReportFiles, AnOutputThatCannotBeWrittenLeavesTheEarlierFiles) {
   // beside its final name: the CSV must not take the earlier file's place then.
   const CommandRun run = Report({"--csv", "r.csv", "--json", "/dev/full", "a.log"}, dir);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "trevolo2212-report: /dev/full: Disk Full\n") << run.err;
+  EXPECT_EQ(run.err, "trevolo2212-report: /dev/full: no space left on device\n") << run.err;
   EXPECT_EQ(FileText(dir / "r.csv"), "earlier");
   EXPECT_EQ(FilesIn(dir), (Words{"a.log", "b.log", "r.csv"}));
   // One that cannot even be opened costs no reading.

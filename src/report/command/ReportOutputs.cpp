@@ -73,7 +73,7 @@ std::vector<OutputChange> ReportOutputs::Open() {
   summary_ = OpenOutput("-");
   std::vector<OutputChange> changes;
   for (const CommandOutput& file : Files(options_)) {
-    files_.push_back({file.kind, file.name, nullptr});
+    files_.push_back({file.kind, file.name, nullptr, {}});
     if (!options_.follow) {
       files_.back().file = OpenOutput(file.name);
       continue;
@@ -128,9 +128,9 @@ void ReportOutputs::Tell(std::string_view text) {
 
 void ReportOutputs::Note(Opened& opened, std::optional<std::string> failure,
                          std::vector<OutputChange>& changes) {
-  if (opened.failing == failure.has_value()) return;
-  opened.failing = failure.has_value();
-  changes.push_back({PrettyOutputName(opened.name), std::move(failure)});
+  if (std::optional<OutputChange> change = opened.health.Note(opened.name, std::move(failure))) {
+    changes.push_back(std::move(*change));
+  }
 }
 
 std::vector<OutputChange> ReportOutputs::Rewrite(const report::StationReport& report) {

@@ -17,7 +17,6 @@
 // and its writer, and nothing else: the same-file refusal and the standard-output rule
 // (CommandSkeleton.h) come from Files().
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,12 +28,6 @@
 #include "StationReport.h"
 
 namespace trevolo {
-
-// A followed run's output that began to fail (`failure`: why) or was written again.
-struct OutputChange {
-  std::string file;  // as messages name it
-  std::optional<std::string> failure;
-};
 
 class ReportOutputs {
  public:
@@ -63,7 +56,7 @@ class ReportOutputs {
     OutputKind kind;
     std::string name;
     std::unique_ptr<OutputFile> file;  // following: none between rewrites
-    bool failing = false;              // following: since its last failure, not written again
+    OutputHealth health;               // following
   };
 
   // Every file output written whole from `report` and closed, not yet in place; one not
@@ -71,8 +64,8 @@ class ReportOutputs {
   void WriteFiles(const report::StationReport& report);
   void CommitFiles();
   std::string TextOf(OutputKind kind, const report::StationReport& report) const;
-  // Following: `failure` (none: it was written) moves the state of `opened`; a move is
-  // added to `changes`.
+  // Following: `failure` (none: it was written) noted for `opened`; a change goes into
+  // `changes`.
   static void Note(Opened& opened, std::optional<std::string> failure,
                    std::vector<OutputChange>& changes);
 
