@@ -82,8 +82,11 @@ alarm still on is announced once. Silence counts from the last data line read,
 or at the start from the time the log was last written. The deviation is that
 of the rate of the intervals starting within the 24 hours before the newest
 one's end, each rate weighted by its data lines, judged once intervals with a
-rate cover 12 of those hours. --on-alarm runs "/bin/sh -c COMMAND" for every
-such line with TREVOLO_ALARM (silence, amplitude, deviation, or resumed),
+rate cover 12 of those hours. The output alarm needs no option: an output that
+cannot be written while following is said once, keeps its earlier version and is
+tried again at each rewrite, and the alarm ends once it is written again.
+--on-alarm runs "/bin/sh -c COMMAND" for every such line with TREVOLO_ALARM
+(silence, amplitude, deviation, output, or resumed),
 TREVOLO_MESSAGE (the line) and TREVOLO_LOG (the followed log) in its
 environment, in a process group of its own, standard input from /dev/null; a
 command still running after 30 s is ended (SIGTERM, SIGKILL 2 s later), and a

@@ -116,15 +116,19 @@ void Alarms::Tick(Clock::time_point now) {
 }
 
 void Alarms::OutputFailed(const std::string& output, const std::string& reason) {
-  if (std::find(failingOutputs_.begin(), failingOutputs_.end(), output) == failingOutputs_.end()) {
-    failingOutputs_.push_back(output);
-  }
-  Set(AlarmKind::kOutput, true, {.output = output, .reason = reason});
+  std::erase_if(failingOutputs_, [&](const AlarmFinding& f) { return f.output == output; });
+  failingOutputs_.push_back({.output = output, .reason = reason});
+  Set(AlarmKind::kOutput, true, failingOutputs_.back());
 }
 
 void Alarms::OutputWritten(const std::string& output) {
-  if (std::erase(failingOutputs_, output) == 0 || !failingOutputs_.empty()) return;
-  Set(AlarmKind::kOutput, false, {.output = output});
+  if (std::erase_if(failingOutputs_, [&](const AlarmFinding& f) { return f.output == output; }) ==
+      0) {
+    return;
+  }
+  // While others still fail, the alarm stays on in the words of one of them.
+  Set(AlarmKind::kOutput, !failingOutputs_.empty(),
+      failingOutputs_.empty() ? AlarmFinding{.output = output} : failingOutputs_.back());
 }
 
 std::vector<AlarmEvent> Alarms::TakeEvents() {
