@@ -51,12 +51,16 @@ std::string FreshFilesIn(const std::string& folder) {
   return names.empty() ? "none" : names;
 }
 
-// The hook's lines, each "ALARM|MESSAGE".
-std::vector<std::string> HookLines(const std::string& path) {
+// What the hook heard, one TREVOLO_ALARM per line it wrote; `sorted`, for commands started
+// one after the other, which may still append out of order.
+std::string HookAlarms(const std::string& path, bool sorted = false) {
   std::istringstream in(FileText(path));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+  std::vector<std::string> alarms;
+  for (std::string line; std::getline(in, line);) alarms.push_back(line.substr(0, line.find('|')));
+  if (sorted) std::sort(alarms.begin(), alarms.end());
+  std::string text;
+  for (const std::string& alarm : alarms) text += " " + alarm;
+  return text;
 }
 
 // Waits for `what` on the report's standard error; what was missed goes into `seen`.
@@ -108,18 +112,12 @@ TEST(ReportFollowOutput, AFullDiskRaisesTheOutputAlarmAndTheWatchGoesOn) {
     ::unlink((dir / "out/filler").c_str());
     Append(dir / "a.log", Join(lines, 4500, 6000));
     Said(report, "trevolo2212-report: resumed output: out/r.csv written again\n", seen);
-    WaitFor([&] { return HookLines(dir / "hook.txt").size() >= 4; });
+    WaitFor([&] { return Count(FileText(dir / "hook.txt"), "\n") >= 4; });
     const CommandRun followed = report.Stop(SIGTERM);
     seen += "status " + std::to_string(followed.status) + "; said " +
             std::to_string(Count(followed.err, "out/r.csv: no space left on device\n")) +
             " time(s); after: " + FreshFilesIn(dir / "out") + "; hook:";
-    // Commands started one after the other may still append out of order.
-    std::vector<std::string> kinds;
-    for (const std::string& line : HookLines(dir / "hook.txt")) {
-      kinds.push_back(line.substr(0, line.find('|')));
-    }
-    std::sort(kinds.begin(), kinds.end());
-    for (const std::string& kind : kinds) seen += " " + kind;
+    seen += HookAlarms(dir / "hook.txt", true);
     TempDir plainDir;
     plainDir.Write("a.log", Join(lines, 0, 6000));
     const CommandRun plain =
@@ -204,16 +202,14 @@ TEST(ReportFollowOutput, AFolderThatMayNotBeWrittenIsAFailedRewrite) {
     fs::permissions(dir / "out", fs::perms::owner_all);
     Append(dir / "a.log", Join(lines, 5000, 6000));
     if (!said("resumed output: out/r.json written again\n")) seen += "no second end; ";
-    WaitFor([&] { return HookLines(dir / "hook.txt").size() >= 4; });
+    WaitFor([&] { return Count(FileText(dir / "hook.txt"), "\n") >= 4; });
     ::kill(pid, SIGTERM);
     int wstatus = 0;
     ::waitpid(pid, &wstatus, 0);
     seen += "status " + std::to_string(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1) +
             "; fresh files after: " + FreshFilesIn(dir / "out") + " " +
             FreshFilesIn(dir / "metrics") + "; hook:";
-    for (const std::string& line : HookLines(dir / "hook.txt")) {
-      seen += " " + line.substr(0, line.find('|'));
-    }
+    seen += HookAlarms(dir / "hook.txt");
     seen += JsonLines(dir / "out/r.json") == DataLines(lines, 6000) ? "; JSON of every line"
                                                                    : "; JSON behind";
     return seen;
