@@ -40,7 +40,9 @@ std::string SystemWordsForErrno(int err) {
   const char* words = ::strerrordesc_np(err);
   if (!words) return fmt::format("error {}", err);
   std::string text = words;
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') {
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  }
   return text;
 }
 

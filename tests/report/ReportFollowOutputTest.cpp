@@ -98,8 +98,10 @@ TEST(ReportFollowOutput, AFullDiskRaisesTheOutputAlarmAndTheWatchGoesOn) {
     std::string seen;
     Said(report, "trevolo2212-report: out/r.csv: no space left on device\n", seen);
     Said(report, "trevolo2212-report: alarm silence: no data line for 60.0 minutes", seen);
-    Said(report, "trevolo2212-report: alarm output: out/r.csv cannot be written (no space left "
-                 "on device)\n", seen);
+    Said(report,
+         "trevolo2212-report: alarm output: out/r.csv cannot be written (no space left "
+         "on device)\n",
+         seen);
     if (!WaitFor([&] { return JsonLines(dir / "r.json") == DataLines(lines, 3000); })) {
       seen += "no JSON at the catch-up; ";
     }
@@ -163,11 +165,11 @@ TEST(ReportFollowOutput, AFolderThatMayNotBeWrittenIsAFailedRewrite) {
     testing::RequireWriteRefused(dir / "metrics");
     ::setenv("HOOK_LOG", (dir / "hook.txt").c_str(), 1);
     TempDir streams;
-    const pid_t pid = testing::SpawnCommand(
-        command,
-        {"--follow", "--every", "1", "--metrics", "metrics/r.prom", "--json", "out/r.json",
-         "--on-alarm", kHook, "a.log"},
-        dir, streams / "out", streams / "err");
+    const pid_t pid =
+        testing::SpawnCommand(command,
+                              {"--follow", "--every", "1", "--metrics", "metrics/r.prom", "--json",
+                               "out/r.json", "--on-alarm", kHook, "a.log"},
+                              dir, streams / "out", streams / "err");
     const auto errors = [&] { return FileText(streams / "err"); };
     const auto said = [&](const std::string& what) {
       return WaitFor([&] { return errors().find(what) != std::string::npos; });
@@ -196,7 +198,7 @@ TEST(ReportFollowOutput, AFolderThatMayNotBeWrittenIsAFailedRewrite) {
     Append(dir / "a.log", Join(lines, 4500, 5000));
     if (!said("trevolo2212-report: out/r.json: permission denied\n")) seen += "no refusal; ";
     seen += JsonLines(dir / "out/r.json") == DataLines(lines, 4500) ? "earlier JSON whole; "
-                                                                   : "JSON changed; ";
+                                                                    : "JSON changed; ";
     seen += "fresh files: " + FreshFilesIn(dir / "out") + "; ";
     fs::permissions(dir / "out/r.json", fs::perms::owner_read | fs::perms::owner_write);
     fs::permissions(dir / "out", fs::perms::owner_all);
@@ -211,7 +213,7 @@ TEST(ReportFollowOutput, AFolderThatMayNotBeWrittenIsAFailedRewrite) {
             FreshFilesIn(dir / "metrics") + "; hook:";
     seen += HookAlarms(dir / "hook.txt");
     seen += JsonLines(dir / "out/r.json") == DataLines(lines, 6000) ? "; JSON of every line"
-                                                                   : "; JSON behind";
+                                                                    : "; JSON behind";
     return seen;
   });
   if (outcome.kind == testing::ChildOutcome::kSkipped) GTEST_SKIP() << outcome.text;

@@ -131,7 +131,7 @@ class Alarms {
   bool on_[kAlarmKinds] = {};
   AlarmFinding onFinding_[kAlarmKinds];  // the newest of each alarm that is on, for the catch-up
   std::optional<Clock::time_point> lastData_;
-  std::deque<DayRow> day_;  // the intervals with a rate of the last 24 hours
+  std::deque<DayRow> day_;                    // the intervals with a rate of the last 24 hours
   std::vector<AlarmFinding> failingOutputs_;  // the outputs not written since they failed
   std::vector<AlarmEvent> events_;
 };
