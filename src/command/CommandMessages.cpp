@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstring>
-
 #include "OptionTable.h"
 #include "OutputFile.h"
 #include "PrettyName.h"
@@ -11,11 +9,9 @@
 namespace trevolo {
 
 std::string MessageOf(const IoError& e) {
-  std::string message = e.what();
-  if (e.code() != 0 && message.rfind("Unknown Run-Time error", 0) == 0) {
-    if (const char* reason = ::strerrordesc_np(e.code())) message += fmt::format(" ({})", reason);
-  }
-  return message;
+  // A message of its own (one that names a file, or says what to install) stays whole.
+  if (e.code() != 0 && e.what() == MessageForErrno(e.code())) return SystemWordsForErrno(e.code());
+  return e.what();
 }
 
 void Report(std::string_view command, std::string_view message) {

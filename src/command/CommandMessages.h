@@ -10,8 +10,9 @@ namespace trevolo {
 
 class OptionTable;
 
-// The window's words for a failure; where they name no cause ("Unknown Run-Time error :
-// 040"), the system's own words follow, in English whatever the locale, like the rest.
+// A failure in a command-line tool's words: for a system error the system's own, as
+// SystemWordsForErrno gives them ("no space left on device", "permission denied"), not
+// the window's ("Disk Full", "Access denied"); an error with words of its own keeps them.
 std::string MessageOf(const IoError& e);
 
 // "NAME: message" on standard error.

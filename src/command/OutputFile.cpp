@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "IoError.h"
 #include "Signals.h"
@@ -83,8 +84,13 @@ void OutputFile::CutBackToWholePiece(off_t start) {
   for (std::size_t pieceEnd : pieceEnds_) {
     if (pieceEnd <= static_cast<std::size_t>(end - start)) whole = pieceEnd;
   }
-  if (::ftruncate(file_.get(), start + static_cast<off_t>(whole)) == 0) {
-    ::lseek(file_.get(), start + static_cast<off_t>(whole), SEEK_SET);
+  if (::ftruncate(file_.get(), start + static_cast<off_t>(whole)) == 0 &&
+      ::lseek(file_.get(), start + static_cast<off_t>(whole), SEEK_SET) >= 0) {
+    // What went out whole stays out: a followed run tries the rest again at its next
+    // flush, which must not write those pieces a second time.
+    buffer_.erase(0, whole);
+    std::erase_if(pieceEnds_, [&](std::size_t pieceEnd) { return pieceEnd <= whole; });
+    for (std::size_t& pieceEnd : pieceEnds_) pieceEnd -= whole;
   }
 }
 
@@ -101,6 +107,13 @@ void OutputFile::Close() {
 
 void OutputFile::Commit() {
   if (replacement_) replacement_->Commit();
+}
+
+std::optional<OutputChange> OutputHealth::Note(const std::string& name,
+                                               std::optional<std::string> failure) {
+  if (failing_ == failure.has_value()) return std::nullopt;
+  failing_ = failure.has_value();
+  return OutputChange{PrettyOutputName(name), std::move(failure)};
 }
 
 }  // namespace trevolo

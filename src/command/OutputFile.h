@@ -29,6 +29,7 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,25 @@ class OutputFile {
   bool wholePieces_ = false;  // a regular file written in place: cut back to a whole piece
   std::vector<std::size_t> pieceEnds_;  // where in buffer_ each piece ends
   std::string buffer_;
+};
+
+// A followed run's output that began to fail (`failure`: why) or was written again.
+struct OutputChange {
+  std::string file;  // as messages name it
+  std::optional<std::string> failure;
+};
+
+// Following, an output that cannot be written is said once, when it begins to fail, and
+// once more when it is written again; what comes between is the same failure.
+class OutputHealth {
+ public:
+  // After a try to write output `name`: why it failed, or none when it was written. The
+  // change that makes, if it makes one.
+  std::optional<OutputChange> Note(const std::string& name, std::optional<std::string> failure);
+  bool Failing() const { return failing_; }
+
+ private:
+  bool failing_ = false;
 };
 
 // An output that failed while a command ran; it ends the command, naming the output.

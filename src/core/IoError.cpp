@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace trevolo {
@@ -33,6 +34,16 @@ std::string MessageForErrno(int err) {
     default:
       return fmt::format("Unknown Run-Time error : {:03d}", err);
   }
+}
+
+std::string SystemWordsForErrno(int err) {
+  const char* words = ::strerrordesc_np(err);
+  if (!words) return fmt::format("error {}", err);
+  std::string text = words;
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') {
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  }
+  return text;
 }
 
 IoError& IoError::AboutFile(const std::string& fileName) {

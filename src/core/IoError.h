@@ -43,8 +43,12 @@ decltype(auto) NamingFile(const std::string& fileName, Step&& step) {
   }
 }
 
-// The message for a system error number.
+// The message for a system error number, in the window's words ("Disk Full").
 std::string MessageForErrno(int err);
+
+// The same in the words of a command-line tool: the system's own, in English whatever the
+// locale and in lower case as they follow a name ("no space left on device").
+std::string SystemWordsForErrno(int err);
 
 // An IoError for a system error number.
 IoError IoErrorFromErrno(int err);

@@ -67,6 +67,11 @@ ReplayRun::ReplayRun(const ReplayOptions& options, const ReplaySettings& setting
   };
   replay_.questions = &run_;
   replay_.stopRequested = [this] { return run_.StopRequested(); };
+  // Following, an output that cannot be written is said, and the following goes on.
+  outputs_.onChange = [this](const OutputChange& change) {
+    run_.ClearProgress();
+    Report(kCommand, change.file, change.failure.value_or("written again"));
+  };
 }
 
 int ReplayRun::Run() {

@@ -100,8 +100,11 @@ renamed over the followed log that begins with what was read is read on where
 the reading was. Standard input ends at its end. SIGINT (Ctrl+C) or SIGTERM ends the reading at a line boundary; a
 held line is then replayed as at the end of a file, so following and stopping
 gives the rows and the picture of a plain replay of the same bytes. The command
-then writes its outputs and exits with status 0. Waiting for the station costs
-no processor time.
+then writes its outputs and exits with status 0. An output that cannot be
+written while following is said once, and once more when it is written again;
+the following goes on, the CSV takes the rows that waited later, and a picture
+is tried again when the next one is due. Waiting for the station costs no
+processor time.
 While following, the CSV is written in place as it grows: the rows written so
 far go out whenever the reader has caught up with the writer, before it waits,
 so `tail -f` shows each row as soon as its block closes and nothing more is to

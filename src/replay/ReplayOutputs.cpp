@@ -1,6 +1,7 @@
 #include "ReplayOutputs.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "CommandMessages.h"
 #include "CsvRows.h"
@@ -31,21 +32,55 @@ std::vector<CommandOutput> ReplayOutputs::Files(const ReplayOptions& options) {
 
 void ReplayOutputs::Open() {
   for (const CommandOutput& file : Files(options_)) {
-    std::unique_ptr<OutputFile>& out = file.kind == OutputKind::kCsv ? csv_ : png_;
+    const bool csv = file.kind == OutputKind::kCsv;
+    std::unique_ptr<OutputFile>& out = csv ? csv_ : png_;
     try {
-      // While following, the CSV is written in place instead, as it grows.
-      out = std::make_unique<OutputFile>(file.name, options_.follow && &out == &csv_);
+      // While following, the CSV is written in place instead, as it grows; each picture
+      // is made in one step, so only its name is tried now: no fresh file waits beside it.
+      out = std::make_unique<OutputFile>(file.name, options_.follow && csv);
+      if (options_.follow && !csv) out.reset();
     } catch (const IoError& e) {
-      throw OutputFailure{PrettyOutputName(file.name), MessageOf(e)};
+      if (!options_.follow) throw OutputFailure{PrettyOutputName(file.name), MessageOf(e)};
+      Noted(csv ? csvHealth_ : pngHealth_, file.name, MessageOf(e));
     }
   }
   holdRows_ = growing_ && !options_.follow && csv_ && csv_->WrittenInPlace();
   if (csv_) WriteRows(CsvHeader());
 }
 
+void ReplayOutputs::Noted(OutputHealth& health, const std::string& name,
+                          std::optional<std::string> failure) {
+  const std::optional<OutputChange> change = health.Note(name, std::move(failure));
+  if (change && onChange) onChange(*change);
+}
+
+void ReplayOutputs::OpenCsvLate() {
+  auto out = std::make_unique<OutputFile>(*CsvDestination(options_), true);
+  out->Write(CsvHeader());
+  out->Write(held_);
+  std::string().swap(held_);
+  csv_ = std::move(out);
+}
+
+template <typename Write>
+bool ReplayOutputs::FollowedCsv(Write&& write) {
+  try {
+    if (!csv_) OpenCsvLate();
+    write(*csv_);
+    return true;
+  } catch (const IoError& e) {
+    Noted(csvHealth_, *CsvDestination(options_), MessageOf(e));
+    return false;
+  }
+}
+
 void ReplayOutputs::WriteRows(std::string_view rows) {
   if (holdRows_) {
     held_ += rows;
+  } else if (options_.follow) {
+    // Rows that a CSV not open yet cannot take wait for it; those an open one could not
+    // write out wait in its buffer.
+    if (!FollowedCsv([&](OutputFile& out) { out.Write(rows); }) && !csv_) held_ += rows;
   } else {
     WriteOrFail(*csv_, [&](OutputFile& out) { out.Write(rows); });
   }
@@ -57,7 +92,7 @@ void ReplayOutputs::BlockClosed(std::string_view log, const Replay& replay) {
     std::string().swap(held_);
     return;
   }
-  if (!csv_) return;
+  if (!CsvDestination(options_)) return;
   row_.clear();
   AppendCsvRow(row_, log, replay);
   WriteRows(row_);
@@ -66,11 +101,23 @@ void ReplayOutputs::BlockClosed(std::string_view log, const Replay& replay) {
 void ReplayOutputs::CaughtUp() {
   // During a burst the rows go out 64 KiB at a time: a write per row would cost more than
   // the rest of the row's work at compression 1.
-  if (csv_) WriteOrFail(*csv_, [](OutputFile& out) { out.Flush(); });
+  if (!CsvDestination(options_)) return;
+  if (FollowedCsv([](OutputFile& out) { out.Flush(); })) {
+    Noted(csvHealth_, *CsvDestination(options_), std::nullopt);
+  }
 }
 
 void ReplayOutputs::PictureDue(const Replay& replay) {
-  if (options_.pngFile && *options_.pngFile != "-") WritePictureInOneStep(replay);
+  if (!options_.pngFile || *options_.pngFile == "-") return;
+  try {
+    WritePictureInOneStep(replay);
+  } catch (const OutputFailure& failure) {
+    // The earlier picture stays; the fresh file goes with its OutputFile.
+    png_.reset();
+    Noted(pngHealth_, *options_.pngFile, failure.message);
+    return;
+  }
+  Noted(pngHealth_, *options_.pngFile, std::nullopt);
 }
 
 void ReplayOutputs::WritePicture(const Replay& replay) {
@@ -104,6 +151,13 @@ void ReplayOutputs::Finish(const Replay& replay) {
       const std::string_view rows = held_;
       for (std::size_t at = 0; at < rows.size(); at += 1 << 16) out.Write(rows.substr(at, 1 << 16));
     });
+  }
+  if (options_.follow && !csv_ && CsvDestination(options_)) {
+    try {
+      OpenCsvLate();
+    } catch (const IoError& e) {
+      throw OutputFailure{PrettyOutputName(*CsvDestination(options_)), MessageOf(e)};
+    }
   }
   if (csv_) WriteOrFail(*csv_, [](OutputFile& out) { out.Close(); });
   if (options_.follow) {

@@ -6,10 +6,18 @@
 //
 //   Open --> header --> BlockClosed per block --> [following: CaughtUp, PictureDue] --> Finish
 //
+// A plain run ends at the first output that fails. A followed run goes on: a CSV that
+// cannot be written keeps its rows up to the last whole one and takes the rest at its next
+// flush (rows that came while it could not even be opened wait in memory); a picture that
+// cannot be put in place leaves the earlier one, its fresh file goes again, and the next
+// picture tries again. Each output's failure is said once, through onChange, and so is its
+// being written again.
+//
 // Adding an output touches its option (ReplayOptions.cpp), this class (Files(), Open and
 // the steps that write it) and its writer, and nothing else: the same-file refusal, the
 // standard-output rule (CommandSkeleton.h) and the follower's own files all come from
 // Files().
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,8 +44,11 @@ class ReplayOutputs {
   // --show) was asked for.
   static std::optional<std::string> CsvDestination(const ReplayOptions& options);
 
+  // Following: an output began to fail, or was written again.
+  std::function<void(const OutputChange&)> onChange;
+
   // Opens every output before the first log, so a wrong name costs no replay, and writes
-  // the CSV's header. Throws OutputFailure.
+  // the CSV's header. Throws OutputFailure (following: says it through onChange).
   void Open();
   // A block closed in `replay`, a block of `log`. Throws OutputFailure.
   void BlockClosed(std::string_view log, const Replay& replay);
@@ -58,11 +69,20 @@ class ReplayOutputs {
   void WritePicture(const Replay& replay);
   // The same in a fresh file that is put in place at once.
   void WritePictureInOneStep(const Replay& replay);
+  // Following: opens the CSV that could not be opened before, and writes into it its
+  // header and the rows that waited. Throws IoError.
+  void OpenCsvLate();
+  // Following: runs `write` on the CSV, opened first if it is not; a failure is noted, not
+  // thrown. Whether `write` ran through.
+  template <typename Write>
+  bool FollowedCsv(Write&& write);
+  void Noted(OutputHealth& health, const std::string& name, std::optional<std::string> failure);
 
   const ReplayOptions& options_;
   GraphSide& graphs_;
   bool growing_;
   std::unique_ptr<OutputFile> csv_, png_;
+  OutputHealth csvHealth_, pngHealth_;  // following
   // With --width all a plain run may still fail when the last log is read, for too many
   // blocks. A fresh file is simply not committed then; what is written in place cannot be
   // taken back, so there the rows wait in memory: some 26 MB for the 100,000 blocks at

@@ -39,44 +39,42 @@ struct FailureCase {
 const FailureCase kFailures[] = {
   // name, words, Parameters.txt here, output on a full disk, standard error, logs replayed
   {"MissingLogIsSkipped", {"a.log", "missing.log", "b.log"}, nullptr, false,
-   "trevolo2212-replay: missing.log: File not found\n", {"a.log", "b.log"}},
+   "trevolo2212-replay: missing.log: no such file or directory\n", {"a.log", "b.log"}},
   {"FolderAsLog", {"folder", "b.log"}, nullptr, false,
-   "trevolo2212-replay: folder: Access denied\n", {"b.log"}},
+   "trevolo2212-replay: folder: is a directory\n", {"b.log"}},
   // A line end would forge a line of the message, an escape byte steer the terminal.
   {"ControlCharactersInALogName", {"a.log", "new\nline.log", "\x1b[2J.log", "b.log"}, nullptr,
    false,
-   "trevolo2212-replay: 'new'$'\\n''line.log': File not found\n"
-   "trevolo2212-replay: ''$'\\033''[2J.log': File not found\n", {"a.log", "b.log"}},
+   "trevolo2212-replay: 'new'$'\\n''line.log': no such file or directory\n"
+   "trevolo2212-replay: ''$'\\033''[2J.log': no such file or directory\n", {"a.log", "b.log"}},
   {"NamedParameterFileMissing", {"-p", "none.txt", "a.log"}, nullptr, false,
-   "trevolo2212-replay: none.txt: File not found\n", {}},
+   "trevolo2212-replay: none.txt: no such file or directory\n", {}},
   {"NamedParameterFileIsAFolder", {"-p", "folder", "a.log"}, nullptr, false,
-   "trevolo2212-replay: folder: Access denied\n", {}},
+   "trevolo2212-replay: folder: is a directory\n", {}},
   {"NamedParameterFileUnreadable", {"--parameters=letters.txt", "a.log"}, nullptr, false,
    "trevolo2212-replay: letters.txt: Invalid input\n", {}},
   // Any file that can be read counts; an empty one holds no scales.
   {"NamedParameterFileIsEmptyDevice", {"-p", "/dev/null", "a.log"}, nullptr, false,
    "trevolo2212-replay: /dev/null: Invalid input\n", {}},
-  // Where the window's words name no cause, the system's own words follow.
+  // A loop of links, which the window's words name no cause for, is said as any failure is.
   {"LogInALoopOfSymbolicLinks", {"loop.log", "b.log"}, nullptr, false,
-   "trevolo2212-replay: loop.log: Unknown Run-Time error : 040 "
-   "(Too many levels of symbolic links)\n", {"b.log"}},
+   "trevolo2212-replay: loop.log: too many levels of symbolic links\n", {"b.log"}},
   {"ParameterFileInALoopOfSymbolicLinks", {"-p", "loop.log", "a.log"}, nullptr, false,
-   "trevolo2212-replay: loop.log: Unknown Run-Time error : 040 "
-   "(Too many levels of symbolic links)\n", {}},
+   "trevolo2212-replay: loop.log: too many levels of symbolic links\n", {}},
   {"ParameterFileHereUnreadable", {"a.log"}, "1\n2\nthree\n", false,
    "trevolo2212-replay: Parameters.txt: Invalid input\n", {}},
   {"ParameterFileHereEmpty", {"a.log"}, "", false,
    "trevolo2212-replay: Parameters.txt: Invalid input\n", {}},
   {"CsvInAMissingFolder", {"--csv", "no/such/rows.csv", "a.log"}, nullptr, false,
-   "trevolo2212-replay: no/such/rows.csv: File not found\n", {}},
+   "trevolo2212-replay: no/such/rows.csv: no such file or directory\n", {}},
   {"CsvOnAFullDisk", {"--csv", "/dev/full", "a.log"}, nullptr, false,
-   "trevolo2212-replay: /dev/full: Disk Full\n", {}},
+   "trevolo2212-replay: /dev/full: no space left on device\n", {}},
   {"PngOnAFullDisk", {"--png", "/dev/full", "a.log"}, nullptr, false,
-   "trevolo2212-replay: /dev/full: Disk Full\n", {}},
+   "trevolo2212-replay: /dev/full: no space left on device\n", {}},
   {"RowsOnAFullDisk", {"a.log"}, nullptr, true,
-   "trevolo2212-replay: standard output: Disk Full\n", {}},
+   "trevolo2212-replay: standard output: no space left on device\n", {}},
   {"HelpOnAFullDisk", {"--help"}, nullptr, true,
-   "trevolo2212-replay: standard output: Disk Full\n", {}},
+   "trevolo2212-replay: standard output: no space left on device\n", {}},
 };
 // clang-format on
 

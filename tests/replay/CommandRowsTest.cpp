@@ -253,7 +253,7 @@ TEST(Command, AStandardInputThatCannotBeReadIsNamedAsSuch) {
   ASSERT_TRUE(shell.waitForFinished(120000));
   EXPECT_EQ(shell.exitCode(), 1);
   EXPECT_EQ(shell.readAllStandardError().toStdString(),
-            "trevolo2212-replay: standard input: File not found\n");
+            "trevolo2212-replay: standard input: no such file or directory\n");
 }
 
 // A parameter file need not be a regular file: "-p <(...)", "-p /dev/stdin" and a named

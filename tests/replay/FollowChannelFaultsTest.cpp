@@ -216,7 +216,7 @@ TEST(FollowFaults, AMissingFolderIsReportedOnce) {
   const CommandResult r =
       RunReplayCommand({"--follow", "--csv", "rows.csv", "no/such/a.log"}, dir.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "trevolo2212-replay: no/such/a.log: File not found\n");
+  EXPECT_EQ(r.err, "trevolo2212-replay: no/such/a.log: no such file or directory\n");
 }
 
 // The progress line counts the data lines of the followed log, not those of the logs

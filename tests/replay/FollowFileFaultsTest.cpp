@@ -37,21 +37,21 @@ using testing::TempDir;
 using testing::WaitFor;
 using testing::Words;
 
-// ---- a start that fails touches no earlier output ----
+// ---- an output that cannot be made at the start is said, and the run follows ----
 
 struct FailedStart {
   const char* name;
   Words args;
-  const char* err;
+  const char* csv;  // the rows' file
 };
 
 const FailedStart kFailedStarts[] = {
     {"PictureInAMissingFolder",
-     {"--follow", "--csv", "rows.csv", "--png", "no/such/graph.png", "day.log"},
-     "trevolo2212-replay: no/such/graph.png: File not found\n"},
+     {"-c", "5", "--follow", "--csv", "rows.csv", "--png", "no/such/graph.png", "day.log"},
+     "rows.csv"},
     {"NewRowsBesideAMissingFolder",
-     {"--follow", "--csv", "new.csv", "--png", "no/such/graph.png", "day.log"},
-     "trevolo2212-replay: no/such/graph.png: File not found\n"},
+     {"-c", "5", "--follow", "--csv", "new.csv", "--png", "no/such/graph.png", "day.log"},
+     "new.csv"},
 };
 
 void PrintTo(const FailedStart& c, std::ostream* os) {
@@ -60,16 +60,25 @@ void PrintTo(const FailedStart& c, std::ostream* os) {
 
 class FollowFailedStartTest : public ::testing::TestWithParam<FailedStart> {};
 
-TEST_P(FollowFailedStartTest, LeavesTheEarlierRowsAsTheyWere) {
+// The rows go out all the same, and the picture is tried at each one due; stopped while it
+// still cannot be made, the run ends with status 1, saying so once more.
+TEST_P(FollowFailedStartTest, SaysItAndFollows) {
   TempDir dir;
-  dir.Write("day.log", GeneratedLog(200, 1, 8));
-  const std::string earlier = "File,Line,Hour\nearlier.log,100,6\n";
-  dir.Write("rows.csv", earlier);
-  const CommandResult r = RunReplayCommand(GetParam().args, dir.path());
+  const std::string log = GeneratedLog(200, 1, 8), more = GeneratedLog(50, 2, 9);
+  dir.Write("day.log", log);
+  dir.Write("rows.csv", "File,Line,Hour\nearlier.log,100,6\n");
+  const std::string said = "trevolo2212-replay: no/such/graph.png: no such file or directory\n";
+  RunningCommand command(GetParam().args, dir.path());
+  const std::size_t rows = PlainRows(dir, {{"day.log", log}}, {"-c", "5"}).size();
+  EXPECT_TRUE(WaitFor([&] { return RowsIn(dir / GetParam().csv) == rows; }));
+  EXPECT_TRUE(WaitFor([&] { return command.Errors() == said; })) << command.Errors();
+  const Rows all = PlainRows(dir, {{"day.log", log + more}}, {"-c", "5"});
+  Append(dir / "day.log", more);
+  EXPECT_TRUE(WaitFor([&] { return RowsIn(dir / GetParam().csv) == all.size(); }));
+  const CommandResult r = command.Stop(SIGTERM);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, GetParam().err);
-  EXPECT_EQ(FileText(dir / "rows.csv"), earlier);
-  EXPECT_FALSE(std::filesystem::exists(dir / "new.csv")) << "a file was made for nothing";
+  EXPECT_EQ(r.err, said + said);
+  EXPECT_FALSE(std::filesystem::exists(dir / "no")) << "a folder was made";
 }
 
 INSTANTIATE_TEST_SUITE_P(FollowFaults, FollowFailedStartTest, ::testing::ValuesIn(kFailedStarts),

@@ -147,13 +147,13 @@ struct FailedRunCase {
 // clang-format off
 const FailedRunCase kFailedRuns[] = {
   {"PictureInAMissingFolder", {"--csv", "rows.csv", "--png", "no/such/graph.png", "a.log"}, false,
-   "trevolo2212-replay: no/such/graph.png: File not found\n"},
+   "trevolo2212-replay: no/such/graph.png: no such file or directory\n"},
   {"PictureOnAFullDevice", {"--csv", "rows.csv", "--png", "/dev/full", "a.log"}, false,
-   "trevolo2212-replay: /dev/full: Disk Full\n"},
+   "trevolo2212-replay: /dev/full: no space left on device\n"},
   {"RowsOnAFullDevice", {"--csv", "/dev/full", "--png", "graph.png", "a.log"}, false,
-   "trevolo2212-replay: /dev/full: Disk Full\n"},
+   "trevolo2212-replay: /dev/full: no space left on device\n"},
   {"RowsOnAFullStandardOutput", {"--csv", "-", "--png", "graph.png", "a.log"}, true,
-   "trevolo2212-replay: standard output: Disk Full\n"},
+   "trevolo2212-replay: standard output: no space left on device\n"},
 };
 // clang-format on
 
@@ -259,52 +259,71 @@ TEST(OutputSafety, AFullDiskLeavesTheEarlierOutputsWhole) {
   if (outcome.kind == testing::ChildOutcome::kSkipped) GTEST_SKIP() << outcome.text;
   ASSERT_EQ(outcome.kind, testing::ChildOutcome::kRan) << outcome.text;
   EXPECT_EQ(outcome.text,
-            "status 1; trevolo2212-replay: out/rows.csv: Disk Full\n"
+            "status 1; trevolo2212-replay: out/rows.csv: no space left on device\n"
             "rows whole, picture whole; folder: filler,graph.png,rows.csv");
 }
 
 // A followed run's rows are written in place as they come. A disk that fills up cuts the
 // rows back to the last whole one and names the full file.
-TEST(OutputSafety, AFullDiskWhileFollowingLeavesWholeRows) {
+// Following, a disk that fills while lines arrive: said once, the CSV ends with its last
+// whole row meanwhile, and the following goes on; once there is room again the rows that
+// waited go out, and the CSV ends as a plain run's.
+TEST(OutputSafety, AFullDiskWhileFollowingIsSaidOnceAndTheRowsCatchUp) {
   TempDir dir;
-  dir.Write("a.log", GeneratedLog(3000, 85, 5));
+  const std::string log = GeneratedLog(6000, 85, 5);
+  const std::size_t first = log.find('\n', 2000) + 1;
+  const std::size_t half = log.find('\n', log.size() / 2) + 1;
+  dir.Write("a.log", log.substr(0, first));
   std::filesystem::create_directory(dir.path() + "/out");
+  TempDir plainDir;
+  plainDir.Write("a.log", log);
+  ASSERT_EQ(RunReplayCommand({"-c", "10", "--csv", "plain.csv", "a.log"}, plainDir.path()).status, 0);
+  const std::string plainCsv = testing::FileText(plainDir.path() + "/plain.csv");
   const testing::ChildOutcome outcome = testing::RunInChild([&] {
     const std::string out = dir.path() + "/out";
     testing::MountSmallDisk(out, "256k");
     const int filler = testing::FillDisk(out);
-    // Room for some 20 KB of rows: fewer than the log has.
+    // Room for some 8 KB of rows: fewer than the first half of the log closes.
     struct stat info {};
-    if (::fstat(filler, &info) != 0 || ::ftruncate(filler, info.st_size - 20000) != 0) {
+    if (::fstat(filler, &info) != 0 || ::ftruncate(filler, info.st_size - 8192) != 0) {
       throw testing::CannotStage("cannot make room on the small disk");
     }
-    const Child child =
-        StartCommand({"-c", "1", "--follow", "--csv", "out/rows.csv", "a.log"}, dir.path());
-    // The command ends by itself; should it not, it is stopped after a while.
-    std::atomic<bool> ended = false;
-    std::thread watchdog([&ended, pid = child.pid] {
-      for (int i = 0; i < 300 && !ended; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-      if (!ended) ::kill(pid, SIGKILL);
-    });
+    const Child child = StartCommand(
+        {"-c", "10", "--follow", "--every", "1", "--csv", "out/rows.csv", "a.log"}, dir.path());
+    ::fcntl(child.err, F_SETFL, O_NONBLOCK);
+    testing::Append(dir.path() + "/a.log", log.substr(first, half - first));
+    std::string seen;
+    // Standard error goes into a pipe: what it said so far is read as it comes.
     std::string err;
-    const int status = Finish(child, err);
-    ended = true;
-    watchdog.join();
+    const auto saidSoFar = [&](const std::string& what) {
+      return testing::WaitFor([&] {
+        char buffer[4096];
+        const ssize_t n = ::read(child.err, buffer, sizeof buffer);
+        if (n > 0) err.append(buffer, static_cast<std::size_t>(n));
+        return err.find(what) != std::string::npos;
+      });
+    };
+    if (!saidSoFar("out/rows.csv: no space left on device\n")) seen += "never said; ";
+    const std::string whileFull = testing::FileText(out + "/rows.csv");
+    seen += !whileFull.empty() && whileFull.back() == '\n' ? "whole rows while full; "
+                                                          : "torn row while full; ";
     ::close(filler);
-    const std::string rows = testing::FileText(out + "/rows.csv");
-    const std::size_t lines = static_cast<std::size_t>(std::count(rows.begin(), rows.end(), '\n'));
-    return "status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "; " + err +
-           (rows.size() > 10000 ? "more than 10000 bytes" : "too few bytes") +
-           (!rows.empty() && rows.back() == '\n' ? ", ends with a whole row" : ", torn row") +
-           (lines > 1 ? ", rows" : ", no rows");
+    ::unlink((out + "/filler").c_str());
+    testing::Append(dir.path() + "/a.log", log.substr(half));
+    if (!saidSoFar("out/rows.csv: written again\n")) seen += "never written again; ";
+    ::kill(child.pid, SIGTERM);
+    ::fcntl(child.err, F_SETFL, 0);
+    const int status = Finish(child, err);
+    return seen + "status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
+           "; " + err +
+           (testing::FileText(out + "/rows.csv") == plainCsv ? "rows as a plain run's"
+                                                             : "rows differ from a plain run's");
   });
   if (outcome.kind == testing::ChildOutcome::kSkipped) GTEST_SKIP() << outcome.text;
   ASSERT_EQ(outcome.kind, testing::ChildOutcome::kRan) << outcome.text;
   EXPECT_EQ(outcome.text,
-            "status 1; trevolo2212-replay: out/rows.csv: Disk Full\n"
-            "more than 10000 bytes, ends with a whole row, rows");
+            "whole rows while full; status 0; trevolo2212-replay: out/rows.csv: no space left on "
+            "device\ntrevolo2212-replay: out/rows.csv: written again\nrows as a plain run's");
 }
 
 struct InterruptCase {

@@ -41,7 +41,9 @@ struct MatchCase {
   bool parameterFile;       // Parameters.txt with scales of more than two decimals
   const char* width;        // the width option, if any: --narrow, --width=1000 or --width=1800
   std::vector<int> hidden;
-  std::vector<std::string> messages;  // what the window reports (and the command names)
+  std::vector<std::string> messages;  // what the window reports
+  // What the command says of the same failures, in the system's words.
+  std::vector<std::string> commandMessages{};
 };
 
 // Scales with more than two decimals take effect rounded, as the boxes show them.
@@ -78,7 +80,8 @@ std::string OddLog() {
 
 // clang-format off
 const MatchCase kCases[] = {
-  // name, logs, compression text, parameter file, width option, hidden traces, messages
+  // name, logs, compression text, parameter file, width option, hidden traces, messages,
+  // the command's messages
   {"TwoLogsCarryOverWithParameterFile",
    {{"a.log", Kind::Generated, 4000, 3, 5}, {"b.log", Kind::Generated, 2600, 4, 21}},
    "25", true, nullptr, {}, {}},
@@ -90,7 +93,7 @@ const MatchCase kCases[] = {
   {"MissingLogIsSkipped",
    {{"a.log", Kind::Generated, 900, 7, 9}, {"missing.log", Kind::Missing},
     {"b.log", Kind::Generated, 900, 8, 10}},
-   "50", true, nullptr, {2, 9}, {"File not found"}},
+   "50", true, nullptr, {2, 9}, {"File not found"}, {"no such file or directory"}},
   {"MoreBlocksThanTheGraphHolds", {{"long.log", Kind::Generated, 20000, 9, 3}},
    "1", true, nullptr, {}, {}},
   // The window's two widths by number.
@@ -176,10 +179,10 @@ TEST_P(WindowMatchTest, PictureAndSamplesAsInTheWindow) {
   words.insert(words.end(), {"--csv", "rows.csv", "--png", "graph.png"});
   const testing::CommandResult result = RunReplayCommand(words, dir.path());
   std::string expectedErr;
-  for (std::size_t i = 0; i < c.messages.size(); ++i) {
-    expectedErr += "trevolo2212-replay: missing.log: " + c.messages[i] + "\n";
+  for (const std::string& message : c.commandMessages) {
+    expectedErr += "trevolo2212-replay: missing.log: " + message + "\n";
   }
-  EXPECT_EQ(result.status, c.messages.empty() ? 0 : 1);
+  EXPECT_EQ(result.status, c.commandMessages.empty() ? 0 : 1);
   EXPECT_EQ(result.err, expectedErr);
   const QImage png(QString::fromStdString(Path("graph.png")));
   const auto rows = CsvCells(testing::FileText(Path("rows.csv")));

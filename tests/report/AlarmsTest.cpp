@@ -35,11 +35,12 @@ Millis StationHour(double hours) {
 
 // One step the follower takes; `t` in seconds of the machine's clock.
 struct Step {
-  enum Op { kLine, kRow, kCaughtUp, kTick, kDeadline } op;
+  enum Op { kLine, kRow, kCaughtUp, kTick, kDeadline, kOutput } op;
   double t = 0;
   // kRow: the interval's start hour, mean amplitude (mm, < 0 for none) and rate (deg/h,
   // 0 for none); kCaughtUp: the log's age in seconds; kDeadline: when silence is due (< 0
-  // for never).
+  // for never); kOutput: which output (0: r.csv, 1: r.json), and 1 when it failed, 0
+  // when it was written.
   double a = 0, b = 0, c = 0;
 };
 
@@ -57,6 +58,12 @@ Step Due(double t) {
 }
 Step Row(double hour, double amplitude, double rate = 0) {
   return {Step::kRow, 0, hour, amplitude, rate};
+}
+Step Failed(int output) {
+  return {Step::kOutput, 0, static_cast<double>(output), 1};
+}
+Step Written(int output) {
+  return {Step::kOutput, 0, static_cast<double>(output), 0};
 }
 
 struct AlarmCase {
@@ -118,6 +125,15 @@ TEST_P(AlarmScript, AnnouncesWhatItShould) {
       case Step::kTick:
         alarms.Tick(At(s.t));
         break;
+      case Step::kOutput: {
+        const std::string output = s.a == 0 ? "r.csv" : "r.json";
+        if (s.b != 0) {
+          alarms.OutputFailed(output, "no space left on device");
+        } else {
+          alarms.OutputWritten(output);
+        }
+        break;
+      }
       case Step::kDeadline:
         if (s.a < 0) {
           EXPECT_FALSE(alarms.Deadline().has_value()) << "after " << seen.size() << " events";
@@ -267,6 +283,28 @@ INSTANTIATE_TEST_SUITE_P(
                   MaxDeviation(2),
                   std::nullopt,
                   Join({{CaughtUp(0)}, Hours(0, 24, 30)}),
+                  {}},
+        // The output alarm needs no option; it ends once every output that failed is
+        // written again, and an output written as always says nothing.
+        AlarmCase{"OutputEndsWhenEveryFailedOutputIsWrittenAgain",
+                  {},
+                  {},
+                  {CaughtUp(0), Written(0), Failed(0), Failed(1), Failed(0), Written(0),
+                   Written(1), Written(1), Failed(1)},
+                  {"alarm output: r.csv cannot be written (no space left on device)",
+                   "resumed output: r.json written again",
+                   "alarm output: r.json cannot be written (no space left on device)"}},
+        // Before the catch-up only what is still on counts: an output that cannot be made
+        // at the start is announced there.
+        AlarmCase{"OutputFailedBeforeTheCatchUpIsAnnouncedThere",
+                  {},
+                  {},
+                  {Failed(0), Failed(1), Written(1), CaughtUp(0)},
+                  {"alarm output: r.csv cannot be written (no space left on device)"}},
+        AlarmCase{"OutputWrittenAgainBeforeTheCatchUpIsNeverAnnounced",
+                  {},
+                  {},
+                  {Failed(0), Written(0), CaughtUp(0)},
                   {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

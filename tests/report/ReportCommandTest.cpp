@@ -252,7 +252,7 @@ TEST_F(ReportFiles, AnUnreadableLogIsSaidAndTheOthersAreRead) {
   const CommandRun run =
       Report({"--json", "r.json", "--station", "hall", "a.log", "missing.log", "b.log"}, dir);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "trevolo2212-report: missing.log: File not found\n");
+  EXPECT_EQ(run.err, "trevolo2212-report: missing.log: no such file or directory\n");
   EXPECT_EQ(FileText(dir / "r.json"), FileText(dir / "both.json"));
   EXPECT_GT(JsonNumber(FileText(dir / "r.json"), "lines").value_or(0), 0);
   EXPECT_EQ(run.out, both.out);
@@ -315,7 +315,7 @@ TEST_F(ReportFiles, AnOutputThatCannotBeWrittenLeavesTheEarlierFiles) {
   const CommandRun run =
       Report({"--csv", "r.csv", "--json", "/dev/full", "--station", "hall", "a.log"}, dir);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "trevolo2212-report: /dev/full: Disk Full\n") << run.err;
+  EXPECT_EQ(run.err, "trevolo2212-report: /dev/full: no space left on device\n") << run.err;
   EXPECT_EQ(FileText(dir / "r.csv"), "earlier");
   EXPECT_EQ(FilesIn(dir), (Words{"a.log", "b.log", "r.csv"}));
   // One that cannot even be opened costs no reading.

@@ -60,7 +60,7 @@ TEST(ReportPage, MissingLibraryNamesItsFileAndPackage) {
   } catch (const IoError& e) {
     EXPECT_EQ(
         std::string(e.what()),
-        dir.path() + "/dygraph.min.js: File not found (the package libjs-dygraphs brings it)");
+        dir.path() + "/dygraph.min.js: no such file or directory (the package libjs-dygraphs brings it)");
   }
 }
 

@@ -85,11 +85,11 @@ TEST_P(ReportPlantedLinkTest, IsRefusedBeforeReadingOnlyWhereAnyoneCouldHavePlan
 INSTANTIATE_TEST_SUITE_P(ReportOutputs, ReportPlantedLinkTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The followed run's outputs are rewritten as the log grows, each into a fresh file that the
-// next commit renames over the name. An output that another user replaced by a link meanwhile
-// (once the folder's cleaner had removed it) loses that link at the next rewrite, and the
-// file it led to stays as it was.
-TEST(ReportPlantedLinkWhileFollowing, IsReplacedByTheNextRewriteAndTheLinkedFileStaysAlone) {
+// The followed run's outputs are rewritten as the log grows. An output that another user
+// replaced by a link meanwhile (once the folder's cleaner had removed it) is a rewrite that
+// fails: it is said, the output alarm is on, the link and the file it leads to stay as they
+// are, and the run, stopped while the output still fails, ends with status 1.
+TEST(ReportPlantedLinkWhileFollowing, IsAFailedRewriteAndTheLinkedFileStaysAlone) {
   TempDir dir;
   const SharedFolder folder = testing::MakeSharedFolder(dir);
   const std::vector<std::string> lines =
@@ -108,12 +108,15 @@ TEST(ReportPlantedLinkWhileFollowing, IsReplacedByTheNextRewriteAndTheLinkedFile
   std::filesystem::remove(json);
   if (auto why = testing::PlantLink(folder.victim, json, kOtherUser)) GTEST_SKIP() << *why;
   testing::Append(dir / "a.log", testing::Join(lines, half, lines.size()));
-  const long all = testing::DataLines(lines, lines.size());
-  EXPECT_TRUE(testing::WaitFor([&] { return testing::JsonLines(json) == all; })) << report.Errors();
+  EXPECT_TRUE(testing::WaitFor([&] {
+    const std::string errors = report.Errors();
+    return errors.find("shared/r.json: permission denied\n") != std::string::npos &&
+           errors.find("alarm output: shared/r.json cannot be written") != std::string::npos;
+  })) << report.Errors();
   const testing::CommandRun run = report.Stop(SIGTERM);
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(testing::FileText(folder.victim), testing::kPrecious);
-  EXPECT_FALSE(std::filesystem::is_symlink(json));
+  EXPECT_TRUE(std::filesystem::is_symlink(json));
 }
 
 }  // namespace

@@ -56,6 +56,9 @@ class ReportRun {
   // The intervals closed since the last call: told on standard output, judged by the alarms.
   void TakeClosedRows(const report::StationReport& report);
   void Rewrite(const report::StationReport& report);
+  // Following: outputs that began to fail are said, and they and those written again are
+  // told to the alarms (once these are set up).
+  void OutputsChanged(const std::vector<OutputChange>& changes);
   // The alarms' clock and commands: events announced, and what the wait must wake for.
   void WatchAlarms(std::chrono::steady_clock::time_point now, IdleWait& idle);
   // The report with the logs as the user named them (and the newer ones followed).
@@ -75,6 +78,7 @@ class ReportRun {
   std::size_t rowsTold_ = 0;  // closed intervals told on standard output
   std::optional<report::Alarms> alarms_;
   std::optional<report::AlarmCommands> commands_;
+  std::vector<OutputChange> failedAtStart_;  // for the alarms, once they are set up
   int64_t linesAtIdle_ = 0;  // the data lines read at the last idle: new ones are no silence
 };
 
@@ -92,7 +96,8 @@ ReportRun::ReportRun(const ReportOptions& options, std::string station, Followed
 
 int ReportRun::Run() {
   try {
-    outputs_.Open();
+    failedAtStart_ = outputs_.Open();
+    OutputsChanged(failedAtStart_);
     run_.Read(ReportOutputs::Files(options_), Steps());
     // An alarm's mail still going out is let finish, within its time.
     if (commands_) commands_->Finish();
@@ -115,11 +120,6 @@ int ReportRun::Run() {
 RunSteps ReportRun::Steps() {
   RunSteps steps;
   steps.read = [this](const std::string& log) { ReadLog(log); };
-  // The window says "Access denied" of a folder; the report's user named it as a log and
-  // is told what it is.
-  steps.whyUnread = [](const IoError& e) {
-    return e.code() == EISDIR ? "Is a folder" : MessageOf(e);
-  };
   steps.lines = [this] { return analysis_.Lines(); };
   steps.followingBegins = [this] { FollowingBegins(); };
   steps.hooks.endReading = [this] { analysis_.EndBeforeNextLine(); };
@@ -134,13 +134,16 @@ void ReportRun::ReadLog(const std::string& log) {
 }
 
 void ReportRun::FollowingBegins() {
-  if (!options_.alarms.Any()) return;
+  // Always: the output alarm needs no option.
   std::optional<double> expected;
   if (options_.settings.latitude) expected = report::FoucaultRate(*options_.settings.latitude);
   alarms_.emplace(options_.alarms, expected);
   if (options_.onAlarm)
     commands_.emplace(*options_.onAlarm, report::AlarmCommandLimits{}, report::AlarmCommands::Say{},
                       station_);
+  for (const OutputChange& change : failedAtStart_) {
+    if (change.failure) alarms_->OutputFailed(change.file, *change.failure);
+  }
 }
 
 void ReportRun::IntervalClosed() {
@@ -204,9 +207,22 @@ void ReportRun::WatchAlarms(Clock::time_point now, IdleWait& idle) {
 }
 
 void ReportRun::Rewrite(const report::StationReport& report) {
-  outputs_.Rewrite(report);
+  const std::vector<OutputChange> changes = outputs_.Rewrite(report);
+  OutputsChanged(changes);
   linesAtWrite_ = analysis_.Lines();
   run_.pace().Done(Clock::now());
+}
+
+void ReportRun::OutputsChanged(const std::vector<OutputChange>& changes) {
+  for (const OutputChange& change : changes) {
+    if (change.failure) {
+      run_.ClearProgress();
+      Report(kCommand, change.file, *change.failure);
+      if (alarms_) alarms_->OutputFailed(change.file, *change.failure);
+    } else if (alarms_) {
+      alarms_->OutputWritten(change.file);
+    }
+  }
 }
 
 report::StationReport ReportRun::Result() const {

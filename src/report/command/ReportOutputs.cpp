@@ -69,10 +69,23 @@ std::vector<CommandOutput> ReportOutputs::Files(const ReportOptions& options) {
   return files;
 }
 
-void ReportOutputs::Open() {
+std::vector<OutputChange> ReportOutputs::Open() {
   summary_ = OpenOutput("-");
-  for (const CommandOutput& file : Files(options_))
-    files_.push_back({file.kind, OpenOutput(file.name)});
+  std::vector<OutputChange> changes;
+  for (const CommandOutput& file : Files(options_)) {
+    files_.push_back({file.kind, file.name, nullptr, {}});
+    if (!options_.follow) {
+      files_.back().file = OpenOutput(file.name);
+      continue;
+    }
+    // Made and dropped again: a name that cannot be written is said now, and no fresh
+    // file waits beside it until the first rewrite.
+    try {
+      OutputFile check(file.name);
+    } catch (const IoError& e) {
+      Note(files_.back(), MessageOf(e), changes);
+    }
+  }
   if (options_.htmlFile) {
     // The page cannot be made without the charting library: known before the reading too.
     try {
@@ -81,18 +94,24 @@ void ReportOutputs::Open() {
       throw OutputFailure{PrettyOutputName(*options_.htmlFile), MessageOf(e)};
     }
   }
+  return changes;
+}
+
+std::string ReportOutputs::TextOf(OutputKind kind, const report::StationReport& report) const {
+  std::ostringstream text;
+  for (const OutputWriter& writer : Writers()) {
+    if (kind != writer.kind) continue;
+    // A followed run's page reloads itself as often as the outputs may be rewritten.
+    writer.write(text, report, chartLibrary_,
+                 options_.follow ? std::optional<double>(options_.everySeconds) : std::nullopt);
+  }
+  return std::move(text).str();
 }
 
 void ReportOutputs::WriteFiles(const report::StationReport& report) {
   for (Opened& opened : files_) {
-    for (const OutputWriter& writer : Writers()) {
-      if (opened.kind != writer.kind) continue;
-      std::ostringstream text;
-      // A followed run's page reloads itself as often as the outputs may be rewritten.
-      writer.write(text, report, chartLibrary_,
-                   options_.follow ? std::optional<double>(options_.everySeconds) : std::nullopt);
-      WriteWhole(*opened.file, text.str());
-    }
+    if (!opened.file) opened.file = OpenOutput(opened.name);
+    WriteWhole(*opened.file, TextOf(opened.kind, report));
   }
 }
 
@@ -107,10 +126,31 @@ void ReportOutputs::Tell(std::string_view text) {
   });
 }
 
-void ReportOutputs::Rewrite(const report::StationReport& report) {
-  WriteFiles(report);
-  CommitFiles();
-  for (Opened& opened : files_) opened.file = OpenOutput(opened.file->name());
+void ReportOutputs::Note(Opened& opened, std::optional<std::string> failure,
+                         std::vector<OutputChange>& changes) {
+  if (std::optional<OutputChange> change = opened.health.Note(opened.name, std::move(failure))) {
+    changes.push_back(std::move(*change));
+  }
+}
+
+std::vector<OutputChange> ReportOutputs::Rewrite(const report::StationReport& report) {
+  std::vector<OutputChange> changes;
+  for (Opened& opened : files_) {
+    // Any failure of the file (a full disk, a folder made read-only, a link refused) is
+    // one of the output; the earlier version stays, and the fresh file goes with `out`.
+    try {
+      const std::string text = TextOf(opened.kind, report);
+      OutputFile out(opened.name);
+      out.Write(text);
+      out.Close();
+      out.Commit();
+    } catch (const IoError& e) {
+      Note(opened, MessageOf(e), changes);
+      continue;
+    }
+    Note(opened, std::nullopt, changes);
+  }
+  return changes;
 }
 
 void ReportOutputs::Finish(const report::StationReport& report) {

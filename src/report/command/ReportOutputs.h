@@ -6,6 +6,13 @@
 //
 //   Open (before the first log) --> [following: Rewrite, as intervals close] --> Finish
 //
+// A plain run ends at the first output that fails. A followed run must not: a station left
+// to itself would lose its watch (and its alarms) to a full disk. There each output is
+// made, filled and put in place in one go at each rewrite, so that no fresh file waits
+// beside it between rewrites; one that cannot be made or written keeps its earlier version
+// (its fresh file goes again), is said once until it is written again (OutputChange), and
+// is tried again at the next rewrite.
+//
 // Adding an output touches its option (ReportOptions.cpp), the list in ReportOutputs.cpp
 // and its writer, and nothing else: the same-file refusal and the standard-output rule
 // (CommandSkeleton.h) come from Files().
@@ -30,28 +37,37 @@ class ReportOutputs {
   static std::vector<CommandOutput> Files(const ReportOptions& options);
 
   // Opens every output before the first log, so a wrong name costs no reading, and reads
-  // the charting library if the page is asked for. Throws OutputFailure.
-  void Open();
+  // the charting library if the page is asked for. Throws OutputFailure; following, only
+  // for the library: an output that cannot be made is among the changes returned.
+  std::vector<OutputChange> Open();
   // Following: `text` goes out on standard output at once, before the summary.
   void Tell(std::string_view text);
   // Following: every file output is written whole from `report` and put in place at once,
-  // so a reader never sees a half file, and a fresh one is made for the next time. The
-  // summary waits for Finish. Throws OutputFailure.
-  void Rewrite(const report::StationReport& report);
+  // so a reader never sees a half file. The summary waits for Finish. The outputs that
+  // began to fail, or were written again, are returned.
+  std::vector<OutputChange> Rewrite(const report::StationReport& report);
   // Writes every output and the summary, then puts the files in place. Throws
   // OutputFailure; the earlier files are then as they were (or as the last Rewrite left
   // them).
   void Finish(const report::StationReport& report);
 
  private:
-  // Every file output written whole from `report` and closed, not yet in place.
-  void WriteFiles(const report::StationReport& report);
-  void CommitFiles();
-
   struct Opened {
     OutputKind kind;
-    std::unique_ptr<OutputFile> file;
+    std::string name;
+    std::unique_ptr<OutputFile> file;  // following: none between rewrites
+    OutputHealth health;               // following
   };
+
+  // Every file output written whole from `report` and closed, not yet in place; one not
+  // open is opened first. Throws OutputFailure.
+  void WriteFiles(const report::StationReport& report);
+  void CommitFiles();
+  std::string TextOf(OutputKind kind, const report::StationReport& report) const;
+  // Following: `failure` (none: it was written) noted for `opened`; a change goes into
+  // `changes`.
+  static void Note(Opened& opened, std::optional<std::string> failure,
+                   std::vector<OutputChange>& changes);
 
   const ReportOptions& options_;
   std::unique_ptr<OutputFile> summary_;

@@ -23,6 +23,8 @@ const char* AlarmName(AlarmKind kind) {
       return "amplitude";
     case AlarmKind::kDeviation:
       return "deviation";
+    case AlarmKind::kOutput:
+      return "output";
   }
   return "?";
 }
@@ -101,7 +103,7 @@ void Alarms::CaughtUp(Clock::time_point now, Clock::duration sinceLastData) {
   if (caughtUp_) return;
   caughtUp_ = true;
   lastData_ = now - std::max(sinceLastData, Clock::duration::zero());
-  for (AlarmKind kind : {AlarmKind::kAmplitude, AlarmKind::kDeviation}) {
+  for (AlarmKind kind : {AlarmKind::kAmplitude, AlarmKind::kDeviation, AlarmKind::kOutput}) {
     if (IsOn(kind)) events_.push_back({kind, true, onFinding_[Index(kind)]});
   }
   Tick(now);
@@ -111,6 +113,22 @@ void Alarms::Tick(Clock::time_point now) {
   const std::optional<Clock::time_point> due = Deadline();
   if (!due || now < *due) return;
   Set(AlarmKind::kSilence, true, {.silence = now - *lastData_});
+}
+
+void Alarms::OutputFailed(const std::string& output, const std::string& reason) {
+  std::erase_if(failingOutputs_, [&](const AlarmFinding& f) { return f.output == output; });
+  failingOutputs_.push_back({.output = output, .reason = reason});
+  Set(AlarmKind::kOutput, true, failingOutputs_.back());
+}
+
+void Alarms::OutputWritten(const std::string& output) {
+  if (std::erase_if(failingOutputs_, [&](const AlarmFinding& f) { return f.output == output; }) ==
+      0) {
+    return;
+  }
+  // While others still fail, the alarm stays on in the words of one of them.
+  Set(AlarmKind::kOutput, !failingOutputs_.empty(),
+      failingOutputs_.empty() ? AlarmFinding{.output = output} : failingOutputs_.back());
 }
 
 std::vector<AlarmEvent> Alarms::TakeEvents() {

@@ -26,6 +26,10 @@
 //            its swing period), so the day's rate is the angle turned over the time turned.
 //            It is judged only once intervals with a rate cover kLeastDeviationHours of the
 //            day; while they do not, the alarm stays as it was.
+// output     an output of the run could not be written (the follower says which, and when
+//            it is written again). It needs no option: it begins with the first output that
+//            fails and ends once every output that failed has been written again. What an
+//            output is, is the follower's business: here it is a name and a reason.
 #include <chrono>
 #include <deque>
 #include <optional>
@@ -45,9 +49,11 @@ struct AlarmSettings {
   bool Any() const { return silenceMinutes || minAmplitudeMm || maxDeviationPercent; }
 };
 
-enum class AlarmKind { kSilence, kAmplitude, kDeviation };
+enum class AlarmKind { kSilence, kAmplitude, kDeviation, kOutput };
+inline constexpr int kAlarmKinds = 4;
 
-// "silence", "amplitude", "deviation": the alarm's name in messages and in TREVOLO_ALARM.
+// "silence", "amplitude", "deviation", "output": the alarm's name in messages and in
+// TREVOLO_ALARM.
 const char* AlarmName(AlarmKind kind);
 
 using AlarmClock = std::chrono::steady_clock;
@@ -60,6 +66,7 @@ struct AlarmFinding {
   double deviationPercent = 0;     // deviation: of the day's rate from Foucault's
   double expected = 0;             // deviation: Foucault's rate
   double limit = 0;                // the option's limit
+  std::string output{}, reason{};  // output: the output (as messages name it), why it failed
 };
 
 struct AlarmEvent {
@@ -93,6 +100,9 @@ class Alarms {
   void CaughtUp(Clock::time_point now, Clock::duration sinceLastData);
   // Time passed: raises the silence alarm once its time has come.
   void Tick(Clock::time_point now);
+  // `output` could not be written, for `reason`; or it was written (again).
+  void OutputFailed(const std::string& output, const std::string& reason);
+  void OutputWritten(const std::string& output);
 
   // The events since the last call, oldest first.
   std::vector<AlarmEvent> TakeEvents();
@@ -118,10 +128,11 @@ class Alarms {
   AlarmSettings settings_;
   std::optional<double> expected_;
   bool caughtUp_ = false;
-  bool on_[3] = {false, false, false};
-  AlarmFinding onFinding_[3];  // the newest of each alarm that is on, for the catch-up
+  bool on_[kAlarmKinds] = {};
+  AlarmFinding onFinding_[kAlarmKinds];  // the newest of each alarm that is on, for the catch-up
   std::optional<Clock::time_point> lastData_;
-  std::deque<DayRow> day_;  // the intervals with a rate of the last 24 hours
+  std::deque<DayRow> day_;                    // the intervals with a rate of the last 24 hours
+  std::vector<AlarmFinding> failingOutputs_;  // the outputs not written since they failed
   std::vector<AlarmEvent> events_;
 };
 

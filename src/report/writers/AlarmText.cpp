@@ -44,6 +44,9 @@ std::string Finding(AlarmKind kind, bool begins, const AlarmFinding& f, const St
           f.value, Minute(zone, f.end), std::fabs(f.deviationPercent),
           f.deviationPercent < 0 ? "below" : "above", f.expected, begins ? "more than" : "within",
           f.limit);
+    case AlarmKind::kOutput:
+      return begins ? fmt::format("{} cannot be written ({})", f.output, f.reason)
+                    : f.output + " written again";
   }
   return {};
 }

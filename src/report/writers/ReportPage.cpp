@@ -35,7 +35,7 @@ std::string ReadWhole(const std::string& path) {
   if (!in) {
     const int err = errno;
     throw IoError(fmt::format("{}: {} (the package libjs-dygraphs brings it)", path,
-                              MessageForErrno(err ? err : ENOENT)),
+                              SystemWordsForErrno(err ? err : ENOENT)),
                   err);
   }
   std::ostringstream text;
