@@ -370,8 +370,10 @@ TEST_P(InterruptTest, RemovesTheFreshFilesAndKeepsTheEarlierOutputs) {
     if (waiting > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(waiting, 0) << "the command did not read the slow log";
-  EXPECT_EQ(FolderSnapshot(dir.path()).size(), before.size() + 2)
-      << "a fresh file beside each output while the run goes on";
+  // The rows of a.log are past the first buffer, so the CSV's fresh file is being written;
+  // the picture's is made only when the picture is, at the end.
+  EXPECT_EQ(FolderSnapshot(dir.path()).size(), before.size() + 1)
+      << "one fresh file, the CSV's, while the run goes on";
 
   ::kill(child.pid, GetParam().signal);
   std::string err;
