@@ -87,10 +87,10 @@ TEST(ReportLitter, AFollowedRunHoldsAFreshFileOnlyWhileItWrites) {
       << "between rewrites: " << FreshFilesIn(dir / "out");
   watch.Drain();
   EXPECT_FALSE(watch.overflowed());
-  const FreshFileCounts counts = CountFreshFiles(watch.events());
+  FreshFileCounts counts = CountFreshFiles(watch.events());
   for (const std::string& output : kOutputNames) {
-    EXPECT_GE(counts.made.count(output) ? counts.made.at(output) : 0, 10) << output;
-    EXPECT_EQ(counts.mostAtOnce.count(output) ? counts.mostAtOnce.at(output) : 0, 1) << output;
+    EXPECT_GE(counts.made[output], 10) << output;
+    EXPECT_EQ(counts.mostAtOnce[output], 1) << output;
   }
   const CommandRun stopped = report.Stop(SIGTERM);
   EXPECT_EQ(stopped.status, 0) << stopped.err;
@@ -110,12 +110,11 @@ TEST(ReportLitter, APlainRunMakesItsFreshFilesOnlyOnceTheLogIsRead) {
   ASSERT_EQ(run.status, 0) << run.err;
   watch.Drain();
   ASSERT_FALSE(watch.overflowed());
-  const FreshFileCounts counts = CountFreshFiles(watch.events(), "a.log");
-  ASSERT_FALSE(counts.livingAtWatched.empty()) << "the log's reading was not seen";
-  EXPECT_EQ(*std::max_element(counts.livingAtWatched.begin(), counts.livingAtWatched.end()), 0)
-      << "a fresh file lived while the log was read";
+  FreshFileCounts counts = CountFreshFiles(watch.events(), "a.log");
+  ASSERT_GT(counts.watchedEvents, 0) << "the log's reading was not seen";
   for (const std::string& output : kOutputNames) {
-    EXPECT_EQ(counts.mostAtOnce.count(output) ? counts.mostAtOnce.at(output) : 0, 1) << output;
+    EXPECT_EQ(counts.mostWhileWatched[output], 0) << output << " while the log was read";
+    EXPECT_EQ(counts.mostAtOnce[output], 1) << output;
   }
   EXPECT_EQ(FreshFilesIn(dir.path()), "none");
 }

@@ -7,6 +7,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <map>
@@ -70,8 +71,10 @@ inline std::string FreshFileOwner(const std::string& name) {
 struct FreshFileCounts {
   std::map<std::string, int> made;
   std::map<std::string, int> mostAtOnce;
-  // For each event on `watched` (a log being read): how many fresh files lived then.
-  std::vector<int> livingAtWatched;
+  // Events on `watched` (a log being read), and the most fresh files of each output that
+  // lived at one of them.
+  int watchedEvents = 0;
+  std::map<std::string, int> mostWhileWatched;
 };
 
 inline FreshFileCounts CountFreshFiles(const std::vector<FolderWatch::Event>& events,
@@ -80,7 +83,12 @@ inline FreshFileCounts CountFreshFiles(const std::vector<FolderWatch::Event>& ev
   std::set<std::string> living;
   for (const FolderWatch::Event& e : events) {
     if (!watched.empty() && e.name == watched) {
-      counts.livingAtWatched.push_back(static_cast<int>(living.size()));
+      ++counts.watchedEvents;
+      std::map<std::string, int> now;
+      for (const std::string& name : living) ++now[FreshFileOwner(name)];
+      for (const auto& [owner, n] : now) {
+        counts.mostWhileWatched[owner] = std::max(counts.mostWhileWatched[owner], n);
+      }
     }
     const std::string owner = FreshFileOwner(e.name);
     if (owner.empty()) continue;
