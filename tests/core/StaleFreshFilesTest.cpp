@@ -12,6 +12,7 @@
 #include <string>
 
 #include "FileReplacement.h"
+#include "FolderWatch.h"
 #include "TestFiles.h"
 
 namespace trevolo {
@@ -19,15 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::NamesIn;
 using testing::TempDir;
 
-std::set<std::string> NamesIn(const std::string& folder) {
-  std::set<std::string> names;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
-    names.insert(e.path().filename().string());
-  }
-  return names;
-}
 
 struct StaleCase {
   const char* name;

@@ -25,15 +25,9 @@ using testing::FolderWatch;
 using testing::FreshFileCounts;
 using testing::GeneratedLog;
 using testing::RunReplayCommand;
+using testing::NamesIn;
 using testing::TempDir;
 
-std::set<std::string> NamesIn(const std::string& folder) {
-  std::set<std::string> names;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
-    names.insert(e.path().filename().string());
-  }
-  return names;
-}
 
 // What a run killed by SIGKILL left beside rows.csv and graph.png, and names that only look
 // like that. Returns the look-alikes.

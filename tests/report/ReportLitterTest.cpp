@@ -35,6 +35,7 @@ using testing::Join;
 using testing::JsonLines;
 using testing::PendulumLines;
 using testing::RunningReport;
+using testing::NamesIn;
 using testing::TempDir;
 using testing::WaitFor;
 using testing::Words;
@@ -43,14 +44,6 @@ const std::vector<std::string> kOutputNames{"r.csv", "r.json", "r.html", "r.prom
 const Words kOutputsInOut{"--csv",  "out/r.csv",  "--json",    "out/r.json",
                           "--html", "out/r.html", "--metrics", "out/r.prom"};
 
-// The names in `folder`.
-std::set<std::string> NamesIn(const std::string& folder) {
-  std::set<std::string> names;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
-    names.insert(e.path().filename().string());
-  }
-  return names;
-}
 
 std::string FreshFilesIn(const std::string& folder) {
   std::string fresh;

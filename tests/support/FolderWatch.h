@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -59,6 +60,15 @@ class FolderWatch {
   std::vector<Event> events_;
   bool overflowed_ = false;
 };
+
+// The names in `folder` now.
+inline std::set<std::string> NamesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(folder)) {
+    names.insert(e.path().filename().string());
+  }
+  return names;
+}
 
 // The output a fresh file belongs to ("r.csv" for "r.csv.tmp-Ab12Cd"); empty for any other name.
 inline std::string FreshFileOwner(const std::string& name) {
