@@ -51,19 +51,25 @@ bool IsFreshNameOf(std::string_view entry, std::string_view base) {
   return drawn.find_first_not_of(kLetters) == std::string_view::npos;
 }
 
+bool IsOwnFile(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
 // Removes `entry` of the folder open as `folder` if it is a fresh file that no one is
-// writing: a regular file of this user, not locked. The checks are made on the file the
-// name opens, so a name swapped for a link or a folder meanwhile is left alone too.
+// writing: a regular file of this user, not locked. Only such a file is opened (a device
+// may act on an open), and the checks are made again on the file opened, so a name
+// swapped for a link or a folder meanwhile is left alone too.
 void RemoveIfStale(int folder, const char* entry) {
+  struct stat named {};
+  if (::fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) != 0 || !IsOwnFile(named)) return;
   const int fd = ::openat(folder, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
   FileDescriptor file(fd);
   struct stat seen {};
-  if (::fstat(fd, &seen) != 0 || !S_ISREG(seen.st_mode) || seen.st_uid != ::geteuid()) return;
+  if (::fstat(fd, &seen) != 0 || !IsOwnFile(seen)) return;
   // A run that writes it holds the lock until the file is renamed or gone; a run that was
   // killed holds nothing any more.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return;
-  struct stat named {};
   if (::fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != seen.st_dev ||
       named.st_ino != seen.st_ino) {
     return;
@@ -129,6 +135,9 @@ void RemoveStaleFreshFiles(const std::string& name) {
     return;  // a link not followed: the run refuses the name itself
   }
   if (!target) return;
+  // Only a regular file, or a name not taken yet, is replaced through fresh files.
+  struct stat now {};
+  if (::stat(target->c_str(), &now) == 0 && !S_ISREG(now.st_mode)) return;
   const std::size_t slash = target->rfind('/');
   const std::string base = slash == std::string::npos ? *target : target->substr(slash + 1);
   DIR* folder = ::opendir(FolderOf(*target).c_str());
