@@ -103,8 +103,8 @@ class OutputFile {
   std::string name_;
   std::unique_ptr<FileReplacement> replacement_;  // a regular file replaced, or else file_
   FileDescriptor file_;                           // standard output is borrowed, never closed
-  bool replaceLater_ = false;  // kReplacedLater: no fresh file made yet
-  bool laterInPlace_ = false;  // ... and its file is one rewritten in place
+  bool replaceLater_ = false;                     // kReplacedLater: no fresh file made yet
+  bool laterInPlace_ = false;                     // ... and its file is one rewritten in place
   bool emptyFirst_ = false;   // a file written in place that still holds the earlier bytes
   bool made_ = false;         // ... and was made by this run, so nothing was there before
   bool wholePieces_ = false;  // a regular file written in place: cut back to a whole piece

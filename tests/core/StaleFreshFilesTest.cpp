@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 using testing::NamesIn;
 using testing::TempDir;
 
-
 struct StaleCase {
   const char* name;
   const char* entry;  // beside out.csv
@@ -37,20 +36,18 @@ void Empty(const std::string& path) {
 
 const StaleCase kCases[] = {
     {"LeftByAKilledRun", "out.csv.tmp-Ab3dE9", Empty, true},
-    {"WithBytes", "out.csv.tmp-zzzzz9", [](const std::string& p) { testing::WriteBytes(p, "a,b\n"); },
-     true},
+    {"WithBytes", "out.csv.tmp-zzzzz9",
+     [](const std::string& p) { testing::WriteBytes(p, "a,b\n"); }, true},
     {"OfAnotherUser", "out.csv.tmp-Other1",
      [](const std::string& p) {
        Empty(p);
        ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0) << "the test runs as root";
      },
      false},
-    {"AFolder", "out.csv.tmp-Folder", [](const std::string& p) { fs::create_directory(p); },
-     false},
+    {"AFolder", "out.csv.tmp-Folder", [](const std::string& p) { fs::create_directory(p); }, false},
     {"ALink", "out.csv.tmp-Link01", [](const std::string& p) { fs::create_symlink("kept", p); },
      false},
-    {"AFifo", "out.csv.tmp-Fifo01", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); },
-     false},
+    {"AFifo", "out.csv.tmp-Fifo01", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, false},
     {"FiveDrawn", "out.csv.tmp-Short", Empty, false},
     {"SevenDrawn", "out.csv.tmp-Longer7", Empty, false},
     {"NotALetter", "out.csv.tmp-ab-cd1", Empty, false},

@@ -24,10 +24,9 @@ using testing::FileText;
 using testing::FolderWatch;
 using testing::FreshFileCounts;
 using testing::GeneratedLog;
-using testing::RunReplayCommand;
 using testing::NamesIn;
+using testing::RunReplayCommand;
 using testing::TempDir;
-
 
 // What a run killed by SIGKILL left beside rows.csv and graph.png, and names that only look
 // like that. Returns the look-alikes.
@@ -70,11 +69,11 @@ TEST(ReplayLitter, AFollowedRunRemovesWhatAKilledRunLeft) {
   TempDir dir;
   dir.Write("a.log", GeneratedLog(200, 84, 5));
   const std::set<std::string> lookAlikes = PlantLeftovers(dir);
-  testing::RunningCommand command({"-c", "7", "--follow", "--csv", "rows.csv", "--png",
-                                   "graph.png", "a.log"},
-                                  dir.path());
-  ASSERT_TRUE(testing::WaitFor([&] { return FileText(dir / "graph.png").rfind("\x89PNG", 0) == 0; }))
-      << command.Errors();
+  testing::RunningCommand command(
+      {"-c", "7", "--follow", "--csv", "rows.csv", "--png", "graph.png", "a.log"}, dir.path());
+  ASSERT_TRUE(testing::WaitFor([&] {
+    return FileText(dir / "graph.png").rfind("\x89PNG", 0) == 0;
+  })) << command.Errors();
   const CommandResult r = command.Stop(SIGTERM);
   EXPECT_EQ(r.status, 0) << r.err;
   std::set<std::string> expected = lookAlikes;

@@ -33,9 +33,9 @@ using testing::FreshFileCounts;
 using testing::FreshFileOwner;
 using testing::Join;
 using testing::JsonLines;
+using testing::NamesIn;
 using testing::PendulumLines;
 using testing::RunningReport;
-using testing::NamesIn;
 using testing::TempDir;
 using testing::WaitFor;
 using testing::Words;
@@ -43,7 +43,6 @@ using testing::Words;
 const std::vector<std::string> kOutputNames{"r.csv", "r.json", "r.html", "r.prom"};
 const Words kOutputsInOut{"--csv",  "out/r.csv",  "--json",    "out/r.json",
                           "--html", "out/r.html", "--metrics", "out/r.prom"};
-
 
 std::string FreshFilesIn(const std::string& folder) {
   std::string fresh;
@@ -131,8 +130,8 @@ TEST_P(LeftBehind, TheFreshFilesOfItsOwnOutputsGoAndNothingElse) {
   const std::vector<std::string> lines = PendulumLines(dir, "--hours 1 --rate 11.18");
   dir.Write("a.log", Join(lines, 0, lines.size()));
   fs::create_directory(dir / "out");
-  const std::vector<std::string> stale{"r.csv.tmp-Ab3dE9", "r.json.tmp-000000",
-                                       "r.html.tmp-zzzzzz", "r.prom.tmp-Q1w2E3"};
+  const std::vector<std::string> stale{"r.csv.tmp-Ab3dE9", "r.json.tmp-000000", "r.html.tmp-zzzzzz",
+                                       "r.prom.tmp-Q1w2E3"};
   for (const std::string& name : stale) {
     dir.Write("out/" + name, "");
     ::chmod((dir / ("out/" + name)).c_str(), 0600);
@@ -170,8 +169,8 @@ TEST_P(LeftBehind, TheFreshFilesOfItsOwnOutputsGoAndNothingElse) {
   // The outputs aside, and a rewrite's own fresh file that may be on its way.
   std::set<std::string> left;
   for (const std::string& name : after) {
-    const bool output = std::find(kOutputNames.begin(), kOutputNames.end(), name) !=
-                        kOutputNames.end();
+    const bool output =
+        std::find(kOutputNames.begin(), kOutputNames.end(), name) != kOutputNames.end();
     const bool ownStale = std::find(stale.begin(), stale.end(), name) != stale.end();
     if (!output && (ownStale || lookAlikes.count(name) || FreshFileOwner(name).empty())) {
       left.insert(name);
