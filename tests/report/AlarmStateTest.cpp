@@ -144,9 +144,10 @@ TEST(AlarmState, KilledWhileSilentThenHeardToldOnce) {
     RunningReport first(FollowArgs("0.05", "a.log"), dir);
     ASSERT_TRUE(WaitFor([&] { return FileText(dir / "hook.txt") == "silence \n"; }))
         << first.Errors();
-    ASSERT_TRUE(WaitFor([&] {
+    // Kept right after it was told: the kill comes after that.
+    EXPECT_TRUE(WaitFor([&] {
       return FileText(StateFile(states.path())).find("\nalarm silence ") != std::string::npos;
-    })) << first.Errors();
+    }, 10)) << first.Errors();
     EXPECT_EQ(first.Stop(SIGKILL).status, -1);
   }
   std::filesystem::remove(dir / "r.json");
