@@ -121,8 +121,8 @@ TEST(AlarmStateText, RefusesWhatIsNoStateOfThisVersion) {
 const std::string kHook = "printf '%s %s\\n' \"$TREVOLO_ALARM\" \"$TREVOLO_RESUMED\" >>hook.txt";
 
 Words FollowArgs(const std::string& silence, const std::string& log, Words more = {}) {
-  Words args{"--follow", "--every", "1", "--station", "hall", "--json", "r.json",
-             "--silence", silence, "--on-alarm", kHook};
+  Words args{"--follow", "--every",   "1",     "--station",  "hall", "--json",
+             "r.json",   "--silence", silence, "--on-alarm", kHook};
   args.insert(args.end(), more.begin(), more.end());
   args.push_back(log);
   return args;
@@ -145,9 +145,12 @@ TEST(AlarmState, KilledWhileSilentThenHeardToldOnce) {
     ASSERT_TRUE(WaitFor([&] { return FileText(dir / "hook.txt") == "silence \n"; }))
         << first.Errors();
     // Kept right after it was told: the kill comes after that.
-    EXPECT_TRUE(WaitFor([&] {
-      return FileText(StateFile(states.path())).find("\nalarm silence ") != std::string::npos;
-    }, 10)) << first.Errors();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          return FileText(StateFile(states.path())).find("\nalarm silence ") != std::string::npos;
+        },
+        10))
+        << first.Errors();
     EXPECT_EQ(first.Stop(SIGKILL).status, -1);
   }
   std::filesystem::remove(dir / "r.json");
@@ -194,8 +197,8 @@ TEST(AlarmState, StateOfOtherLogsIsNotApplied) {
     const bool other = std::string(log) == "b.log";
     EXPECT_EQ(run.err.find("trevolo2212-report: s.state: the alarms' state of other logs "
                            "(station hall, first log " +
-                           std::filesystem::canonical(dir.path()).string() + "/a.log): not applied\n") ==
-                  0,
+                           std::filesystem::canonical(dir.path()).string() +
+                           "/a.log): not applied\n") == 0,
               other)
         << run.err;
   }
@@ -220,7 +223,8 @@ TEST(AlarmState, KeptWhereTheEnvironmentSays) {
       {nullptr, nullptr, "home/.local/state/trevolo2212/hall.state", "home/.local/state"},
   };
   const auto filled = [&](std::string text) {
-    for (std::size_t at; (at = text.find("{p}")) != std::string::npos;) text.replace(at, 3, place.path());
+    for (std::size_t at; (at = text.find("{p}")) != std::string::npos;)
+      text.replace(at, 3, place.path());
     return text;
   };
   const std::string home = place / "home";
@@ -231,8 +235,10 @@ TEST(AlarmState, KeptWhereTheEnvironmentSays) {
     std::filesystem::create_directory(home);
     ::setenv("HOME", home.c_str(), 1);
     const auto set = [&](const char* name, const char* value) {
-      if (value) ::setenv(name, filled(value).c_str(), 1);
-      else ::unsetenv(name);
+      if (value)
+        ::setenv(name, filled(value).c_str(), 1);
+      else
+        ::unsetenv(name);
     };
     set("STATE_DIRECTORY", s.stateDirectory);
     set("XDG_STATE_HOME", s.xdgStateHome);
@@ -240,8 +246,12 @@ TEST(AlarmState, KeptWhereTheEnvironmentSays) {
     // as unset for the command all the same.
     if (!s.stateDirectory) ::setenv("STATE_DIRECTORY", "", 1);
     RunningReport report({"--follow", "--station", "hall", "a.log"}, dir);
-    EXPECT_TRUE(WaitFor([&] { return FileText(place / s.file).starts_with("trevolo2212-report alarm state 1\nstation hall\nlog /"); }))
-        << s.file << "\n" << report.Errors();
+    EXPECT_TRUE(WaitFor([&] {
+      return FileText(place / s.file)
+          .starts_with("trevolo2212-report alarm state 1\nstation hall\nlog /");
+    })) << s.file
+        << "\n"
+        << report.Errors();
     EXPECT_EQ(report.Stop(SIGTERM).status, 0);
     struct stat info {};
     ASSERT_EQ(::stat((place / s.folder).c_str(), &info), 0) << s.folder;

@@ -1,6 +1,6 @@
-// The alarms' logic with the time given by the test: when each alarm begins and ends, what
-// it says, that nothing of the catch-up is announced but what is still on, and the
-// deviation alarm on a pendulum of known truth running 3 % fast or slow.
+// The alarms' logic with the time given by the test (AlarmScript.h): when each alarm begins
+// and ends, what it says, that nothing of the catch-up is announced but what is still on,
+// and the deviation alarm on a pendulum of known truth running 3 % fast or slow.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AlarmScript.h"
 #include "AlarmText.h"
 #include "Alarms.h"
 #include "CivilDate.h"
@@ -20,95 +21,7 @@
 namespace trevolo::report {
 namespace {
 
-using Clock = Alarms::Clock;
-using Words = std::vector<std::string>;
-
-Clock::time_point At(double seconds) {
-  return Clock::time_point{} +
-         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-}
-
-// 2026-12-16 00:00 of the station's clock, plus hours.
-Millis StationHour(double hours) {
-  return DayNumber(2026, 12, 16) * 86400000 + static_cast<Millis>(hours * 3600000);
-}
-
-// One step the follower takes; `t` in seconds of the machine's clock.
-struct Step {
-  enum Op { kLine, kRow, kCaughtUp, kTick, kDeadline, kOutput, kOn } op;
-  double t = 0;
-  // kRow: the interval's start hour, mean amplitude (mm, < 0 for none) and rate (deg/h,
-  // 0 for none); kCaughtUp: the log's age in seconds; kDeadline: when silence is due (< 0
-  // for never); kOutput: which output (0: r.csv, 1: r.json), and 1 when it failed, 0
-  // when it was written; kOn: the alarm (AlarmKind), and 1 when it must read on (IsOn).
-  double a = 0, b = 0, c = 0;
-};
-
-Step Line(double t) {
-  return {Step::kLine, t};
-}
-Step Tick(double t) {
-  return {Step::kTick, t};
-}
-Step CaughtUp(double t, double age = 0) {
-  return {Step::kCaughtUp, t, age};
-}
-Step Due(double t) {
-  return {Step::kDeadline, 0, t};
-}
-Step Row(double hour, double amplitude, double rate = 0) {
-  return {Step::kRow, 0, hour, amplitude, rate};
-}
-Step Failed(int output) {
-  return {Step::kOutput, 0, static_cast<double>(output), 1};
-}
-Step Written(int output) {
-  return {Step::kOutput, 0, static_cast<double>(output), 0};
-}
-Step On(AlarmKind kind, bool on) {
-  return {Step::kOn, 0, static_cast<double>(kind), on ? 1.0 : 0.0};
-}
-
-struct AlarmCase {
-  const char* name;
-  AlarmSettings settings;
-  std::optional<double> expected;  // Foucault's rate
-  std::vector<Step> steps;
-  Words events;  // as announced, in order
-  std::vector<AlarmKind> told = {};  // by an earlier run, each begun at 0 s
-};
-
-void PrintTo(const AlarmCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
-AlarmSettings Silence(double minutes) {
-  AlarmSettings s;
-  s.silenceMinutes = minutes;
-  return s;
-}
-AlarmSettings MinAmplitude(double mm) {
-  AlarmSettings s;
-  s.minAmplitudeMm = mm;
-  return s;
-}
-AlarmSettings MaxDeviation(double percent) {
-  AlarmSettings s;
-  s.maxDeviationPercent = percent;
-  return s;
-}
-
-IntervalRow MakeRow(const Step& s) {
-  IntervalRow row;
-  row.start = StationHour(s.a);
-  row.end = row.start + 3600000;
-  row.lines = 2571;
-  if (s.b >= 0) row.SpreadOf(Quantity::kAmplitude) = Spread{s.b, s.b - 1, s.b + 1};
-  if (s.c != 0) row.rateDegPerHour = s.c;
-  return row;
-}
-
-class AlarmScript : public ::testing::TestWithParam<AlarmCase> {};
+using namespace script;
 
 TEST_P(AlarmScript, AnnouncesWhatItShould) {
   const AlarmCase& c = GetParam();
@@ -315,71 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {},
                   {Failed(0), Written(0), CaughtUp(0)},
-                  {}},
-        // ---- alarms an earlier run told (its state restored) ----
-        // Still on at the catch-up: not told again; it reads on from the start, and its
-        // end is told as always.
-        AlarmCase{"ToldSilenceStillOnIsNotToldAgain",
-                  Silence(10),
-                  {},
-                  {On(AlarmKind::kSilence, true), Line(50), On(AlarmKind::kSilence, true),
-                   CaughtUp(100, 3600), On(AlarmKind::kSilence, true), Tick(200), Line(200),
-                   On(AlarmKind::kSilence, false)},
-                  {"resumed silence: data lines again after 61.7 minutes"},
-                  {AlarmKind::kSilence}},
-        // Heard from while no run watched: the end is told at the catch-up, from the last
-        // line before the silence (10 minutes before it began, at 0 s) to the log's newest.
-        AlarmCase{"ToldSilenceHeardMeanwhileEndsAtTheCatchUp",
-                  Silence(10),
-                  {},
-                  {CaughtUp(1000, 100), On(AlarmKind::kSilence, false), Due(1500), Tick(1499)},
-                  {"resumed silence: data lines again after 25.0 minutes"},
-                  {AlarmKind::kSilence}},
-        // The catch-up's judgment counts, not the old intervals on the way to it.
-        AlarmCase{"ToldAmplitudeOverMeanwhileEndsOnceAtTheCatchUp",
-                  MinAmplitude(40),
-                  {},
-                  {Row(0, 30), On(AlarmKind::kAmplitude, true), Row(1, 50),
-                   On(AlarmKind::kAmplitude, true), CaughtUp(0), On(AlarmKind::kAmplitude, false),
-                   Row(2, 55)},
-                  {"resumed amplitude: mean amplitude 50.0 mm in 2026-12-16 01:00 to 02:00, at "
-                   "or above 40 mm"},
-                  {AlarmKind::kAmplitude}},
-        AlarmCase{"ToldAmplitudeStillLowIsNotToldAgain",
-                  MinAmplitude(40),
-                  {},
-                  {Row(0, 30), CaughtUp(0), Row(1, 20), On(AlarmKind::kAmplitude, true)},
-                  {},
-                  {AlarmKind::kAmplitude}},
-        // No interval judged by the catch-up: the alarm stays as it was.
-        AlarmCase{"ToldAmplitudeNotJudgedYetStaysOn",
-                  MinAmplitude(40),
-                  {},
-                  {CaughtUp(0), On(AlarmKind::kAmplitude, true), Row(0, 50)},
-                  {"resumed amplitude: mean amplitude 50.0 mm in 2026-12-16 00:00 to 01:00, at "
-                   "or above 40 mm"},
-                  {AlarmKind::kAmplitude}},
-        // Its option gone, an alarm is forgotten without a word.
-        AlarmCase{"ToldButNoLongerAskedIsForgotten",
-                  {},
-                  {},
-                  {On(AlarmKind::kAmplitude, true), CaughtUp(0, 1e6),
-                   On(AlarmKind::kAmplitude, false), On(AlarmKind::kSilence, false)},
-                  {},
-                  {AlarmKind::kAmplitude, AlarmKind::kSilence}},
-        // The outputs were judged as they were opened: none failing ends the output alarm.
-        AlarmCase{"ToldOutputEndsWhenNoOutputFailsAtTheStart",
-                  {},
-                  {},
-                  {On(AlarmKind::kOutput, true), CaughtUp(0), On(AlarmKind::kOutput, false)},
-                  {"resumed output: every output can be written again"},
-                  {AlarmKind::kOutput}},
-        AlarmCase{"ToldOutputStillFailingIsNotToldAgain",
-                  {},
-                  {},
-                  {Failed(0), CaughtUp(0), On(AlarmKind::kOutput, true), Written(0)},
-                  {"resumed output: r.csv written again"},
-                  {AlarmKind::kOutput}}),
+                  {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the deviation alarm on logs of a known truth ----

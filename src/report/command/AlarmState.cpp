@@ -1,7 +1,7 @@
 #include "AlarmState.h"
 
-#include <fmt/format.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,9 +34,12 @@ std::optional<std::string> AbsoluteValue(const char* value) {
 std::string Escaped(std::string_view path) {
   std::string out;
   for (char c : path) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
   }
   return out;
 }
@@ -49,9 +52,12 @@ std::optional<std::string> Unescaped(std::string_view text) {
       continue;
     }
     if (++k == text.size()) return std::nullopt;
-    if (text[k] == '\\') out += '\\';
-    else if (text[k] == 'n') out += '\n';
-    else return std::nullopt;
+    if (text[k] == '\\')
+      out += '\\';
+    else if (text[k] == 'n')
+      out += '\n';
+    else
+      return std::nullopt;
   }
   return out;
 }
@@ -87,7 +93,8 @@ void Say(std::string_view what) {
 std::optional<std::string> DefaultStateFolder(const EnvironmentLookup& env) {
   if (const char* list = env("STATE_DIRECTORY")) {
     const std::string_view all(list);
-    if (std::optional<std::string> first = AbsoluteValue(std::string(all.substr(0, all.find(':'))).c_str())) {
+    if (std::optional<std::string> first =
+            AbsoluteValue(std::string(all.substr(0, all.find(':'))).c_str())) {
       return first;
     }
   }
@@ -136,8 +143,8 @@ std::optional<SavedState> ParseStateText(std::string_view text, std::string& err
     } else if (key == "log" && !log && (path = Unescaped(value))) {
       state.firstLog = *path;
       log = true;
-    } else if (SavedAlarm alarm; key == "alarm" && std::istringstream(value) >> alarm.name >>
-                                                        alarm.since) {
+    } else if (SavedAlarm alarm;
+               key == "alarm" && std::istringstream(value) >> alarm.name >> alarm.since) {
       state.alarms.push_back(std::move(alarm));
     } else {
       error = fmt::format("line {} cannot be read", number);
@@ -205,8 +212,10 @@ std::vector<report::ToldAlarm> AlarmStateFile::Restore() {
     const std::optional<report::AlarmKind> kind = report::AlarmNamed(alarm.name);
     if (!kind) continue;
     saved_.alarms.push_back(alarm);
-    const auto ago = systemNow - std::chrono::system_clock::time_point(std::chrono::seconds(alarm.since));
-    told.push_back({*kind, steadyNow - std::chrono::duration_cast<report::AlarmClock::duration>(ago)});
+    const auto ago =
+        systemNow - std::chrono::system_clock::time_point(std::chrono::seconds(alarm.since));
+    told.push_back(
+        {*kind, steadyNow - std::chrono::duration_cast<report::AlarmClock::duration>(ago)});
   }
   return told;
 }

@@ -85,7 +85,7 @@ class AlarmStateFile {
 
   std::string path_;  // empty: no place for a state (no home)
   bool makeFolder_ = false;
-  SavedState saved_;  // what the file holds, or is to hold
+  SavedState saved_;                    // what the file holds, or is to hold
   std::optional<std::string> written_;  // the text last read or written
   bool failing_ = false;
 };
