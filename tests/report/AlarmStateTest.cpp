@@ -21,7 +21,6 @@ namespace {
 
 using testing::Append;
 using testing::CommandRun;
-using testing::Count;
 using testing::DataLines;
 using testing::FileText;
 using testing::Join;
