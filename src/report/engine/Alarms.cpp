@@ -140,8 +140,8 @@ void Alarms::CaughtUp(Clock::time_point now, Clock::duration sinceLastData) {
   const std::optional<Clock::time_point> due = SilenceDue();
   Set(AlarmKind::kSilence, due && now >= *due, {.silence = now - *lastData_});
   caughtUp_ = true;
-  for (AlarmKind kind : {AlarmKind::kAmplitude, AlarmKind::kDeviation, AlarmKind::kOutput,
-                         AlarmKind::kSilence}) {
+  for (AlarmKind kind :
+       {AlarmKind::kAmplitude, AlarmKind::kDeviation, AlarmKind::kOutput, AlarmKind::kSilence}) {
     const int k = Index(kind);
     if (!Asked(kind)) {
       told_[k] = false;
@@ -164,8 +164,8 @@ AlarmFinding Alarms::EndSeenAtCatchUp(AlarmKind kind, Clock::time_point now,
       const auto limit = std::chrono::duration_cast<Clock::duration>(
           std::chrono::duration<double, std::ratio<60>>(*settings_.silenceMinutes));
       const Clock::time_point lastBefore = toldBegan_[Index(kind)] - limit;
-      return {.silence = std::max(now - std::max(sinceLastData, Clock::duration::zero()) - lastBefore,
-                                  limit)};
+      return {.silence = std::max(
+                  now - std::max(sinceLastData, Clock::duration::zero()) - lastBefore, limit)};
     }
     case AlarmKind::kOutput:
       // The outputs that failed in the earlier run are not known by name.

@@ -157,9 +157,9 @@ class Alarms {
   AlarmSettings settings_;
   std::optional<double> expected_;
   bool caughtUp_ = false;
-  bool on_[kAlarmKinds] = {};       // as judged by this run
-  bool judged_[kAlarmKinds] = {};   // this run judged the alarm at least once
-  bool told_[kAlarmKinds] = {};     // as announced, by this run or the earlier one
+  bool on_[kAlarmKinds] = {};                      // as judged by this run
+  bool judged_[kAlarmKinds] = {};                  // this run judged the alarm at least once
+  bool told_[kAlarmKinds] = {};                    // as announced, by this run or the earlier one
   Clock::time_point toldBegan_[kAlarmKinds] = {};  // of the alarms the earlier run told
   AlarmFinding finding_[kAlarmKinds];  // the newest judgment of each alarm, for the catch-up
   std::optional<Clock::time_point> lastData_;
