@@ -21,6 +21,7 @@ namespace {
 
 using testing::Append;
 using testing::CommandRun;
+using testing::Count;
 using testing::DataLines;
 using testing::FileText;
 using testing::Join;
@@ -202,6 +203,37 @@ TEST(AlarmState, StateOfOtherLogsIsNotApplied) {
         << run.err;
   }
   EXPECT_EQ(FileText(dir / "hook.txt"), "silence \nsilence \n");
+}
+
+// A state that cannot be read starts the alarms afresh; one that cannot be written is said
+// once, and the following goes on. Both said on standard error.
+TEST(AlarmState, FaultsOfTheStateAreSaidAndTheRunGoesOn) {
+  TempDir dir;
+  dir.Write("a.log", Join(PendulumLines(dir, "--hours 1"), 0, 500));
+  dir.Write("s.state", "trevolo2212-report alarm state 7\n");
+  const struct {
+    const char* state;
+    std::string said;
+  } cases[] = {
+      {"s.state",
+       "trevolo2212-report: s.state: no state of this version (its first line is not "
+       "\"trevolo2212-report alarm state 1\"): the alarms start afresh\n"},
+      {"no/such/s.state",
+       "trevolo2212-report: no/such/s.state: no such file or directory: the alarms' state is "
+       "not kept until it can be written\n"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir / "hook.txt");
+    RunningReport report(FollowArgs("0.02", "a.log", {"--state", c.state}), dir);
+    ASSERT_TRUE(WaitFor([&] { return FileText(dir / "hook.txt") == "silence \n"; }))
+        << report.Errors();
+    const CommandRun run = report.Stop(SIGTERM);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Count(run.err, c.said), 1u) << run.err;
+  }
+  // The state that could not be read is replaced by this run's.
+  EXPECT_TRUE(FileText(dir / "s.state").starts_with("trevolo2212-report alarm state 1\n"));
+  EXPECT_NE(FileText(dir / "s.state").find("\nalarm silence "), std::string::npos);
 }
 
 // With each variable set in turn (the others empty or unset), a followed run keeps its state

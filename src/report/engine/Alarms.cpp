@@ -140,9 +140,10 @@ void Alarms::CaughtUp(Clock::time_point now, Clock::duration sinceLastData) {
   const std::optional<Clock::time_point> due = SilenceDue();
   Set(AlarmKind::kSilence, due && now >= *due, {.silence = now - *lastData_});
   caughtUp_ = true;
-  for (AlarmKind kind :
-       {AlarmKind::kAmplitude, AlarmKind::kDeviation, AlarmKind::kOutput, AlarmKind::kSilence}) {
-    const int k = Index(kind);
+  // Every alarm, silence (the first kind) last, as it was judged last.
+  for (int n = 1; n <= kAlarmKinds; ++n) {
+    const int k = n % kAlarmKinds;
+    const auto kind = static_cast<AlarmKind>(k);
     if (!Asked(kind)) {
       told_[k] = false;
       continue;
