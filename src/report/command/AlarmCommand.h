@@ -90,6 +90,10 @@ class AlarmCommands {
   Clock::time_point nextLook_{};  // for children without a pidfd
 };
 
+// When `log` was last written, by its modification time; none for "-" or a log that cannot
+// be looked at.
+std::optional<std::chrono::system_clock::time_point> LastWritten(const std::string& log);
+
 // How long ago `log` was last written, by its modification time and the machine's clock:
 // what Alarms::CaughtUp takes. Zero for "-", a log that cannot be looked at, or a time
 // ahead of the clock.
