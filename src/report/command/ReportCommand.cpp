@@ -119,7 +119,7 @@ int ReportRun::Run() {
     const report::StationReport report = Result();
     // Stopped while catching up: the intervals closed so far are counted all the same.
     if (run_.Following() && !caughtUp_) {
-      TakeClosedRows(report, "Stopped:      {} closed intervals read, before catching up\n");
+      TakeClosedRows(report, "Ended:        {} closed intervals read, before catching up\n");
     }
     const report::FollowedHealth health = Health();
     outputs_.Finish(report, run_.Following() ? &health : nullptr);
@@ -217,7 +217,7 @@ IdleWait ReportRun::Idle(bool waiting) {
     // What was there when the command started is read: the outputs show it at once.
     caughtUp_ = true;
     const report::StationReport report = Result();
-    TakeClosedRows(report, "Caught up:    {} closed intervals in the logs read\n");
+    TakeClosedRows(report, "Caught up:    {} closed intervals read\n");
     if (alarms_) alarms_->CaughtUp(now, report::SinceLastWritten(run_.CurrentLog()));
     lastReceived_ = report::LastWritten(run_.CurrentLog());
     Rewrite(report);
