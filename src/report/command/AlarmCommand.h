@@ -4,8 +4,8 @@
 // Deadline() and calls Service when either comes.
 //
 // The command runs as `/bin/sh -c COMMAND` with TREVOLO_ALARM (silence, amplitude,
-// deviation, output or resumed), TREVOLO_MESSAGE (the line said on standard error), TREVOLO_LOG
-// (the followed log, as named) and TREVOLO_STATION (the station's name) added to the
+// deviation, drive, output or resumed), TREVOLO_MESSAGE (the line said on standard error),
+// TREVOLO_LOG (the followed log, as named) and TREVOLO_STATION (the station's name) added to the
 // environment it inherits. It runs in a process
 // group of its own (a Ctrl-C meant for us does not cut its mail short, and ending it ends
 // what it started), with every signal at its default and none blocked, standard input from
