@@ -261,7 +261,8 @@ report::FollowedHealth ReportRun::Health() const {
     }
   }
   if (lastReceived_) {
-    health.lastLineReceived = std::chrono::duration<double>(lastReceived_->time_since_epoch()).count();
+    health.lastLineReceived =
+        std::chrono::duration<double>(lastReceived_->time_since_epoch()).count();
   }
   health.catchingUp = !caughtUp_;
   return health;

@@ -87,9 +87,10 @@ intervals caught up with ("Caught up:    8759 closed intervals read").
 The alarms: each one that begins writes a line on standard error ("alarm
 silence: no data line for 12.0 minutes"), each one that ends a "resumed" line.
 Nothing is announced before the reading has caught up with the log; then each
-alarm still on is announced once. The drive alarm counts the station's time
-from the first line without drive pulses, and ends at a line with them. Silence counts from the last data line read,
-or at the start from the time the log was last written. The deviation is that
+alarm still on is announced once. Silence counts from the last data line read,
+or at the start from the time the log was last written. The drive alarm counts
+the station's time from the first line without drive pulses, and ends at a line
+with them. The deviation is that
 of the rate of the intervals starting within the 24 hours before the newest
 one's end, each rate weighted by its data lines, judged once intervals with a
 rate cover 12 of those hours. The output alarm needs no option: an output that

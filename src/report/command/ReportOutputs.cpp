@@ -40,9 +40,8 @@ const std::vector<OutputWriter>& Writers() {
        }},
       {OutputKind::kMetrics, &ReportOptions::metricsFile,
        [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary&,
-          std::optional<double>, const report::FollowedHealth* health) {
-         out << report::MetricsText(r, health);
-       }},
+          std::optional<double>,
+          const report::FollowedHealth* health) { out << report::MetricsText(r, health); }},
   };
   return writers;
 }

@@ -23,8 +23,8 @@
 
 #include "CommandSkeleton.h"
 #include "OutputFile.h"
-#include "ReportOptions.h"
 #include "ReportMetrics.h"
+#include "ReportOptions.h"
 #include "ReportPage.h"
 #include "StationReport.h"
 

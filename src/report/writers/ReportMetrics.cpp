@@ -42,17 +42,17 @@ class Exposition {
  public:
   explicit Exposition(std::string_view station)
       : labels_(fmt::format("{{station=\"{}\"}}", LabelValue(station))) {}
-  void Counter(const char* name, const char* help, int64_t value) {
+  void Counter(std::string_view name, std::string_view help, int64_t value) {
     Head(name, help, "counter");
     text_ += fmt::format("{}{} {}\n", name, labels_, value);
   }
-  void Gauge(const char* name, const char* help, const std::optional<double>& value) {
+  void Gauge(std::string_view name, std::string_view help, const std::optional<double>& value) {
     if (!Known(value)) return;
     Head(name, help, "gauge");
     // The shortest text that reads back as the same double, as Go's ParseFloat reads it.
     text_ += fmt::format("{}{} {}\n", name, labels_, Number(*value, {}));
   }
-  void Head(const char* name, const char* help, const char* type) {
+  void Head(std::string_view name, std::string_view help, std::string_view type) {
     text_ += fmt::format("# HELP {} {}\n# TYPE {} {}\n", name, help, name, type);
   }
   // One sample of the family whose head came last, with one label more than the station.
@@ -137,18 +137,25 @@ void DayMetrics(Exposition& out, const StationReport& report) {
                 : std::nullopt);
 }
 
+// A rate and its 95 % interval: BASE_degrees_per_hour, BASE_low95_degrees_per_hour and
+// BASE_high95_degrees_per_hour; `whose` names it in the bounds' help ("the mean rate's").
+void RateWithBounds(Exposition& out, std::string_view base, std::string_view help,
+                    std::string_view whose, const std::optional<Estimate>& rate) {
+  out.Gauge(fmt::format("{}_degrees_per_hour", base), help, ValueOf(rate));
+  const std::optional<Interval> ci = rate ? rate->ci95 : std::nullopt;
+  out.Gauge(fmt::format("{}_low95_degrees_per_hour", base),
+            fmt::format("Lower bound of {} 95 % interval, degrees per hour.", whose),
+            ci ? std::optional<double>(ci->low) : std::nullopt);
+  out.Gauge(fmt::format("{}_high95_degrees_per_hour", base),
+            fmt::format("Upper bound of {} 95 % interval, degrees per hour.", whose),
+            ci ? std::optional<double>(ci->high) : std::nullopt);
+}
+
 // The rate without the ellipse's share, its bounds and its deviation.
 void CorrectedMetrics(Exposition& out, const Ellipse& e) {
-  out.Gauge("trevolo_corrected_rate_degrees_per_hour",
-            "Mean rate without the ellipse's share (Airy), degrees per hour.",
-            ValueOf(e.correctedRate));
-  const std::optional<Interval> ci = e.correctedRate ? e.correctedRate->ci95 : std::nullopt;
-  out.Gauge("trevolo_corrected_rate_low95_degrees_per_hour",
-            "Lower bound of the corrected rate's 95 % interval, degrees per hour.",
-            ci ? std::optional<double>(ci->low) : std::nullopt);
-  out.Gauge("trevolo_corrected_rate_high95_degrees_per_hour",
-            "Upper bound of the corrected rate's 95 % interval, degrees per hour.",
-            ci ? std::optional<double>(ci->high) : std::nullopt);
+  RateWithBounds(out, "trevolo_corrected_rate",
+                 "Mean rate without the ellipse's share (Airy), degrees per hour.",
+                 "the corrected rate's", e.correctedRate);
   out.Gauge("trevolo_corrected_rate_deviation_ratio",
             "Deviation of the corrected rate's size from the expected rate, as a ratio.",
             Scaled(e.correctedDeviationPercent, 0.01));
@@ -182,17 +189,10 @@ std::string MetricsText(const StationReport& report, const FollowedHealth* healt
               "Drive outages (lines of one stretch without drive pulses, 10 minutes or longer, "
               "the one going on included).",
               static_cast<int64_t>(f.driveOff.size()));
-  out.Gauge("trevolo_rate_degrees_per_hour",
-            "Mean precession rate over the stretches, signed as the logged angle runs, degrees "
-            "per hour.",
-            ValueOf(f.rate));
-  const std::optional<Interval> ci = f.rate ? f.rate->ci95 : std::nullopt;
-  out.Gauge("trevolo_rate_low95_degrees_per_hour",
-            "Lower bound of the mean rate's 95 % interval, degrees per hour.",
-            ci ? std::optional<double>(ci->low) : std::nullopt);
-  out.Gauge("trevolo_rate_high95_degrees_per_hour",
-            "Upper bound of the mean rate's 95 % interval, degrees per hour.",
-            ci ? std::optional<double>(ci->high) : std::nullopt);
+  RateWithBounds(out, "trevolo_rate",
+                 "Mean precession rate over the stretches, signed as the logged angle runs, "
+                 "degrees per hour.",
+                 "the mean rate's", f.rate);
   out.Gauge("trevolo_expected_rate_degrees_per_hour",
             "Rate Foucault's law expects at the given latitude, degrees per hour.",
             f.expectedDegPerHour);
