@@ -137,5 +137,26 @@ TEST(ReportFollowHealth, EachAlarmReachesTheMetricsAsItBeginsAndEnds) {
       << followed.err;
 }
 
+// The station falls silent after the catch-up: no line comes to rewrite the metrics, and
+// the silence alarm must reach them all the same, as it must leave them once a line comes.
+TEST(ReportFollowHealth, ASilentStationsAlarmReachesTheMetricsThoughNoLineComes) {
+  TempDir dir;
+  const std::vector<std::string> lines = PendulumLines(dir, "--hours 2 --rate 11.18");
+  dir.Write("a.log", Join(lines, 0, 3000));
+  RunningReport report({"--follow", "--station", "hall", "--silence", "0.02", "--metrics",
+                        "r.prom", "a.log"},
+                       dir);
+  const std::string prom = dir / "r.prom";
+  ASSERT_TRUE(WaitFor([&] { return Value(prom, Alarm("silence")) == 1.0; }))
+      << FileText(prom) << report.Errors();
+  // The figures are those of the catch-up: the rewrite is of the alarm, not of new lines.
+  EXPECT_TRUE(Value(prom, "trevolo_data_lines_total{station=\"hall\"}").has_value());
+  Append(dir / "a.log", Join(lines, 3000, 3010));
+  EXPECT_TRUE(WaitFor([&] { return Value(prom, Alarm("silence")) == 0.0; }))
+      << FileText(prom) << report.Errors();
+  const CommandRun followed = report.Stop(SIGTERM);
+  EXPECT_EQ(followed.status, 0) << followed.err;
+}
+
 }  // namespace
 }  // namespace trevolo
