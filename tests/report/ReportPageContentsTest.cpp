@@ -71,9 +71,11 @@ TEST(ReportPage, EveryTimeChartExplainsItsMarksEvenWithoutThem) {
   StationReport report = SyntheticReport({});
   report.figures.timeBack.clear();
   report.figures.gaps.clear();
+  report.figures.driveOff.clear();
   const std::string page = Page(report);
-  EXPECT_EQ(Count(page, "<span class=\"swatch back\"></span> clock went back"), 5u);
-  EXPECT_EQ(Count(page, "<span class=\"swatch pause\"></span> pause"), 5u);
+  EXPECT_EQ(Count(page, "<span class=\"swatch back\"></span> clock went back"), 6u);
+  EXPECT_EQ(Count(page, "<span class=\"swatch pause\"></span> pause"), 6u);
+  EXPECT_EQ(Count(page, "<span class=\"swatch drive\"></span> drive off"), 6u);
 }
 
 TEST(ReportPage, CarriesTheMeanRateForItsLine) {

@@ -33,9 +33,9 @@ TEST(ReportPage, LoadsNothingFromElsewhere) {
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;
   }
   EXPECT_NE(page.find(kStandIn), std::string::npos);
-  // Seven charts, each with a place for its values under the pointer.
-  EXPECT_EQ(Count(page, "class=\"chart\""), 7u);
-  EXPECT_EQ(Count(page, "class=\"legend\""), 7u);
+  // Eight charts, each with a place for its values under the pointer.
+  EXPECT_EQ(Count(page, "class=\"chart\""), 8u);
+  EXPECT_EQ(Count(page, "class=\"legend\""), 8u);
 }
 
 TEST(ReportPage, TakesInTheInstalledLibraryWithoutItsSourceMap) {
