@@ -88,6 +88,23 @@ TEST(ReportPage, HostileLogNameIsTextEverywhere) {
             std::string::npos);
 }
 
+// A folded list names its first and last logs in the title and the header: escaped there as
+// in the whole list.
+TEST(ReportPage, HostileNamesOfAFoldedListAreText) {
+  StationReport report = SyntheticReport({});
+  report.logs = {"<script>a.log", "b.log", "c.log", "d.log", "e.log", "z&\"</title>.log"};
+  const std::string page = Page(report);
+  EXPECT_EQ(page.find("<script>a"), std::string::npos);
+  EXPECT_EQ(page.find("</title>.log"), std::string::npos);
+  EXPECT_NE(page.find("<title>Station hall: report of &lt;script&gt;a.log … z&amp;&quot;&lt;/title&gt;"
+                      ".log (6 logs)</title>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<p>&lt;script&gt;a.log, b.log, c.log, d.log, e.log, "
+                      "z&amp;&quot;&lt;/title&gt;.log</p>"),
+            std::string::npos);
+  EXPECT_EQ(Count(page, "</script>"), 3u);
+}
+
 struct EscapeCase {
   std::string_view text, html, js;
 };

@@ -95,7 +95,7 @@ std::string DirectionNote(const StationReport& report) {
     note +=
         "The purple line, r0 (1 + a cos 2(θ − θ0)), is fitted together with the ellipse's term "
         "and drawn without the ellipse's share (at P = 0)";
-    note += count ? fmt::format(": the points sit {:+.4f} °/h from it on average, the share "
+    note += count ? fmt::format(": the points sit {:+.2f} °/h from it on average, the share "
                                 "the fit gave the ellipse. ",
                                 sum / count)
                   : ". ";
