@@ -108,10 +108,11 @@ if (bands) {
   // the band's colour, rgba(70, 70, 160, 0.2), on the chart's canvases (which hold it unblended).
   const shaded = await evaluate(`(() => {
     const data = JSON.parse(document.getElementById('report-data').textContent);
-    const out = { outages: data.driveOff.length, unshaded: [] };
+    const outages = data.driveOff || [];
+    const out = { outages: outages.length, unshaded: [] };
     for (const g of window.reportCharts.timeCharts) {
       const id = g.maindiv_.id, area = g.getArea();
-      for (const span of data.driveOff) {
+      for (const span of outages) {
         const x = Math.round(g.toDomXCoord((span[0] + span[1]) / 2));
         let best = 0;
         for (const canvas of g.maindiv_.querySelectorAll('canvas')) {

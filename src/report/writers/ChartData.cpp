@@ -155,6 +155,17 @@ void AppendTimeSeries(std::string& out, const char* name, const std::vector<Buck
   out += "],\n";
 }
 
+// One rate of the interval rows against time, with Foucault's rate as a level.
+void AppendRateSeries(std::string& out, const char* name, std::optional<double> IntervalRow::*rate,
+                      const std::vector<Bucket>& buckets, const std::vector<Span>& gaps,
+                      const StationReport& report, const std::optional<double>& expected) {
+  AppendTimeSeries(out, name, buckets, gaps, report.zone,
+                   [&](const Bucket* b, Millis, std::string& c) {
+                     AppendBar(c, b ? MergeRates(report.rows, *b, rate) : std::nullopt);
+                     if (expected) AppendLevel(c, expected);
+                   });
+}
+
 struct DirectionPoint {
   double direction;
   double rate;
@@ -280,13 +291,11 @@ std::string ChartDataJson(const StationReport& report, std::size_t maxPoints) {
   out += "],\n";
   // The whole record's rates, as measured and without the ellipse, for their levels on the
   // rate charts; none where they say nothing.
-  const std::optional<double> meanRate =
-      f.hours >= kLeastRateHours ? ValueOf(f.rate) : std::nullopt;
+  const bool longEnough = f.hours >= kLeastRateHours;
   fmt::format_to(std::back_inserter(out),
                  "\"expected\":{},\n\"meanRate\":{},\n\"meanCorrected\":{},\n\"hasFit\":{},\n",
-                 JsonNumber(expected), JsonNumber(meanRate),
-                 JsonNumber(f.hours >= kLeastRateHours ? ValueOf(f.ellipse.correctedRate)
-                                                       : std::nullopt),
+                 JsonNumber(expected), longEnough ? JsonNumber(ValueOf(f.rate)) : "null",
+                 longEnough ? JsonNumber(ValueOf(f.ellipse.correctedRate)) : "null",
                  f.azimuth ? "true" : "false");
   fmt::format_to(std::back_inserter(out), "\"angleLine\":{},\n",
                  !line      ? "null"
@@ -298,18 +307,10 @@ std::string ChartDataJson(const StationReport& report, std::size_t maxPoints) {
         AppendBar(c, b && line ? AngleLessLine(rows, b->begin, b->end, *line) : std::nullopt);
         if (line) AppendLevel(c, 0.0);
       });
-  AppendTimeSeries(out, "rate", buckets, gaps, report.zone,
-                   [&](const Bucket* b, Millis, std::string& c) {
-                     AppendBar(c, b ? MergeRates(rows, *b, &IntervalRow::rateDegPerHour)
-                                    : std::nullopt);
-                     if (expected) AppendLevel(c, expected);
-                   });
+  AppendRateSeries(out, "rate", &IntervalRow::rateDegPerHour, buckets, gaps, report, expected);
   // The same rates less the ellipse's share the report took out of each.
-  AppendTimeSeries(
-      out, "corrected", buckets, gaps, report.zone, [&](const Bucket* b, Millis, std::string& c) {
-        AppendBar(c, b ? MergeRates(rows, *b, &IntervalRow::correctedRateDegPerHour) : std::nullopt);
-        if (expected) AppendLevel(c, expected);
-      });
+  AppendRateSeries(out, "corrected", &IntervalRow::correctedRateDegPerHour, buckets, gaps, report,
+                   expected);
   AppendTimeSeries(
       out, "amplitude", buckets, gaps, report.zone, [&](const Bucket* b, Millis, std::string& c) {
         for (Quantity q :

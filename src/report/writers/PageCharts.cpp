@@ -70,7 +70,8 @@ std::string CorrectedNote(const Ellipse& e, bool law) {
       "Each point is one interval's rate less the ellipse's share in it, k·P with the slope k "
       "the figures name and the interval's mean amplitude × short axis P: the rate Foucault's "
       "law speaks of. The dashed green line is the whole record's rate without the ellipse; {}",
-      law ? "the red line is Foucault's rate." : "no latitude given (--latitude), no Foucault's rate.");
+      law ? "the red line is Foucault's rate."
+          : "no latitude given (--latitude), no Foucault's rate.");
 }
 
 // What the points and the curve carry. The points are the rates as measured. Fitted together
@@ -95,9 +96,10 @@ std::string DirectionNote(const StationReport& report) {
     note +=
         "The purple line, r0 (1 + a cos 2(θ − θ0)), is fitted together with the ellipse's term "
         "and drawn without the ellipse's share (at P = 0)";
-    note += count ? fmt::format(": the points sit {:+.2f} °/h from it on average, the share "
-                                "the fit gave the ellipse. ",
-                                sum / count)
+    note += count ? fmt::format(
+                        ": the points sit {:+.2f} °/h from it on average, the share "
+                        "the fit gave the ellipse. ",
+                        sum / count)
                   : ". ";
   } else {
     note +=
