@@ -104,7 +104,9 @@ class Bench:
         return int(re.search(rb"^Lines: *(\d+)", out, re.M).group(1))
 
     def follow(self, *args):
-        proc = subprocess.Popen([self.report, "--follow", *args],
+        # The alarms' state stays in the benchmark's folder, not in the home.
+        env = dict(os.environ, STATE_DIRECTORY=self.path("state"))
+        proc = subprocess.Popen([self.report, "--follow", *args], env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.running.append(proc)
         return proc
