@@ -7,37 +7,10 @@
 
 namespace trevolo::report {
 
-namespace {
-
-// An interval's rate needs ten minutes of one stretch, less the lines' spacing at either
-// side (the first line of an interval may come up to a spacing after its start, the last
-// up to a spacing before its end).
-constexpr Millis kRateMs = 600000;
-
-// The plane's direction in [0, 180).
-double Direction(double u) {
-  double d = std::fmod(u, 180.0);
-  if (d < 0) d += 180.0;
-  return d >= 180.0 ? 0.0 : d;
-}
-
-}  // namespace
-
 void IntervalRows::SpreadSum::Add(double v, bool first) {
   sum += v;
   if (first || v < min) min = v;
   if (first || v > max) max = v;
-}
-
-void IntervalRows::AddToPiece(Millis t, double angle, double p) {
-  if (!piece_.open) piece_ = {true, t, t, angle, {}, 0, 0, p, {}};
-  const double sinceStart = static_cast<double>(t - piece_.start) / 1000.0;
-  piece_.areaP += (piece_.lastP + p) / 2 * static_cast<double>(t - piece_.end) / 1000.0;
-  piece_.lastP = p;
-  piece_.sumP += p;
-  piece_.end = t;
-  piece_.fit.Add(sinceStart, angle - piece_.u0);
-  piece_.fitP.Add(sinceStart, piece_.areaP);
 }
 
 bool IntervalRows::Take(Millis t, const LineValues& v, double angle, double p, StretchStep step) {
@@ -47,7 +20,7 @@ bool IntervalRows::Take(Millis t, const LineValues& v, double angle, double p, S
   if (step != StretchStep::kOn) EndPiece();
   if (step == StretchStep::kAfterClockBack) Enter(t);
   if (row_ < 0 || t < rowStart_ || t >= rowEnd_) Enter(t);
-  AddToPiece(t, angle, p);
+  piece_.Add(t, angle, p);
 
   Row& row = Current();
   const bool first = row.lines++ == 0;
@@ -78,13 +51,13 @@ void IntervalRows::Enter(Millis t) {
 void IntervalRows::EndPiece() {
   if (!piece_.open) return;
   piece_.open = false;
-  const Millis length = piece_.end - piece_.start;
+  const Millis length = piece_.Length();
   if (row_ >= 0 && length > Current().bestMs) {
     Row& row = Current();
     row.bestMs = length;
     row.bestSlope = piece_.fit.Slope();
-    row.bestMeanU = piece_.u0 + piece_.fit.su / piece_.fit.n;
-    row.bestMeanP = piece_.fitP.Slope().value_or(piece_.sumP / piece_.fit.n);
+    row.bestMeanU = piece_.MeanAngle();
+    row.bestMeanP = piece_.MeanP();
   }
 }
 
@@ -96,10 +69,10 @@ std::vector<IntervalRow> IntervalRows::Result(Millis lineSpacingMs) const {
     r.start = row.start;
     r.end = row.end;
     r.lines = row.lines;
-    if (row.bestMs >= kRateMs - 2 * lineSpacingMs && row.bestSlope) {
+    if (row.bestMs >= kLeastRateMs - 2 * lineSpacingMs && row.bestSlope) {
       r.rateDegPerHour = Finite(*row.bestSlope * 3600);
     }
-    if (row.bestMs >= 0) r.directionDeg = Direction(row.bestMeanU);
+    if (row.bestMs >= 0) r.directionDeg = PlaneDirection(row.bestMeanU);
     if (row.bestMs >= 0) r.pMm2 = Finite(row.bestMeanP);
     if (row.lines > 0) {
       r.meanAt = row.start + std::llround(row.sumT / static_cast<double>(row.lines));
