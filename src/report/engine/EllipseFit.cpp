@@ -223,8 +223,11 @@ void CompareWithAiry(Ellipse& e, const EllipseInputs& in) {
   e.theorySlope = Finite(TheorySlope(*in.metres));
   if (!e.theorySlope) return;
   const double relative = 1.96 * 2.5 * std::fabs(in.lengthErrorMetres) / *in.metres;
+  // A length taken as exact gives Airy's slope no interval to show.
   const double theoryHalf = std::fabs(*e.theorySlope) * relative;
-  if (std::isfinite(theoryHalf)) e.theorySlopeCi95 = WithHalf(*e.theorySlope, theoryHalf).ci95;
+  if (theoryHalf > 0 && std::isfinite(theoryHalf)) {
+    e.theorySlopeCi95 = WithHalf(*e.theorySlope, theoryHalf).ci95;
+  }
   if (!e.slope || !e.slope->ci95) return;
   e.slopeRatio = Finite(e.slope->value / *e.theorySlope);
   if (!e.slopeRatio) return;
