@@ -1,13 +1,15 @@
 #pragma once
 // The points the direction and ellipse fit is made of (EllipseFit.h): blocks of a fixed
-// half hour of true time, whatever --interval the CSV's rows have, so that the fitted slope
-// and the corrected rate are the analysis's own and not a display choice. Each block keeps,
-// like an interval row, the longest piece of one stretch inside it: its rate, direction and
-// P, and how far the logged P may be from the true one by the whole-mm rounding of the axes.
+// hour of true time, whatever --interval the CSV's rows have, so that the fitted slope and
+// the corrected rate are the analysis's own and not a display choice. Each block keeps, like
+// an interval row, the longest piece of one stretch inside it: its rate, direction and P,
+// and how far the logged P may be from the true one by the whole-mm rounding of the axes.
 //
-// Half an hour follows an ellipse that changes over hours, and gives each block about 1300
-// lines at the station's 1.4 s, so that whole-degree angles leave its rate within a few
-// tenths of a degree per hour.
+// Why an hour: a block's rate comes from its own lines, and whole-degree angles leave it an
+// error that falls as the block's length to the power 1.5, so that the fitted slope's error
+// falls about as the length; but a block averages the ellipse over its length, and an
+// ellipse that changes over two hours keeps 64 % of its swing in hourly means (a sine
+// averaged over half its period), against 90 % in half hours and none over two hours.
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -19,7 +21,7 @@
 
 namespace trevolo::report {
 
-inline constexpr Millis kFitBlockMs = 30 * 60000;
+inline constexpr Millis kFitBlockMs = 60 * 60000;
 
 struct FitPoint {
   double rateDegPerHour = 0;
