@@ -110,6 +110,9 @@ TEST(Metrics, EveryFigureOfAFullReportReadsBack) {
       {"trevolo_expected_rate_degrees_per_hour", *f.expectedDegPerHour},
       {"trevolo_rate_deviation_ratio", *f.deviationPercent * 0.01},
       {"trevolo_corrected_rate_degrees_per_hour", f.ellipse.correctedRate->value},
+      {"trevolo_ellipse_slope_ratio", *f.ellipse.slopeRatio},
+      {"trevolo_ellipse_slope_ratio_low95", f.ellipse.slopeRatioCi95->low},
+      {"trevolo_ellipse_slope_ratio_high95", f.ellipse.slopeRatioCi95->high},
       {"trevolo_last_interval_end_timestamp_seconds", static_cast<double>(last->end) / 1000},
       {"trevolo_last_interval_rate_degrees_per_hour", *last->rateDegPerHour},
       {"trevolo_last_interval_direction_degrees", *last->directionDeg},
@@ -163,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                       r.figures.deviationPercent.reset();
                     },
                     {"trevolo_expected_rate_degrees_per_hour", "trevolo_rate_deviation_ratio"},
-                    14},
+                    17},
         UnknownCase{"NoRateAnywhere",
                     [](StationReport& r) {
                       Figures& f = r.figures;
@@ -175,13 +178,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {"trevolo_rate_degrees_per_hour", "trevolo_rate_low95_degrees_per_hour",
                      "trevolo_rate_deviation_ratio", "trevolo_corrected_rate_degrees_per_hour",
                      "trevolo_last_interval_rate_degrees_per_hour"},
-                    10},
+                    13},
         UnknownCase{"ANonFiniteFigure",
                     [](StationReport& r) {
                       r.figures.rate->ci95->high = std::numeric_limits<double>::infinity();
                     },
                     {"trevolo_rate_high95_degrees_per_hour"},
-                    15},
+                    18},
         UnknownCase{"NothingRead",
                     [](StationReport& r) { r = StationReport{}; },
                     {"trevolo_rate_degrees_per_hour", "trevolo_last_line_timestamp_seconds",
@@ -205,7 +208,7 @@ TEST(Metrics, EverySampleCarriesTheStationsLabel) {
     r.station = c.station;
     const std::string text = MetricsText(r);
     const auto samples = Samples(text, c.label);
-    EXPECT_EQ(samples.size(), 16u) << text;
+    EXPECT_EQ(samples.size(), 19u) << text;
   }
 }
 

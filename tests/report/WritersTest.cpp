@@ -207,7 +207,10 @@ TEST(Writers, SummarySaysNotAvailable) {
                              "ellipse's share n/a, without it n/a"),
             std::string::npos)
       << empty.str();
-  EXPECT_NE(empty.str().find("no slope could be fitted"), std::string::npos) << empty.str();
+  EXPECT_NE(empty.str().find("Ellipse:      not fitted (the ellipse does not vary enough apart "
+                             "from the swing's direction)\n"),
+            std::string::npos)
+      << empty.str();
 }
 
 }  // namespace

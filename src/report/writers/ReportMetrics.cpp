@@ -136,6 +136,15 @@ std::string MetricsText(const StationReport& report) {
   out.Gauge("trevolo_corrected_rate_degrees_per_hour",
             "Mean rate without the ellipse's share (Airy), degrees per hour.",
             ValueOf(f.ellipse.correctedRate));
+  const Ellipse& e = f.ellipse;
+  out.Gauge("trevolo_ellipse_slope_ratio",
+            "Fitted slope of the ellipse's precession over Airy's for the given length.",
+            e.slopeRatio);
+  const std::optional<Interval>& ratio = e.slopeRatioCi95;
+  out.Gauge("trevolo_ellipse_slope_ratio_low95", "Lower bound of the slope ratio's 95 % interval.",
+            ratio ? std::optional<double>(ratio->low) : std::nullopt);
+  out.Gauge("trevolo_ellipse_slope_ratio_high95", "Upper bound of the slope ratio's 95 % interval.",
+            ratio ? std::optional<double>(ratio->high) : std::nullopt);
   if (const IntervalRow* row = LastClosedInterval(report)) LastIntervalMetrics(out, *row);
   out.Gauge("trevolo_last_line_timestamp_seconds",
             "Stamp of the last data line read, read in the station's zone, Unix time in "
