@@ -18,21 +18,32 @@ void FitBlocks::Take(Millis t, double angle, double amplitude, double shortAxis,
     blocks_.emplace_back();
   }
   Piece& p = piece_;
-  if (!p.rate.open) p = {{}, shortAxis, shortAxis, amplitude, amplitude, 0, 0};
-  p.rate.Add(t, angle, amplitude * shortAxis);
+  if (!p.open) p = {true, t, t, angle, 0, 0, 0, 0, 0, 0, 0, 0, amplitude * shortAxis,
+                    shortAxis, shortAxis, amplitude, amplitude};
+  const double pNow = amplitude * shortAxis;
+  const double dt = static_cast<double>(t - p.start) / 1000.0;
+  const double du = angle - p.u0;
+  p.areaP += (p.lastP + pNow) / 2 * static_cast<double>(t - p.end) / 1000.0;
+  p.lastP = pNow;
+  p.end = t;
+  p.n += 1;
+  p.st += dt;
+  p.stt += dt * dt;
+  p.su += du;
+  p.stu += dt * du;
+  p.sa += p.areaP;
+  p.sta += dt * p.areaP;
   p.sMin = std::min(p.sMin, shortAxis);
   p.sMax = std::max(p.sMax, shortAxis);
   p.aMin = std::min(p.aMin, amplitude);
   p.aMax = std::max(p.aMax, amplitude);
-  p.sumA += amplitude;
-  p.sumS += shortAxis;
 }
 
 void FitBlocks::EndPiece() {
-  if (!piece_.rate.open) return;
-  piece_.rate.open = false;
-  if (!blocks_.empty() && piece_.rate.Length() > blocks_.back().bestMs) {
-    blocks_.back().bestMs = piece_.rate.Length();
+  if (!piece_.open) return;
+  piece_.open = false;
+  if (!blocks_.empty() && piece_.end - piece_.start > blocks_.back().bestMs) {
+    blocks_.back().bestMs = piece_.end - piece_.start;
     blocks_.back().best = piece_;
   }
 }
@@ -40,14 +51,15 @@ void FitBlocks::EndPiece() {
 std::optional<FitPoint> FitBlocks::PointOf(const Block& b, Millis lineSpacingMs) const {
   if (b.bestMs < kLeastRateMs - 2 * lineSpacingMs) return std::nullopt;
   const Piece& p = b.best;
-  const std::optional<double> slope = p.rate.fit.Slope();
-  if (!slope) return std::nullopt;
+  // The slopes of the two line fits (LineFit.h): the rate, and P weighted over the piece.
+  const double stt = p.stt - p.st * p.st / p.n;
+  if (p.n < 2 || !(stt > 0)) return std::nullopt;
   FitPoint point;
-  point.rateDegPerHour = *slope * 3600;
-  point.directionDeg = PlaneDirection(p.rate.MeanAngle());
-  point.pMm2 = p.rate.MeanP();
-  const double n = p.rate.fit.n;
-  const double a = p.sumA / n, s = p.sumS / n;
+  point.rateDegPerHour = (p.stu - p.st * p.su / p.n) / stt * 3600;
+  point.directionDeg = PlaneDirection(p.u0 + p.su / p.n);
+  point.pMm2 = (p.sta - p.st * p.sa / p.n) / stt;
+  // Steady readings stay within one mm, so the middle of their range stands for their mean.
+  const double a = (p.aMin + p.aMax) / 2, s = (p.sMin + p.sMax) / 2;
   // Readings within one mm are a step of the staircase (or two); more spread is noise.
   if (p.sMax - p.sMin <= 1.0) point.roundingVariance += a * a / 12.0;
   if (p.aMax - p.aMin <= 1.0) point.roundingVariance += s * s / 12.0;

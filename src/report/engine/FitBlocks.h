@@ -15,7 +15,7 @@
 #include <set>
 #include <vector>
 
-#include "RatePiece.h"
+#include "RatePiece.h"  // kLeastRateMs, PlaneDirection
 #include "StationReport.h"
 #include "Stretches.h"
 
@@ -51,9 +51,16 @@ class FitBlocks {
   RoundingOfP Rounding(Millis lineSpacingMs) const;
 
  private:
+  // The part of one stretch in the block going on, kept as the sums of its line fits: the
+  // angle's, and that of P integrated over the piece (RatePiece.h), on a common time axis
+  // and with no sum the fit does not need, for this runs on every line.
   struct Piece {
-    RatePiece rate;
-    double sMin = 0, sMax = 0, aMin = 0, aMax = 0, sumA = 0, sumS = 0;
+    bool open = false;
+    Millis start = 0, end = 0;
+    double u0 = 0;
+    double n = 0, st = 0, stt = 0, su = 0, stu = 0, sa = 0, sta = 0;
+    double areaP = 0, lastP = 0;
+    double sMin = 0, sMax = 0, aMin = 0, aMax = 0;
   };
   struct Block {
     Millis bestMs = -1;
