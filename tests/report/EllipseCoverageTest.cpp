@@ -64,23 +64,23 @@ double LengthOf(const LogKind& kind, int seed) {
 std::string Options(const LogKind& kind, int seed) {
   const double k = TheorySlope(LengthOf(kind, seed));
   const double mean = 0.6 + 0.8 * Spread(seed, 0.618);
-  const double swing = kind.constant ? 0
+  const double swing = kind.constant   ? 0
                        : kind.halfAxis ? 2.5 + 1.5 * Spread(seed, 0.414)
                                        : 0.8 + 0.7 * Spread(seed, 0.414);
   const double period = 2 + 6 * Spread(seed, 0.732);
   std::ostringstream o;
   // Logged half an axis, it is half the whole one that turns the plane: twice the slope.
   o << "--hours " << kind.hours << " --rate " << FoucaultRate(kLatitude) << " --a 0.03 --theta0 "
-    << (seed * 37) % 180 << " --start-angle " << (seed * 53) % 180 << " --noise 1 --seed "
-    << seed << " --airy " << (kind.halfAxis ? 2 * k : k) << " --amplitude 100:"
-    << (kind.constant ? 0 : 5) << ":7.3 --short-axis " << mean << ":" << swing << ":" << period;
+    << (seed * 37) % 180 << " --start-angle " << (seed * 53) % 180 << " --noise 1 --seed " << seed
+    << " --airy " << (kind.halfAxis ? 2 * k : k) << " --amplitude 100:" << (kind.constant ? 0 : 5)
+    << ":7.3 --short-axis " << mean << ":" << swing << ":" << period;
   if (kind.axisNoise > 0) o << " --axis-noise " << kind.axisNoise;
   return o.str();
 }
 
 struct Tally {
-  int runs = 0, held = 0;            // the corrected rate's interval against the truth
-  int slopes = 0, slopesHeld = 0;    // the fitted slope's against the k written
+  int runs = 0, held = 0;          // the corrected rate's interval against the truth
+  int slopes = 0, slopesHeld = 0;  // the fitted slope's against the k written
   int contradictions = 0, hinted = 0;
   std::vector<double> widths, ratios;  // corrected over raw half width; slope ratios
 };
@@ -159,8 +159,8 @@ TEST(EllipseCoverage, IntervalsHoldTheTruthOverSeeds) {
     }
   }
   int runs = 0, held = 0;
-  std::printf("%-58s %5s %9s %9s %8s %8s %7s\n", "case", "runs", "rate held", "k held",
-              "width", "ratio", "contra");
+  std::printf("%-58s %5s %9s %9s %8s %8s %7s\n", "case", "runs", "rate held", "k held", "width",
+              "ratio", "contra");
   for (const std::string& name : order) {
     const Tally& t = rows[name];
     runs += t.runs;

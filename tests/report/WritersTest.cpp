@@ -193,10 +193,11 @@ TEST(Writers, SummarySaysNotAvailable) {
                                  "0.0005, ratio 0.800 (95 %: 0.700 to 0.900) deg/h per mm2"),
             std::string::npos)
       << corrected.str();
-  EXPECT_NE(corrected.str().find("Corrected:    by the fitted slope: ellipse's share -0.2500 deg/h, "
-                                 "without it -11.0000 deg/h (95 %: -11.2500 to -10.7500); "
-                                 "deviation -2.22 % (95 %: -4.44 to 0.00 %)"),
-            std::string::npos)
+  EXPECT_NE(
+      corrected.str().find("Corrected:    by the fitted slope: ellipse's share -0.2500 deg/h, "
+                           "without it -11.0000 deg/h (95 %: -11.2500 to -10.7500); "
+                           "deviation -2.22 % (95 %: -4.44 to 0.00 %)"),
+      std::string::npos)
       << corrected.str();
   EXPECT_NE(corrected.str().find("Check:        the fitted slope contradicts Airy's for the given "
                                  "length (ratio 0.800 (95 %: 0.700 to 0.900)): the fitted slope is "

@@ -250,8 +250,7 @@ void Correct(Figures& f, double k, double kHalf, const EllipseInputs& in) {
   const double value = f.rate->value - *e.meanAiryDegPerHour;
   const double rateHalf = f.rate->ci95 ? (f.rate->ci95->high - f.rate->ci95->low) / 2 : 0.0;
   const double pSd = std::sqrt(in.rounding.variance / std::max(1, in.rounding.levels));
-  const double half =
-      std::hypot(rateHalf, std::hypot(kHalf * *in.meanP, 1.96 * k * pSd));
+  const double half = std::hypot(rateHalf, std::hypot(kHalf * *in.meanP, 1.96 * k * pSd));
   if (!std::isfinite(value) || !std::isfinite(half)) return;
   e.correctedRate = WithHalf(value, half);
   if (!f.expectedDegPerHour || !(*f.expectedDegPerHour > 0)) return;

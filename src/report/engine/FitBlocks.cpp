@@ -5,8 +5,7 @@
 
 namespace trevolo::report {
 
-void FitBlocks::Take(Millis t, double angle, double amplitude, double shortAxis,
-                     StretchStep step) {
+void FitBlocks::Take(Millis t, double angle, double amplitude, double shortAxis, StretchStep step) {
   if (step != StretchStep::kOn) EndPiece();
   // A clock set back may bring a line before its block: it opens a block of its own, as it
   // opens a stretch of its own.
@@ -18,8 +17,9 @@ void FitBlocks::Take(Millis t, double angle, double amplitude, double shortAxis,
     blocks_.emplace_back();
   }
   Piece& p = piece_;
-  if (!p.open) p = {true, t, t, angle, 0, 0, 0, 0, 0, 0, 0, 0, amplitude * shortAxis,
-                    shortAxis, shortAxis, amplitude, amplitude};
+  if (!p.open)
+    p = {true,      t,         t,         angle,    0, 0, 0, 0, 0, 0, 0, 0, amplitude * shortAxis,
+         shortAxis, shortAxis, amplitude, amplitude};
   const double pNow = amplitude * shortAxis;
   const double dt = static_cast<double>(t - p.start) / 1000.0;
   const double du = angle - p.u0;

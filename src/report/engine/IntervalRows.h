@@ -61,7 +61,7 @@ class IntervalRows {
   Millis rowStart_ = 0, rowEnd_ = 0;
   std::ptrdiff_t row_ = -1;  // the row being filled
   bool closed_ = false;      // by the line being taken
-  RatePiece piece_;  // of the stretch going on, inside the current row
+  RatePiece piece_;          // of the stretch going on, inside the current row
 };
 
 }  // namespace trevolo::report

@@ -105,7 +105,7 @@ class StationAnalysis : private LineSink {
   Stretches stretches_;
   DriveOutages outages_;
   IntervalRows rows_;
-  FitBlocks blocks_;  // the ellipse fit's own resolution, whatever the rows'
+  FitBlocks blocks_;        // the ellipse fit's own resolution, whatever the rows'
   bool rowClosed_ = false;  // since the last data line was handed on
 };
 

@@ -128,10 +128,10 @@ enum class SlopeUsed {
 // amplitude × whole short axis, and the rate without it. All empty when no slope, fitted or
 // from the length, could be had.
 struct Ellipse {
-  std::optional<Estimate> slope;  // fitted
-  std::optional<double> theorySlope;  // Airy's for the given length
+  std::optional<Estimate> slope;            // fitted
+  std::optional<double> theorySlope;        // Airy's for the given length
   std::optional<Interval> theorySlopeCi95;  // from the length's own error
-  std::optional<double> slopeRatio;  // fitted / Airy's
+  std::optional<double> slopeRatio;         // fitted / Airy's
   std::optional<Interval> slopeRatioCi95;
   // The ratio's interval excludes 1: the fitted slope says the logs are not what Airy's
   // law of the given length expects (a half axis, a short axis signed the other way).

@@ -70,8 +70,9 @@ std::string ContradictionHint(const Ellipse& e) {
 void EllipseSummary(std::ostream& out, const Figures& f) {
   const Ellipse& e = f.ellipse;
   std::string slope = e.slope ? "fitted " + FigureText(e.slope, kSlope)
-                              : std::string("not fitted (the ellipse does not vary enough apart "
-                                            "from the swing's direction)");
+                              : std::string(
+                                    "not fitted (the ellipse does not vary enough apart "
+                                    "from the swing's direction)");
   if (e.theorySlope) slope += "; Airy's " + FigureText(e.theorySlope, kSlope, e.theorySlopeCi95);
   if (e.slopeRatio) slope += ", ratio " + FigureText(e.slopeRatio, {.digits = 3}, e.slopeRatioCi95);
   if (e.slope || e.theorySlope) slope += " deg/h per mm2 of amplitude x short axis";
