@@ -15,7 +15,7 @@
 #include <set>
 #include <vector>
 
-#include "RatePiece.h"  // kLeastRateMs, PlaneDirection
+#include "PieceRules.h"
 #include "StationReport.h"
 #include "Stretches.h"
 
@@ -52,8 +52,8 @@ class FitBlocks {
 
  private:
   // The part of one stretch in the block going on, kept as the sums of its line fits: the
-  // angle's, and that of P integrated over the piece (RatePiece.h), on a common time axis
-  // and with no sum the fit does not need, for this runs on every line.
+  // angle's, and that of P integrated over the piece (as IntervalRows.h fits it), on a common time
+  // axis and with no sum the fit does not need, for this runs on every line.
   struct Piece {
     bool open = false;
     Millis start = 0, end = 0;

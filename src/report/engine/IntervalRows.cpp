@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "PieceRules.h"
 #include "TrueTimes.h"
 
 namespace trevolo::report {
@@ -13,6 +14,17 @@ void IntervalRows::SpreadSum::Add(double v, bool first) {
   if (first || v > max) max = v;
 }
 
+void IntervalRows::AddToPiece(Millis t, double angle, double p) {
+  if (!piece_.open) piece_ = {true, t, t, angle, {}, 0, 0, p, {}};
+  const double sinceStart = static_cast<double>(t - piece_.start) / 1000.0;
+  piece_.areaP += (piece_.lastP + p) / 2 * static_cast<double>(t - piece_.end) / 1000.0;
+  piece_.lastP = p;
+  piece_.sumP += p;
+  piece_.end = t;
+  piece_.fit.Add(sinceStart, angle - piece_.u0);
+  piece_.fitP.Add(sinceStart, piece_.areaP);
+}
+
 bool IntervalRows::Take(Millis t, const LineValues& v, double angle, double p, StretchStep step) {
   closed_ = false;
   // A piece is of one stretch. The hour the clock went back into is a second one: its rows
@@ -20,7 +32,7 @@ bool IntervalRows::Take(Millis t, const LineValues& v, double angle, double p, S
   if (step != StretchStep::kOn) EndPiece();
   if (step == StretchStep::kAfterClockBack) Enter(t);
   if (row_ < 0 || t < rowStart_ || t >= rowEnd_) Enter(t);
-  piece_.Add(t, angle, p);
+  AddToPiece(t, angle, p);
 
   Row& row = Current();
   const bool first = row.lines++ == 0;
@@ -51,13 +63,13 @@ void IntervalRows::Enter(Millis t) {
 void IntervalRows::EndPiece() {
   if (!piece_.open) return;
   piece_.open = false;
-  const Millis length = piece_.Length();
+  const Millis length = piece_.end - piece_.start;
   if (row_ >= 0 && length > Current().bestMs) {
     Row& row = Current();
     row.bestMs = length;
     row.bestSlope = piece_.fit.Slope();
-    row.bestMeanU = piece_.MeanAngle();
-    row.bestMeanP = piece_.MeanP();
+    row.bestMeanU = piece_.u0 + piece_.fit.su / piece_.fit.n;
+    row.bestMeanP = piece_.fitP.Slope().value_or(piece_.sumP / piece_.fit.n);
   }
 }
 

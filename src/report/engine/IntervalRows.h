@@ -12,7 +12,6 @@
 
 #include "LineFit.h"
 #include "LogState.h"
-#include "RatePiece.h"
 #include "StationReport.h"
 #include "StationZone.h"
 #include "Stretches.h"
@@ -50,7 +49,21 @@ class IntervalRows {
     double sumT = 0;  // of the lines' stamps, in ms from the row's start
     std::array<SpreadSum, kQuantityCount> spreads;
   };
+  // The part of the stretch going on inside the current row.
+  struct Piece {
+    bool open = false;
+    Millis start = 0, end = 0;
+    double u0 = 0;
+    LineFit fit;
+    // P (amplitude × short axis) integrated over the piece, fitted as the angle is: the
+    // slope of that fit is P weighted over the piece as the rate weighs the moments of it,
+    // which a plain mean is not where the ellipse changes within the interval.
+    double sumP = 0, areaP = 0, lastP = 0;
+    LineFit fitP;
+  };
+
   void Enter(Millis t);
+  inline void AddToPiece(Millis t, double angle, double p);
   Row& Current() { return rows_[static_cast<std::size_t>(row_)]; }
 
   Millis intervalMs_;
@@ -61,7 +74,7 @@ class IntervalRows {
   Millis rowStart_ = 0, rowEnd_ = 0;
   std::ptrdiff_t row_ = -1;  // the row being filled
   bool closed_ = false;      // by the line being taken
-  RatePiece piece_;          // of the stretch going on, inside the current row
+  Piece piece_;
 };
 
 }  // namespace trevolo::report
