@@ -25,6 +25,7 @@ struct EllipseOptions {
   double airy = 0;            // k, degrees per hour per mm² of amplitude × whole short axis
   Wave amplitude;             // mm; when not given the station's usual 95 mm
   Wave shortAxis;             // mm, signed
+  double axisNoise = 0;       // the short axis's reading noise (mm, one sigma) before rounding
   bool tied = false;          // the short axis tied to the direction instead
   double tiedSwing = 0, tiedPhase = 0;
   bool Any() const { return a4 != 0 || airy != 0 || amplitude.given || shortAxis.given || tied; }
@@ -43,8 +44,10 @@ class EllipsePlane {
     }
     return theta_;
   }
-  // Degrees the plane has turned by its ellipse alone, up to the last At.
+  // Degrees the plane has turned by its ellipse alone, up to the last At, and amplitude ×
+  // whole short axis integrated over the time so far (mm² ms).
   double AiryTurned() const { return airy_; }
+  double PArea() const { return area_; }
   double Amplitude(double ms) const { return e_.amplitude.given ? e_.amplitude.At(ms) : 95.0; }
   // The whole short axis at the last At.
   double ShortAxis() const { return ShortAxis(t_, theta_); }
@@ -74,6 +77,10 @@ class EllipsePlane {
     const double k2 = f(t_ + h / 2, theta_ + h / 2 * k1, q2);
     const double k3 = f(t_ + h / 2, theta_ + h / 2 * k2, q3);
     const double k4 = f(t_ + h, theta_ + h * k3, q4);
+    const auto p = [&](double t, double th) { return Amplitude(t) * ShortAxis(t, th); };
+    area_ += h / 6 *
+             (p(t_, theta_) + 2 * p(t_ + h / 2, theta_ + h / 2 * k1) +
+              2 * p(t_ + h / 2, theta_ + h / 2 * k2) + p(t_ + h, theta_ + h * k3));
     theta_ += h / 6 * (k1 + 2 * k2 + 2 * k3 + k4);
     airy_ += h / 6 * (q1 + 2 * q2 + 2 * q3 + q4);
     t_ += h;
@@ -81,7 +88,7 @@ class EllipsePlane {
 
   double r0_, a_, theta0_;
   EllipseOptions e_;
-  double theta_, t_ = 0, airy_ = 0;
+  double theta_, t_ = 0, airy_ = 0, area_ = 0;
 };
 
 }  // namespace loggen

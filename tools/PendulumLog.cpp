@@ -18,6 +18,9 @@
 //   airy_deg X         of turned_deg, the part the ellipse turned
 //   corrected_rate X   (turned_deg - airy_deg) / hours
 //   k X                as given with --airy
+//   mean_p_mm2 X       the true amplitude × whole short axis (before any reading noise or
+//                      rounding) averaged over the time of the stretches: the P̄ the
+//                      report's corrected rate takes k·P̄ of
 // The options are in PendulumOptions.h.
 #include <cerrno>
 #include <cmath>
@@ -122,6 +125,7 @@ class Output {
 struct Truth {
   int64_t lines = 0;
   double turned = 0, ms = 0, airy = 0;
+  double pArea = 0;  // true amplitude × whole short axis over the stretches' time (mm² ms)
   std::vector<std::pair<int64_t, int64_t>> gaps;
   std::vector<std::pair<int64_t, double>> backs;
 };
@@ -166,8 +170,9 @@ bool WriteTruth(const std::string& name, const Truth& t, const loggen::EllipseOp
   }
   if (e.Any()) {
     const double hours = t.ms / 3600000.0;
-    std::fprintf(f, "airy_deg %.9f\ncorrected_rate %.9f\nk %.12g\n", t.airy,
-                 hours > 0 ? (t.turned - t.airy) / hours : 0.0, e.airy);
+    std::fprintf(f, "airy_deg %.9f\ncorrected_rate %.9f\nk %.12g\nmean_p_mm2 %.9f\n", t.airy,
+                 hours > 0 ? (t.turned - t.airy) / hours : 0.0, e.airy,
+                 t.ms > 0 ? t.pArea / t.ms : 0.0);
   }
   return std::fclose(f) == 0;
 }
@@ -197,6 +202,7 @@ int PendulumMain(int argc, char** argv) {
   double stretchStart = 0;  // its first line's true time and angle
   double stretchAngle = 0, lastAngle = 0, lastMs = 0;
   double stretchAiry = 0, lastAiry = 0;  // the part the ellipse turned, at the same lines
+  double stretchArea = 0, lastArea = 0;  // ... and P integrated
   int64_t lastStamp = 0;
   double ellipse = 12;
   // The station's clock at a true time: the zone's local time, looked up once per stretch of
@@ -213,6 +219,7 @@ int PendulumMain(int argc, char** argv) {
       truth.turned += lastAngle - stretchAngle;
       truth.ms += lastMs - stretchStart;
       truth.airy += lastAiry - stretchAiry;
+      truth.pArea += lastArea - stretchArea;
     }
     stretch = false;
   };
@@ -240,6 +247,9 @@ int PendulumMain(int argc, char** argv) {
       if (o.ellipse.amplitude.given)
         given.amplitude = ellipsePlane.Amplitude(static_cast<double>(t));
       if (o.ellipse.shortAxis.given || o.ellipse.tied) given.shortAxis = ellipsePlane.ShortAxis();
+      // Drawn only when asked, so that logs without it keep their bytes.
+      if (given.shortAxis && o.ellipse.axisNoise > 0)
+        *given.shortAxis += o.ellipse.axisNoise * reading(rng);
     }
     double written = std::floor(angle + o.noise * reading(rng) + 0.5);
     written = std::fmod(written, o.half ? 180.0 : 360.0);
@@ -256,9 +266,11 @@ int PendulumMain(int argc, char** argv) {
       stretchStart = static_cast<double>(t);
       stretchAngle = angle;
       stretchAiry = ellipsePlane.AiryTurned();
+      stretchArea = ellipsePlane.PArea();
     }
     lastAngle = angle;
     lastAiry = ellipsePlane.AiryTurned();
+    lastArea = ellipsePlane.PArea();
     lastMs = static_cast<double>(t);
     lastStamp = stampMs;
     ++truth.lines;

@@ -38,6 +38,9 @@ bool EllipseOption(int c, PendulumOptions& o) {
     case 'k':
       e.airy = std::atof(optarg);
       return true;
+    case 'N':
+      e.axisNoise = std::atof(optarg);
+      return e.axisNoise >= 0;
     case 'A':
       return WaveOf(optarg, e.amplitude);
     case 'X':
@@ -77,6 +80,7 @@ bool ParsePendulumOptions(int argc, char** argv, PendulumOptions& o) {
                                     {"amplitude", required_argument, nullptr, 'A'},
                                     {"short-axis", required_argument, nullptr, 'X'},
                                     {"tied-axis", required_argument, nullptr, 'Y'},
+                                    {"axis-noise", required_argument, nullptr, 'N'},
                                     {"timezone", required_argument, nullptr, 'z'},
                                     {nullptr, 0, nullptr, 0}};
   int c;

@@ -6,7 +6,8 @@
 //       [--back AT_H:SECONDS]... [--half] [--start YYYY-MM-DDTHH:MM:SS] [--seed N]
 //       [--drive-off AT_H:LENGTH_H]... [--per-day DIR] [--truth FILE]
 //       [--a4 A4] [--theta4 DEG] [--airy K] [--amplitude MEAN:SWING:PERIOD_H]
-//       [--short-axis MEAN:SWING:PERIOD_H] [--tied-axis SWING:PHASE_DEG] [--timezone ZONE]
+//       [--short-axis MEAN:SWING:PERIOD_H] [--tied-axis SWING:PHASE_DEG] [--axis-noise MM]
+//       [--timezone ZONE]
 //
 // --timezone: the station's clock keeps that zone's local time (summer time and all); --start
 // is read in it. Without it the clock keeps UTC, whatever the environment's zone.
@@ -14,7 +15,9 @@
 // hours, and the swing's amplitude at the centre sensor falls by a third.
 // The last six make the plane turn also through a fourfold term and by its ellipse, k the
 // degrees per hour per mm² of amplitude × whole short axis (EllipsePlane.h); amplitude and
-// short axis are then written as they are.
+// short axis are then written as they are, rounded to whole mm. --axis-noise: the short
+// axis is read with a normal noise of that many mm (one sigma) before the rounding; without
+// it (or 0) a steady axis is written as a staircase of whole mm.
 #include <cstdint>
 #include <optional>
 #include <string>

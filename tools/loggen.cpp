@@ -33,6 +33,7 @@ constexpr const char* kUsage =
     "  --amplitude MEAN:SWING:PERIOD_H  amplitude in mm, a slow wave (95 when not given)\n"
     "  --short-axis MEAN:SWING:PERIOD_H whole short axis in mm, signed, a slow wave\n"
     "  --tied-axis SWING:PHASE_DEG      short axis SWING cos 2(θ - PHASE) instead\n"
+    "  --axis-noise MM                  reading noise of the short axis before rounding (0)\n"
     "  --start-angle DEG                the plane's first direction (40)\n"
     "  --noise DEG                      reading noise of the angle (0)\n"
     "  --period MS                      milliseconds between lines (1400)\n"

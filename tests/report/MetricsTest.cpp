@@ -148,6 +148,9 @@ TEST(Metrics, EveryFigureOfAFullReportReadsBack) {
       {"trevolo_day_rate_degrees_per_hour", *day},
       {"trevolo_day_rate_deviation_ratio", (std::fabs(*day) / *f.expectedDegPerHour - 1)},
       {"trevolo_build_info,version=\"" + std::string(VersionString) + "\"", 1},
+      {"trevolo_ellipse_slope_ratio", *f.ellipse.slopeRatio},
+      {"trevolo_ellipse_slope_low95_ratio", f.ellipse.slopeRatioCi95->low},
+      {"trevolo_ellipse_slope_high95_ratio", f.ellipse.slopeRatioCi95->high},
       {"trevolo_last_interval_end_timestamp_seconds", static_cast<double>(last->end) / 1000},
       {"trevolo_last_interval_rate_degrees_per_hour", *last->rateDegPerHour},
       {"trevolo_last_interval_direction_degrees", *last->directionDeg},
@@ -207,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {"trevolo_expected_rate_degrees_per_hour", "trevolo_rate_deviation_ratio",
                      "trevolo_day_rate_deviation_ratio"},
-                    19},
+                    22},
         UnknownCase{"NoRateAnywhere",
                     [](StationReport& r) {
                       Figures& f = r.figures;
@@ -221,13 +224,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "trevolo_last_interval_rate_degrees_per_hour",
                      "trevolo_corrected_rate_low95_degrees_per_hour",
                      "trevolo_day_rate_degrees_per_hour", "trevolo_day_rate_deviation_ratio"},
-                    12},
+                    15},
         UnknownCase{"ANonFiniteFigure",
                     [](StationReport& r) {
                       r.figures.rate->ci95->high = std::numeric_limits<double>::infinity();
                     },
                     {"trevolo_rate_high95_degrees_per_hour"},
-                    21},
+                    24},
         UnknownCase{"NothingRead",
                     [](StationReport& r) { r = StationReport{}; },
                     {"trevolo_rate_degrees_per_hour", "trevolo_last_line_timestamp_seconds",
@@ -251,7 +254,7 @@ TEST(Metrics, EverySampleCarriesTheStationsLabel) {
     r.station = c.station;
     const std::string text = MetricsText(r);
     const auto samples = Samples(text, c.label);
-    EXPECT_EQ(samples.size(), 22u) << text;
+    EXPECT_EQ(samples.size(), 25u) << text;
   }
 }
 

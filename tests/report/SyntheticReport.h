@@ -91,6 +91,7 @@ inline report::StationReport SyntheticReport(const SyntheticOptions& o) {
     f.ellipse.theorySlope = 0.00038;
     f.ellipse.theoryLineAt = o.sign * r0 + 300 * (0.0004 - 0.00038);
     f.ellipse.slopeRatio = 0.0004 / 0.00038;
+    f.ellipse.slopeRatioCi95 = report::Interval{0.00037 / 0.00038, 0.00043 / 0.00038};
   }
   f.ellipse.meanAiryDegPerHour = 0.12;
   f.ellipse.correctedRate =

@@ -21,6 +21,7 @@ struct Truth {
   double turned = 0, hours = 0, rate = 0;
   // With the ellipse's options: the rate without what the ellipse turned, and k.
   double correctedRate = 0, k = 0;
+  double meanP = 0;  // the true P̄ over the stretches' time, mm²
   std::vector<std::pair<int64_t, int64_t>> gaps;
   std::vector<std::pair<int64_t, double>> backs;
 };
@@ -48,6 +49,7 @@ inline Truth WritePendulum(const TempDir& dir, const std::string& options,
     if (key == "rate") in >> truth.rate;
     if (key == "corrected_rate") in >> truth.correctedRate;
     if (key == "k") in >> truth.k;
+    if (key == "mean_p_mm2") in >> truth.meanP;
     if (key == "gap") in >> truth.gaps.emplace_back().first >> truth.gaps.back().second;
     if (key == "back") in >> truth.backs.emplace_back().first >> truth.backs.back().second;
   }

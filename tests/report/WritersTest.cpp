@@ -40,6 +40,9 @@ StationReport Sample() {
   f.ellipse.slope = Estimate{0.0004, Interval{0.00035, 0.00045}};
   f.ellipse.theorySlope = 0.0005;
   f.ellipse.slopeRatio = 0.8;
+  f.ellipse.slopeRatioCi95 = Interval{0.7, 0.9};
+  f.ellipse.contradicts = true;
+  f.ellipse.used = SlopeUsed::kFitted;
   f.ellipse.meanAiryDegPerHour = -0.25;
   f.ellipse.correctedRate = Estimate{-11, Interval{-11.25, -10.75}};
   IntervalRow a;
@@ -100,10 +103,15 @@ TEST(Writers, JsonHoldsTheIssuesKeys) {
   "ellipse": {
     "slope_deg_per_hour_per_mm2": {"value": 0.0004, "ci95": [0.00035, 0.00045]},
     "theory_slope_deg_per_hour_per_mm2": 0.0005,
+    "theory_slope_ci95": null,
     "slope_ratio": 0.8,
+    "slope_ratio_ci95": [0.7, 0.9],
+    "slope_contradicts_theory": true,
+    "slope_used": "fitted",
     "mean_airy_deg_per_hour": -0.25,
     "corrected_rate_deg_per_hour": {"value": -11, "ci95": [-11.25, -10.75]},
-    "corrected_deviation_percent": null
+    "corrected_deviation_percent": null,
+    "corrected_deviation_ci95_percent": null
   }
 }
 )"));
@@ -135,10 +143,15 @@ TEST(Writers, JsonOfNothingIsNull) {
   "ellipse": {
     "slope_deg_per_hour_per_mm2": null,
     "theory_slope_deg_per_hour_per_mm2": null,
+    "theory_slope_ci95": null,
     "slope_ratio": null,
+    "slope_ratio_ci95": null,
+    "slope_contradicts_theory": false,
+    "slope_used": null,
     "mean_airy_deg_per_hour": null,
     "corrected_rate_deg_per_hour": null,
-    "corrected_deviation_percent": null
+    "corrected_deviation_percent": null,
+    "corrected_deviation_ci95_percent": null
   }
 }
 )"));
@@ -173,17 +186,30 @@ TEST(Writers, SummarySaysNotAvailable) {
       << full.str();
   EXPECT_NE(full.str().find("deviation 0.00 %"), std::string::npos) << full.str();
   withLatitude.figures.ellipse.correctedDeviationPercent = -2.2222;
+  withLatitude.figures.ellipse.correctedDeviationCi95 = Interval{-4.4444, 0};
   std::ostringstream corrected;
   WriteSummary(corrected, withLatitude);
-  EXPECT_NE(corrected.str().find("Ellipse:      0.0004 (95 %: 0.00035 to 0.00045); theory 0.0005, "
-                                 "ratio 0.800 deg/h per mm2"),
+  EXPECT_NE(corrected.str().find("Ellipse:      fitted 0.0004 (95 %: 0.00035 to 0.00045); Airy's "
+                                 "0.0005, ratio 0.800 (95 %: 0.700 to 0.900) deg/h per mm2"),
             std::string::npos)
       << corrected.str();
-  EXPECT_NE(corrected.str().find("Corrected:    ellipse's share -0.2500 deg/h, without it "
-                                 "-11.0000 deg/h (95 %: -11.2500 to -10.7500); deviation -2.22 %"),
+  EXPECT_NE(
+      corrected.str().find("Corrected:    by the fitted slope: ellipse's share -0.2500 deg/h, "
+                           "without it -11.0000 deg/h (95 %: -11.2500 to -10.7500); "
+                           "deviation -2.22 % (95 %: -4.44 to 0.00 %)"),
+      std::string::npos)
+      << corrected.str();
+  EXPECT_NE(corrected.str().find("Check:        the fitted slope contradicts Airy's for the given "
+                                 "length (ratio 0.800 (95 %: 0.700 to 0.900)): the fitted slope is "
+                                 "used.\n"),
             std::string::npos)
       << corrected.str();
-  EXPECT_NE(empty.str().find("Corrected:    ellipse's share n/a, without it n/a"),
+  EXPECT_NE(empty.str().find("Corrected:    not taken out (no slope fitted and no --length): "
+                             "ellipse's share n/a, without it n/a"),
+            std::string::npos)
+      << empty.str();
+  EXPECT_NE(empty.str().find("Ellipse:      not fitted (the ellipse does not vary enough apart "
+                             "from the swing's direction)\n"),
             std::string::npos)
       << empty.str();
 }

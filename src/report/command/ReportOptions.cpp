@@ -34,6 +34,12 @@ constexpr NumberType kLength{.noun = "length",
                              .aboveLeast = true,
                              .most = 1000,
                              .example = "11.5"};
+constexpr NumberType kLengthError{.noun = "length error",
+                                  .kind = "metres",
+                                  .spelling = Spelling::kFixed,
+                                  .least = 0,
+                                  .most = 1000,
+                                  .example = "0.02"};
 constexpr NumberType kInterval{.noun = "interval",
                                .kind = "whole minutes",
                                .spelling = Spelling::kDigits,
@@ -155,8 +161,16 @@ OptionTable ReportOptionTable(ReportOptions& options) {
        StoreNumber(kLength, settings.lengthMetres),
        "the pendulum's length in metres (above 0, at most\n"
        "1000): the precession its ellipse causes by\n"
-       "Airy's law is reported beside the one fitted, and\n"
-       "taken out of the rate when none can be fitted"},
+       "Airy's law is taken out of the rate, and the\n"
+       "slope fitted from the logs is its check; a fitted\n"
+       "slope that contradicts it with confidence is used\n"
+       "instead, and the summary says so"},
+      {"length-error", 0, "METRES",
+       StoreNumber(kLengthError, settings.lengthErrorMetres),
+       "the length's own uncertainty in metres, one sigma\n"
+       "(default 0: the length taken as exact); Airy's\n"
+       "slope goes as the length to the power -2.5, so\n"
+       "1 % of the length is 2.5 % of the ellipse's share"},
       {"interval", 0, "MINUTES",
        StoreNumber(kInterval, settings.intervalMinutes),
        "the length of the CSV's rows, in whole minutes\n"

@@ -1,15 +1,18 @@
 #include "EllipseFit.h"
 
 #include <Eigen/Dense>
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
+
+#include "Foucault.h"
 
 namespace trevolo::report {
 
 namespace {
 
-// One interval that can take part: its rate, direction (radians) and P scaled to unit spread.
+// One block that can take part: its rate, direction (radians) and P scaled to unit spread.
 struct Point {
   double rate = 0, theta = 0, z = 0;
 };
@@ -75,16 +78,34 @@ std::optional<Solution> Solve(const std::vector<Point>& points, bool direction, 
   return s;
 }
 
-// Whether z varies independently of the direction terms (or, without them, at all).
-bool Independent(const std::vector<Point>& points, bool direction) {
+// The share of z's variance the direction terms (or, without them, its mean) leave.
+double IndependentShare(const std::vector<Point>& points, bool direction) {
   const auto ofDirection = Solve(points, direction, false, true);
-  if (!ofDirection) return false;
+  if (!ofDirection) return 0;
   // z has unit spread: its total sum of squares about the mean is the number of points.
-  return ofDirection->rss >= kLeastIndependentShare * static_cast<double>(points.size());
+  return ofDirection->rss / static_cast<double>(points.size());
 }
 
-JointFit FromSolution(const Solution& s, bool direction, bool ellipse, double meanP, double spreadP,
+// P as the fit sees it: its mean and spread, the share of its variance independent of the
+// direction, and the rms of what the rounding of the axes may leave in each point's P.
+struct PScale {
+  double mean = 0, spread = 0, share = 0, roundingRms = 0;
+};
+
+// k's half interval. The whole-mm rounding of a steady axis is no independent noise: on a
+// staircase the rounding error u = P_logged − P_true goes with P itself, and leans the fitted
+// slope by −k·cov(u, P)/var(P), which is at most |k|·rms(u)/sd(P) in size (Cauchy-Schwarz),
+// sd(P) of the part of P independent of the direction. That bound is added to the fit's own
+// 1.96 standard errors in quadrature.
+double SlopeHalf(double k, double standardError, const PScale& p) {
+  const double independentSpread = p.spread * std::sqrt(p.share);
+  const double lean = independentSpread > 0 ? std::fabs(k) * p.roundingRms / independentSpread : 0;
+  return std::hypot(1.96 * standardError, lean);
+}
+
+JointFit FromSolution(const Solution& s, bool direction, bool ellipse, const PScale& p,
                       std::size_t count) {
+  const double meanP = p.mean, spreadP = p.spread;
   JointFit fit;
   fit.direction = direction;
   fit.meanP = meanP;
@@ -97,7 +118,7 @@ JointFit FromSolution(const Solution& s, bool direction, bool ellipse, double me
     const double k = s.beta(n) / spreadP;
     const double variance =
         s.rss / static_cast<double>(count - static_cast<std::size_t>(s.terms)) * s.variance(n);
-    const double half = 1.96 * std::sqrt(variance) / spreadP;
+    const double half = SlopeHalf(k, std::sqrt(variance) / spreadP, p);
     if (std::isfinite(k) && std::isfinite(half)) {
       fit.k = k;
       fit.kHalf95 = half;
@@ -116,14 +137,14 @@ double JointFit::DirectionPart(double theta) const {
          c[4] * std::sin(4 * x);
 }
 
-std::optional<JointFit> FitJoint(const std::vector<IntervalRow>& rows, bool direction) {
+std::optional<JointFit> FitJoint(const std::vector<FitPoint>& blocks, bool direction) {
   std::vector<Point> points;
-  double sumP = 0, sumRate = 0;
-  for (const IntervalRow& row : rows) {
-    if (!row.rateDegPerHour || !row.directionDeg || !row.pMm2) continue;
-    points.push_back({*row.rateDegPerHour, *row.directionDeg * M_PI / 180.0, *row.pMm2});
-    sumP += *row.pMm2;
-    sumRate += *row.rateDegPerHour;
+  double sumP = 0, sumRate = 0, sumRounding = 0;
+  for (const FitPoint& b : blocks) {
+    points.push_back({b.rateDegPerHour, b.directionDeg * M_PI / 180.0, b.pMm2});
+    sumP += b.pMm2;
+    sumRate += b.rateDegPerHour;
+    sumRounding += b.roundingVariance;
   }
   if (points.empty()) return std::nullopt;
   const double count = static_cast<double>(points.size());
@@ -140,15 +161,19 @@ std::optional<JointFit> FitJoint(const std::vector<IntervalRow>& rows, bool dire
   for (Point& p : points) p.z = varies ? (p.z - meanP) / spreadP : 0.0;
 
   // A term the rows cannot tell apart is left out: k first, then the direction terms.
-  const bool ellipse = varies && Independent(points, direction);
+  PScale scale{meanP, spreadP, 0, std::sqrt(sumRounding / count)};
+  const double share = varies ? IndependentShare(points, direction) : 0;
+  const double shareAlone = varies ? IndependentShare(points, false) : 0;
+  const bool ellipse = share >= kLeastIndependentShare;
   const std::pair<bool, bool> tries[] = {{direction, ellipse},
                                          {direction, false},
-                                         {false, varies && Independent(points, false)},
+                                         {false, shareAlone >= kLeastIndependentShare},
                                          {false, false}};
   for (const auto& [withDirection, withEllipse] : tries) {
     const auto s = Solve(points, withDirection, withEllipse, false);
     if (!s) continue;
-    JointFit fit = FromSolution(*s, withDirection, withEllipse, meanP, spreadP, points.size());
+    scale.share = withDirection ? share : shareAlone;
+    JointFit fit = FromSolution(*s, withDirection, withEllipse, scale, points.size());
     fit.meanRate = sumRate / count;
     return fit;
   }
@@ -186,31 +211,68 @@ double TheorySlope(double metres) {
 
 namespace {
 
-void SettleEllipse(Figures& f, const std::optional<JointFit>& fit, std::optional<double> meanP,
-                   std::optional<double> metres) {
+// The 95 % half width of `value` and the errors that add to it in quadrature.
+Estimate WithHalf(double value, double half) {
+  return Estimate{value, Interval{value - half, value + half}};
+}
+
+// Airy's slope and the check of the fitted one against it: the ratio's interval carries the
+// fit's and the length's (k goes as L^-2.5, so 1 % in L is 2.5 % in k), and a ratio whose
+// interval excludes 1 contradicts the theory.
+void CompareWithAiry(Ellipse& e, const EllipseInputs& in) {
+  if (!in.metres || !(*in.metres > 0)) return;
+  e.theorySlope = Finite(TheorySlope(*in.metres));
+  if (!e.theorySlope) return;
+  const double relative = 1.96 * 2.5 * std::fabs(in.lengthErrorMetres) / *in.metres;
+  // A length taken as exact gives Airy's slope no interval to show.
+  const double theoryHalf = std::fabs(*e.theorySlope) * relative;
+  if (theoryHalf > 0 && std::isfinite(theoryHalf)) {
+    e.theorySlopeCi95 = WithHalf(*e.theorySlope, theoryHalf).ci95;
+  }
+  if (!e.slope || !e.slope->ci95) return;
+  e.slopeRatio = Finite(e.slope->value / *e.theorySlope);
+  if (!e.slopeRatio) return;
+  const double fitHalf = (e.slope->ci95->high - e.slope->ci95->low) / 2 / std::fabs(*e.theorySlope);
+  const double half = std::hypot(fitHalf, *e.slopeRatio * relative);
+  if (!std::isfinite(half)) return;
+  e.slopeRatioCi95 = WithHalf(*e.slopeRatio, half).ci95;
+  e.contradicts = e.slopeRatioCi95->low > 1 || e.slopeRatioCi95->high < 1;
+}
+
+// The corrected rate: rate − k·P̄ with the slope used, its interval the rate's, k's times P̄,
+// and k times what the rounding of steady readings may leave in P̄, in quadrature. Those
+// roundings are one error per whole-mm level the steady reader sat on: their variance is the
+// blocks' mean over the number of levels.
+void Correct(Figures& f, double k, double kHalf, const EllipseInputs& in) {
   Ellipse& e = f.ellipse;
-  if (fit && fit->k) {
-    e.slope = Estimate{*fit->k, Interval{*fit->k - fit->kHalf95, *fit->k + fit->kHalf95}};
+  if (!in.meanP) return;
+  e.meanAiryDegPerHour = Finite(k * *in.meanP);
+  if (!f.rate || !e.meanAiryDegPerHour) return;
+  const double value = f.rate->value - *e.meanAiryDegPerHour;
+  const double rateHalf = f.rate->ci95 ? (f.rate->ci95->high - f.rate->ci95->low) / 2 : 0.0;
+  const double pSd = std::sqrt(in.rounding.variance / std::max(1, in.rounding.levels));
+  const double half = std::hypot(rateHalf, std::hypot(kHalf * *in.meanP, 1.96 * k * pSd));
+  if (!std::isfinite(value) || !std::isfinite(half)) return;
+  e.correctedRate = WithHalf(value, half);
+  if (!f.expectedDegPerHour || !(*f.expectedDegPerHour > 0)) return;
+  const double expected = *f.expectedDegPerHour;
+  e.correctedDeviationPercent = Finite((std::fabs(value) - expected) / expected * 100);
+  if (e.correctedDeviationPercent) {
+    e.correctedDeviationCi95 = DeviationIntervalOf(*e.correctedRate->ci95, expected);
   }
-  if (metres && *metres > 0) e.theorySlope = Finite(TheorySlope(*metres));
-  if (e.slope && e.theorySlope) e.slopeRatio = Finite(e.slope->value / *e.theorySlope);
-  // The theory's slope has no uncertainty of its own here: its interval is the rate's.
-  const double k = e.slope ? e.slope->value : e.theorySlope.value_or(0);
-  const double kHalf = e.slope ? fit->kHalf95 : 0;
-  if (!e.slope && !e.theorySlope) return;
-  if (meanP) e.meanAiryDegPerHour = Finite(k * *meanP);
-  if (f.rate && e.meanAiryDegPerHour) {
-    const double value = f.rate->value - *e.meanAiryDegPerHour;
-    const double rateHalf = f.rate->ci95 ? f.rate->ci95->high - f.rate->value : 0.0;
-    const double half = std::hypot(rateHalf, kHalf * *meanP);
-    if (std::isfinite(value) && std::isfinite(half)) {
-      e.correctedRate = Estimate{value, Interval{value - half, value + half}};
-    }
-  }
-  if (e.correctedRate && f.expectedDegPerHour && *f.expectedDegPerHour > 0) {
-    const double expected = *f.expectedDegPerHour;
-    e.correctedDeviationPercent =
-        Finite((std::fabs(e.correctedRate->value) - expected) / expected * 100);
+}
+
+void SettleEllipse(Figures& f, const std::optional<JointFit>& fit, const EllipseInputs& in) {
+  Ellipse& e = f.ellipse;
+  if (fit && fit->k) e.slope = WithHalf(*fit->k, fit->kHalf95);
+  CompareWithAiry(e, in);
+  if (e.theorySlope && !e.contradicts) {
+    e.used = SlopeUsed::kAiry;
+    const double half = e.theorySlopeCi95 ? (e.theorySlopeCi95->high - *e.theorySlope) : 0.0;
+    Correct(f, *e.theorySlope, half, in);
+  } else if (e.slope) {
+    e.used = SlopeUsed::kFitted;
+    Correct(f, e.slope->value, fit->kHalf95, in);
   }
   if (fit) {
     if (e.slope) e.lineAt = Finite(fit->c[0]);
@@ -220,14 +282,24 @@ void SettleEllipse(Figures& f, const std::optional<JointFit>& fit, std::optional
 
 }  // namespace
 
-void SettleDirectionAndEllipse(StationReport& report, bool direction, std::optional<double> meanP,
-                               std::optional<double> metres) {
+std::optional<double> UsedSlope(const Ellipse& e) {
+  switch (e.used) {
+    case SlopeUsed::kAiry:
+      return e.theorySlope;
+    case SlopeUsed::kFitted:
+      return ValueOf(e.slope);
+    case SlopeUsed::kNone:
+      break;
+  }
+  return std::nullopt;
+}
+
+void SettleDirectionAndEllipse(StationReport& report, bool direction, const EllipseInputs& in) {
   Figures& f = report.figures;
-  const std::optional<JointFit> fit = FitJoint(report.rows, direction);
+  const std::optional<JointFit> fit = FitJoint(in.points, direction);
   if (fit) f.azimuth = AzimuthOf(*fit);
-  SettleEllipse(f, fit, meanP, metres);
-  const Ellipse& e = f.ellipse;
-  const std::optional<double> k = e.slope ? std::optional<double>(e.slope->value) : e.theorySlope;
+  SettleEllipse(f, fit, in);
+  const std::optional<double> k = UsedSlope(f.ellipse);
   for (IntervalRow& row : report.rows) {
     if (k && row.pMm2) row.airyDegPerHour = Finite(*k * *row.pMm2);
     if (!row.rateDegPerHour) continue;

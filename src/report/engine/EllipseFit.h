@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "FitBlocks.h"
 #include "StationReport.h"
 
 namespace trevolo::report {
@@ -42,8 +43,8 @@ struct JointFit {
 };
 
 // `direction`: whether the plane turned far enough for the direction terms. Nothing when
-// fewer rows have a rate than the terms to fit.
-std::optional<JointFit> FitJoint(const std::vector<IntervalRow>& rows, bool direction);
+// fewer blocks than the terms to fit.
+std::optional<JointFit> FitJoint(const std::vector<FitPoint>& blocks, bool direction);
 
 // r0, a, θ0 and the fourfold term of a fit with direction terms; nothing without them or
 // when r0 is 0.
@@ -54,11 +55,22 @@ std::optional<Azimuth> AzimuthOf(const JointFit& fit);
 // per mm² of amplitude × whole short axis.
 double TheorySlope(double metres);
 
-// Fits the report's interval rates (FitJoint) and settles what follows from it: the
-// azimuth, the ellipse's figures and each row's share of the ellipse. `meanP` is P's mean
-// over the time the stretches cover; `metres` the length when given. Without a fitted k the
-// theory's is used, when there is one.
-void SettleDirectionAndEllipse(StationReport& report, bool direction, std::optional<double> meanP,
-                               std::optional<double> metres);
+// What the ellipse's figures are settled from.
+struct EllipseInputs {
+  std::vector<FitPoint> points;  // the fit blocks (FitBlocks.h)
+  RoundingOfP rounding;
+  std::optional<double> meanP;   // P̄ over the time the stretches cover
+  std::optional<double> metres;  // the length, when given, and its own error (one sigma)
+  double lengthErrorMetres = 0;
+};
+
+// Fits the blocks (FitJoint) and settles what follows from it: the azimuth, the ellipse's
+// figures and each row's share of the ellipse. With a length Airy's slope takes the share
+// out and the fitted one is its check; a fitted slope that contradicts it with confidence
+// is used instead. Without a length the fitted slope is used; without either, none.
+void SettleDirectionAndEllipse(StationReport& report, bool direction, const EllipseInputs& in);
+
+// The slope that took the ellipse's share out, if any.
+std::optional<double> UsedSlope(const Ellipse& e);
 
 }  // namespace trevolo::report

@@ -24,15 +24,17 @@ bool RateHoldsZero(const Figures& f) {
 }
 
 std::optional<Interval> DeviationInterval(const Figures& f) {
-  if (!HasInterval(f) || RateHoldsZero(f) || !f.expectedDegPerHour ||
-      !std::isfinite(*f.expectedDegPerHour)) {
-    return std::nullopt;
-  }
-  const double expected = *f.expectedDegPerHour;
-  if (!(expected > 0)) return std::nullopt;
+  if (!HasInterval(f) || !f.expectedDegPerHour) return std::nullopt;
+  return DeviationIntervalOf(*f.rate->ci95, *f.expectedDegPerHour);
+}
+
+std::optional<Interval> DeviationIntervalOf(const Interval& rate, double expected) {
+  const bool holdsZero = rate.low <= 0 && rate.high >= 0;
+  if (holdsZero || !std::isfinite(expected) || !(expected > 0)) return std::nullopt;
   // Both ends have one sign here, so their sizes bound the size of the rate.
-  const double x = (std::fabs(f.rate->ci95->low) - expected) / expected * 100;
-  const double y = (std::fabs(f.rate->ci95->high) - expected) / expected * 100;
+  const double x = (std::fabs(rate.low) - expected) / expected * 100;
+  const double y = (std::fabs(rate.high) - expected) / expected * 100;
+  if (!std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
   return Interval{std::min(x, y), std::max(x, y)};
 }
 

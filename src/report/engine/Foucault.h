@@ -22,6 +22,9 @@ bool RateHoldsZero(const Figures& f);
 // an expected rate above 0, or where the rate's interval holds 0.
 std::optional<Interval> DeviationInterval(const Figures& f);
 
+// The same for any rate's interval (the corrected rate's) against the expected rate.
+std::optional<Interval> DeviationIntervalOf(const Interval& rate, double expected);
+
 // The deviation's 95 % interval holds 0.
 bool DeviationWithinUncertainty(const Figures& f);
 

@@ -2,13 +2,12 @@
 
 #include <cmath>
 
-#include "EllipseFit.h"
 #include "Foucault.h"
 
 namespace trevolo::report {
 
 void SettleHeadline(StationReport& report, const StretchTotals& totals,
-                    std::optional<double> latitude, std::optional<double> lengthMetres) {
+                    std::optional<double> latitude, EllipseInputs ellipse) {
   Figures& f = report.figures;
   f.hours = totals.seconds / 3600.0;
   f.intervals = static_cast<int64_t>(report.rows.size());
@@ -32,9 +31,8 @@ void SettleHeadline(StationReport& report, const StretchTotals& totals,
   if (f.rate && f.rate->value != 0 && f.hours >= kLeastRateHours && !RateHoldsZero(f)) {
     f.halfPeriodHours = Finite(180.0 / std::fabs(f.rate->value));
   }
-  const std::optional<double> meanP =
-      totals.seconds > 0 ? Finite(totals.pArea / totals.seconds) : std::nullopt;
-  SettleDirectionAndEllipse(report, totals.turnedAbs >= 180.0, meanP, lengthMetres);
+  ellipse.meanP = totals.seconds > 0 ? Finite(totals.pArea / totals.seconds) : std::nullopt;
+  SettleDirectionAndEllipse(report, totals.turnedAbs >= 180.0, ellipse);
 }
 
 }  // namespace trevolo::report

@@ -3,25 +3,10 @@
 #include <cmath>
 #include <utility>
 
+#include "PieceRules.h"
 #include "TrueTimes.h"
 
 namespace trevolo::report {
-
-namespace {
-
-// An interval's rate needs ten minutes of one stretch, less the lines' spacing at either
-// side (the first line of an interval may come up to a spacing after its start, the last
-// up to a spacing before its end).
-constexpr Millis kRateMs = 600000;
-
-// The plane's direction in [0, 180).
-double Direction(double u) {
-  double d = std::fmod(u, 180.0);
-  if (d < 0) d += 180.0;
-  return d >= 180.0 ? 0.0 : d;
-}
-
-}  // namespace
 
 void IntervalRows::SpreadSum::Add(double v, bool first) {
   sum += v;
@@ -96,10 +81,10 @@ std::vector<IntervalRow> IntervalRows::Result(Millis lineSpacingMs) const {
     r.start = row.start;
     r.end = row.end;
     r.lines = row.lines;
-    if (row.bestMs >= kRateMs - 2 * lineSpacingMs && row.bestSlope) {
+    if (row.bestMs >= kLeastRateMs - 2 * lineSpacingMs && row.bestSlope) {
       r.rateDegPerHour = Finite(*row.bestSlope * 3600);
     }
-    if (row.bestMs >= 0) r.directionDeg = Direction(row.bestMeanU);
+    if (row.bestMs >= 0) r.directionDeg = PlaneDirection(row.bestMeanU);
     if (row.bestMs >= 0) r.pMm2 = Finite(row.bestMeanP);
     if (row.lines > 0) {
       r.meanAt = row.start + std::llround(row.sumT / static_cast<double>(row.lines));

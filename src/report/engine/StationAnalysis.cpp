@@ -1,6 +1,7 @@
 #include "StationAnalysis.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "HeadlineFigures.h"
 
@@ -65,6 +66,7 @@ void StationAnalysis::HandleLine(Millis t, const LineValues& v) {
   const StretchStep step = stretches_.Take(t, v.PrecessionAngle_Degrees, p);
   outages_.Take(t, v.DrivePulseWidth != 0, step != StretchStep::kOn);
   if (rows_.Take(t, v, stretches_.Angle(), p, step)) rowClosed_ = true;
+  blocks_.Take(t, stretches_.Angle(), v.AmplitudeFromRim_mm, v.EllipseShortAxis_mm, step);
 }
 
 StationReport StationAnalysis::Result() const {
@@ -72,6 +74,7 @@ StationReport StationAnalysis::Result() const {
   if (!done.thresholdFixed_) done.FixPauseThreshold();
   done.stretches_.End();
   done.rows_.EndPiece();
+  done.blocks_.EndPiece();
   return done.Build();
 }
 
@@ -84,7 +87,12 @@ StationReport StationAnalysis::Build() const {
   report.figures.timeBack = stretches_.TimeBacks();
   report.figures.driveOff = outages_.Found();
   report.rows = rows_.Result(threshold_.lineSpacingMs);
-  SettleHeadline(report, stretches_.Totals(), settings_.latitude, settings_.lengthMetres);
+  EllipseInputs ellipse;
+  ellipse.points = blocks_.Points(threshold_.lineSpacingMs);
+  ellipse.rounding = blocks_.Rounding(threshold_.lineSpacingMs);
+  ellipse.metres = settings_.lengthMetres;
+  ellipse.lengthErrorMetres = settings_.lengthErrorMetres;
+  SettleHeadline(report, stretches_.Totals(), settings_.latitude, std::move(ellipse));
   return report;
 }
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "DriveOutages.h"
+#include "FitBlocks.h"
 #include "Foucault.h"  // FoucaultRate, for the analysis's users
 #include "IntervalRows.h"
 #include "IoError.h"
@@ -45,6 +46,7 @@ struct ReportSettings {
   std::optional<double> lengthMetres;  // the pendulum's, for the theory of its ellipse
   // The zone the stamps are the local time of; none: the environment's (StationZone.h).
   std::optional<StationZone> zone;
+  double lengthErrorMetres = 0;  // the length's own error, one sigma (0: taken as exact)
 };
 
 class StationAnalysis : private LineSink {
@@ -108,6 +110,7 @@ class StationAnalysis : private LineSink {
   Stretches stretches_;
   DriveOutages outages_;
   IntervalRows rows_;
+  FitBlocks blocks_;        // the ellipse fit's own resolution, whatever the rows'
   bool rowClosed_ = false;  // since the last data line was handed on
 };
 

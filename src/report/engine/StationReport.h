@@ -120,16 +120,30 @@ inline std::optional<double> ValueOf(const std::optional<Estimate>& e) {
   return e ? std::optional<double>(e->value) : std::nullopt;
 }
 
+// Which slope takes the ellipse's share out of the rate.
+enum class SlopeUsed {
+  kNone,    // neither fitted nor known from a length: nothing is taken out
+  kAiry,    // Airy's, from the length, the fitted one agreeing with it (or none fitted)
+  kFitted,  // the fitted one: no length given, or it contradicts Airy's with confidence
+};
+
 // What the ellipse turns by itself (Airy's precession), in degrees per hour per mm² of
 // amplitude × whole short axis, and the rate without it. All empty when no slope, fitted or
 // from the length, could be had.
 struct Ellipse {
-  std::optional<Estimate> slope;  // fitted
-  std::optional<double> theorySlope;
-  std::optional<double> slopeRatio;
+  std::optional<Estimate> slope;            // fitted
+  std::optional<double> theorySlope;        // Airy's for the given length
+  std::optional<Interval> theorySlopeCi95;  // from the length's own error
+  std::optional<double> slopeRatio;         // fitted / Airy's
+  std::optional<Interval> slopeRatioCi95;
+  // The ratio's interval excludes 1: the fitted slope says the logs are not what Airy's
+  // law of the given length expects (a half axis, a short axis signed the other way).
+  bool contradicts = false;
+  SlopeUsed used = SlopeUsed::kNone;
   std::optional<double> meanAiryDegPerHour;  // k·P̄, P̄ over the time of the stretches
   std::optional<Estimate> correctedRate;
   std::optional<double> correctedDeviationPercent;
+  std::optional<Interval> correctedDeviationCi95;
   // The page's lines of rate less direction terms against P: through `lineAt` at P = 0 with
   // the fitted slope; the theory's through the rows' mean.
   std::optional<double> lineAt;

@@ -29,10 +29,13 @@ Json OffsetStamp(const StationZone& zone, const std::optional<Millis>& t) {
 }
 
 // {"value": v, "ci95": [low, high]} (the interval null where there is none), or null.
+Json IntervalJson(const std::optional<Interval>& ci) {
+  return ci ? Json{Number(ci->low), Number(ci->high)} : Json(nullptr);
+}
+
 Json EstimateJson(const std::optional<Estimate>& e) {
   if (!e) return nullptr;
-  const Json ci = e->ci95 ? Json{Number(e->ci95->low), Number(e->ci95->high)} : Json(nullptr);
-  return {{"value", Number(e->value)}, {"ci95", ci}};
+  return {{"value", Number(e->value)}, {"ci95", IntervalJson(e->ci95)}};
 }
 
 // Spans of time (pauses, drive outages): from, to and hours of each.
@@ -66,13 +69,30 @@ Json AzimuthJson(const std::optional<Azimuth>& a) {
             {"phase_deg", Number(a->fourfold.phaseDeg)}}}};
 }
 
+Json SlopeUsedJson(SlopeUsed used) {
+  switch (used) {
+    case SlopeUsed::kAiry:
+      return "airy";
+    case SlopeUsed::kFitted:
+      return "fitted";
+    case SlopeUsed::kNone:
+      break;
+  }
+  return nullptr;
+}
+
 Json EllipseJson(const Ellipse& e) {
   return {{"slope_deg_per_hour_per_mm2", EstimateJson(e.slope)},
           {"theory_slope_deg_per_hour_per_mm2", Number(e.theorySlope)},
+          {"theory_slope_ci95", IntervalJson(e.theorySlopeCi95)},
           {"slope_ratio", Number(e.slopeRatio)},
+          {"slope_ratio_ci95", IntervalJson(e.slopeRatioCi95)},
+          {"slope_contradicts_theory", e.contradicts},
+          {"slope_used", SlopeUsedJson(e.used)},
           {"mean_airy_deg_per_hour", Number(e.meanAiryDegPerHour)},
           {"corrected_rate_deg_per_hour", EstimateJson(e.correctedRate)},
-          {"corrected_deviation_percent", Number(e.correctedDeviationPercent)}};
+          {"corrected_deviation_percent", Number(e.correctedDeviationPercent)},
+          {"corrected_deviation_ci95_percent", IntervalJson(e.correctedDeviationCi95)}};
 }
 
 }  // namespace

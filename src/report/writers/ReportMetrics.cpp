@@ -139,26 +139,49 @@ void DayMetrics(Exposition& out, const StationReport& report) {
 
 // A rate and its 95 % interval: BASE_degrees_per_hour, BASE_low95_degrees_per_hour and
 // BASE_high95_degrees_per_hour; `whose` names it in the bounds' help ("the mean rate's").
-void RateWithBounds(Exposition& out, std::string_view base, std::string_view help,
-                    std::string_view whose, const std::optional<Estimate>& rate) {
-  out.Gauge(fmt::format("{}_degrees_per_hour", base), help, ValueOf(rate));
-  const std::optional<Interval> ci = rate ? rate->ci95 : std::nullopt;
-  out.Gauge(fmt::format("{}_low95_degrees_per_hour", base),
-            fmt::format("Lower bound of {} 95 % interval, degrees per hour.", whose),
-            ci ? std::optional<double>(ci->low) : std::nullopt);
-  out.Gauge(fmt::format("{}_high95_degrees_per_hour", base),
-            fmt::format("Upper bound of {} 95 % interval, degrees per hour.", whose),
-            ci ? std::optional<double>(ci->high) : std::nullopt);
+// A figure and the bounds of its 95 % interval where it has them: BASE_UNIT,
+// BASE_low95_UNIT and BASE_high95_UNIT, each `scale` times the report's figure; the unit
+// in words closes the bounds' help.
+struct Unit {
+  std::string_view suffix, words;
+};
+constexpr Unit kDegreesPerHour{"degrees_per_hour", "degrees per hour"};
+constexpr Unit kRatio{"ratio", "as a ratio"};
+
+void WithBounds(Exposition& out, std::string_view base, Unit unit, std::string_view help,
+                std::string_view whose, const std::optional<double>& value,
+                const std::optional<Interval>& ci, double scale = 1) {
+  out.Gauge(fmt::format("{}_{}", base, unit.suffix), help, Scaled(value, scale));
+  const auto bound = [&](double Interval::*end) {
+    return ci ? std::optional<double>((*ci).*end * scale) : std::nullopt;
+  };
+  out.Gauge(fmt::format("{}_low95_{}", base, unit.suffix),
+            fmt::format("Lower bound of {} 95 % interval, {}.", whose, unit.words),
+            bound(&Interval::low));
+  out.Gauge(fmt::format("{}_high95_{}", base, unit.suffix),
+            fmt::format("Upper bound of {} 95 % interval, {}.", whose, unit.words),
+            bound(&Interval::high));
 }
 
-// The rate without the ellipse's share, its bounds and its deviation.
+void RateWithBounds(Exposition& out, std::string_view base, std::string_view help,
+                    std::string_view whose, const std::optional<Estimate>& rate) {
+  WithBounds(out, base, kDegreesPerHour, help, whose, ValueOf(rate),
+             rate ? rate->ci95 : std::nullopt);
+}
+
+// The rate without the ellipse's share, its deviation, and the check of the slope that took
+// the share out, each with its bounds.
 void CorrectedMetrics(Exposition& out, const Ellipse& e) {
   RateWithBounds(out, "trevolo_corrected_rate",
                  "Mean rate without the ellipse's share (Airy), degrees per hour.",
                  "the corrected rate's", e.correctedRate);
-  out.Gauge("trevolo_corrected_rate_deviation_ratio",
-            "Deviation of the corrected rate's size from the expected rate, as a ratio.",
-            Scaled(e.correctedDeviationPercent, 0.01));
+  WithBounds(out, "trevolo_corrected_rate_deviation", kRatio,
+             "Deviation of the corrected rate's size from the expected rate, as a ratio.",
+             "the corrected deviation's", e.correctedDeviationPercent, e.correctedDeviationCi95,
+             0.01);
+  WithBounds(out, "trevolo_ellipse_slope", kRatio,
+             "Fitted slope of the ellipse's precession over Airy's for the given length.",
+             "the slope ratio's", e.slopeRatio, e.slopeRatioCi95);
 }
 
 }  // namespace

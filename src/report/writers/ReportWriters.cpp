@@ -51,18 +51,56 @@ void WriteEvents(std::ostream& out, const StationReport& report) {
   List(out, f.driveOff, spanText);
 }
 
-// The ellipse's lines of the summary: the rate and deviation without it beside the raw ones.
+constexpr FigureForm kSlope{.digits = 4, .presentation = 'g'};
+
+// What a contradicting slope ratio suggests, where it is near a known mistake of the logs.
+std::string ContradictionHint(const Ellipse& e) {
+  const Interval& ci = *e.slopeRatioCi95;
+  const auto near = [&](double x) {
+    return (ci.low <= x && ci.high >= x) || std::fabs(*e.slopeRatio - x) < 0.25 * std::fabs(x);
+  };
+  if (near(2)) return " Does the station log the half axis?";
+  if (near(-1)) return " Is the short axis signed the other way?";
+  return "";
+}
+
+// The ellipse's lines of the summary: the slopes, the rate and deviation without the
+// ellipse's share and which slope took it out, and the check of the fitted slope in words
+// where it contradicts Airy's.
 void EllipseSummary(std::ostream& out, const Figures& f) {
   const Ellipse& e = f.ellipse;
-  std::string slope = FigureText(e.slope, {.digits = 4, .presentation = 'g'});
-  if (e.theorySlope) slope += fmt::format("; theory {:.4g}", *e.theorySlope);
-  if (e.slopeRatio) slope += fmt::format(", ratio {:.3f}", *e.slopeRatio);
-  out << "Ellipse:      " << slope << " deg/h per mm2 of amplitude x short axis\n";
-  std::string corrected = "ellipse's share " + FigureText(e.meanAiryDegPerHour, kRate) +
-                          ", without it " + FigureText(e.correctedRate, kRate);
-  if (f.latitudeDeg)
-    corrected += "; deviation " + FigureText(e.correctedDeviationPercent, kPercent);
+  std::string slope = e.slope ? "fitted " + FigureText(e.slope, kSlope)
+                              : std::string(
+                                    "not fitted (the ellipse does not vary enough apart "
+                                    "from the swing's direction)");
+  if (e.theorySlope) slope += "; Airy's " + FigureText(e.theorySlope, kSlope, e.theorySlopeCi95);
+  if (e.slopeRatio) slope += ", ratio " + FigureText(e.slopeRatio, {.digits = 3}, e.slopeRatioCi95);
+  if (e.slope || e.theorySlope) slope += " deg/h per mm2 of amplitude x short axis";
+  out << "Ellipse:      " << slope << "\n";
+  std::string corrected;
+  switch (e.used) {
+    case SlopeUsed::kAiry:
+      corrected = "by Airy's slope: ";
+      break;
+    case SlopeUsed::kFitted:
+      corrected = "by the fitted slope: ";
+      break;
+    case SlopeUsed::kNone:
+      corrected = "not taken out (no slope fitted and no --length): ";
+      break;
+  }
+  corrected += "ellipse's share " + FigureText(e.meanAiryDegPerHour, kRate) + ", without it " +
+               FigureText(e.correctedRate, kRate);
+  if (f.latitudeDeg) {
+    corrected += "; deviation " +
+                 FigureText(e.correctedDeviationPercent, kPercent, e.correctedDeviationCi95);
+  }
   out << "Corrected:    " << corrected << "\n";
+  if (e.contradicts && e.slopeRatioCi95) {
+    out << "Check:        the fitted slope contradicts Airy's for the given length (ratio "
+        << FigureText(e.slopeRatio, {.digits = 3}, e.slopeRatioCi95)
+        << "): the fitted slope is used." << ContradictionHint(e) << "\n";
+  }
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+#include "FitBlocks.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace trevolo::report {
+
+void FitBlocks::Take(Millis t, double angle, double amplitude, double shortAxis, StretchStep step) {
+  if (step != StretchStep::kOn) EndPiece();
+  // A clock set back may bring a line before its block: it opens a block of its own, as it
+  // opens a stretch of its own.
+  if (!any_ || step == StretchStep::kAfterClockBack || t < blockStart_ ||
+      t >= blockStart_ + kFitBlockMs) {
+    EndPiece();
+    any_ = true;
+    blockStart_ = t - ((t % kFitBlockMs) + kFitBlockMs) % kFitBlockMs;
+    blocks_.emplace_back();
+  }
+  Piece& p = piece_;
+  if (!p.open)
+    p = {true,      t,         t,         angle,    0, 0, 0, 0, 0, 0, 0, 0, amplitude * shortAxis,
+         shortAxis, shortAxis, amplitude, amplitude};
+  const double pNow = amplitude * shortAxis;
+  const double dt = static_cast<double>(t - p.start) / 1000.0;
+  const double du = angle - p.u0;
+  p.areaP += (p.lastP + pNow) / 2 * static_cast<double>(t - p.end) / 1000.0;
+  p.lastP = pNow;
+  p.end = t;
+  p.n += 1;
+  p.st += dt;
+  p.stt += dt * dt;
+  p.su += du;
+  p.stu += dt * du;
+  p.sa += p.areaP;
+  p.sta += dt * p.areaP;
+  p.sMin = std::min(p.sMin, shortAxis);
+  p.sMax = std::max(p.sMax, shortAxis);
+  p.aMin = std::min(p.aMin, amplitude);
+  p.aMax = std::max(p.aMax, amplitude);
+}
+
+void FitBlocks::EndPiece() {
+  if (!piece_.open) return;
+  piece_.open = false;
+  if (!blocks_.empty() && piece_.end - piece_.start > blocks_.back().bestMs) {
+    blocks_.back().bestMs = piece_.end - piece_.start;
+    blocks_.back().best = piece_;
+  }
+}
+
+std::optional<FitPoint> FitBlocks::PointOf(const Block& b, Millis lineSpacingMs) const {
+  if (b.bestMs < kLeastRateMs - 2 * lineSpacingMs) return std::nullopt;
+  const Piece& p = b.best;
+  // The slopes of the two line fits (LineFit.h): the rate, and P weighted over the piece.
+  const double stt = p.stt - p.st * p.st / p.n;
+  if (p.n < 2 || !(stt > 0)) return std::nullopt;
+  FitPoint point;
+  point.rateDegPerHour = (p.stu - p.st * p.su / p.n) / stt * 3600;
+  point.directionDeg = PlaneDirection(p.u0 + p.su / p.n);
+  point.pMm2 = (p.sta - p.st * p.sa / p.n) / stt;
+  // Steady readings stay within one mm, so the middle of their range stands for their mean.
+  const double a = (p.aMin + p.aMax) / 2, s = (p.sMin + p.sMax) / 2;
+  // Readings within one mm are a step of the staircase (or two); more spread is noise.
+  if (p.sMax - p.sMin <= 1.0) point.roundingVariance += a * a / 12.0;
+  if (p.aMax - p.aMin <= 1.0) point.roundingVariance += s * s / 12.0;
+  for (double v : {point.rateDegPerHour, point.pMm2, point.roundingVariance}) {
+    if (!std::isfinite(v)) return std::nullopt;
+  }
+  return point;
+}
+
+std::vector<FitPoint> FitBlocks::Points(Millis lineSpacingMs) const {
+  std::vector<FitPoint> points;
+  points.reserve(blocks_.size());
+  for (const Block& b : blocks_) {
+    if (auto point = PointOf(b, lineSpacingMs)) points.push_back(*point);
+  }
+  return points;
+}
+
+RoundingOfP FitBlocks::Rounding(Millis lineSpacingMs) const {
+  std::set<double> levels;
+  double sum = 0;
+  int count = 0;
+  for (const Block& b : blocks_) {
+    const auto point = PointOf(b, lineSpacingMs);
+    if (!point) continue;
+    sum += point->roundingVariance;
+    ++count;
+    if (b.best.sMax - b.best.sMin <= 1.0) {
+      levels.insert(std::round(b.best.sMin));
+      levels.insert(std::round(b.best.sMax));
+    }
+  }
+  return {count > 0 ? sum / count : 0.0, static_cast<int>(levels.size())};
+}
+
+}  // namespace trevolo::report
