@@ -38,7 +38,7 @@ import time
 import urllib.parse
 import zoneinfo
 
-from rules_in_prometheus import EXPORTER, PROMETHEUS, get_json, serving
+from rules_in_prometheus import get_json, monitoring
 
 # Zones west of, east of and off the whole hour from UTC, so that a stamp read in the wrong
 # zone is off by hours or by a quarter hour, never by nothing.
@@ -59,7 +59,6 @@ class Station:
         self.metrics = os.path.join(work, "textfile", f"trevolo-{name}.prom")
         self.rows = rows
         self.stamps = []  # true Unix time of each line written, in ms, as its stamp says
-        self.writes = []  # the machine's clock when each line was written
         self.writing = True
         self.next_write = 0.0
         os.makedirs(os.path.dirname(self.log))
@@ -67,10 +66,10 @@ class Station:
         with open(self.log, "w", encoding="ascii") as out:
             for i in range(ALREADY_WRITTEN):
                 out.write(self.line((now_ms - 1400 * (ALREADY_WRITTEN - i))))
-        self.writes = [time.time()] * ALREADY_WRITTEN
+        self.writes = [time.time()] * ALREADY_WRITTEN  # the machine's clock at each write
 
     def line(self, unix_ms):
-        local = datetime.datetime.fromtimestamp(unix_ms / 1000, self.zone)
+        local = datetime.datetime.fromtimestamp(unix_ms // 1000, self.zone)
         self.stamps.append(unix_ms)
         fields = self.rows[len(self.stamps) % len(self.rows)]
         return f"{local:%d.%m.%y %H:%M:%S}.{unix_ms % 1000:03d}  {fields}\n"
@@ -192,7 +191,7 @@ def generated_rows(loggen, seed):
     return [line.split(None, 2)[2] for line in out.splitlines()]
 
 
-def scenario(stack, textfiles):
+def scenario(stack):
     stations = stack.stations
     crypt = stations[SILENT]
     stack.until("every station caught up, in Prometheus",
@@ -259,36 +258,16 @@ def main():
             contextlib.ExitStack() as running:
         textfiles = os.path.join(work, "textfile")
         os.mkdir(textfiles)
-        exporter_log = os.path.join(work, "exporter.log")
-        exporter_port = running.enter_context(serving(lambda port: [
-            EXPORTER, f"--web.listen-address=127.0.0.1:{port}", "--collector.disable-defaults",
-            "--collector.textfile", f"--collector.textfile.directory={textfiles}"],
-            "/metrics", exporter_log))
-        config = os.path.join(work, "prometheus.yml")
-        with open(config, "w", encoding="utf-8") as out:
-            out.write(f"""global:
-  scrape_interval: 1s
-  evaluation_interval: 1s
-rule_files:
-  - {os.path.abspath(args.rules)}
-scrape_configs:
-  - job_name: node
-    static_configs:
-      - targets: ["127.0.0.1:{exporter_port}"]
-""")
-        port = running.enter_context(serving(lambda port: [
-            PROMETHEUS, f"--config.file={config}", f"--storage.tsdb.path={work}/data",
-            f"--web.listen-address=127.0.0.1:{port}"], "/-/ready",
-            os.path.join(work, "prometheus.log")))
+        api = running.enter_context(monitoring(work, textfiles, os.path.abspath(args.rules)))
         stations = {name: Station(work, name, zone, generated_rows(args.loggen, seed))
                     for seed, (name, zone) in enumerate(STATIONS.items(), 1)}
         reports = {}
         for name, s in stations.items():
             reports[name] = start_report(args, s, STATIONS[name])
             running.callback(end_report, reports[name])
-        stack = Stack(f"http://127.0.0.1:{port}/api/v1", stations, reports)
-        series = scenario(stack, textfiles)
-        scrapes = scrapes_clean(stack, exporter_log)
+        stack = Stack(api, stations, reports)
+        series = scenario(stack)
+        scrapes = scrapes_clean(stack, os.path.join(work, "exporter.log"))
         for name, report in reports.items():
             report.terminate()
             if report.wait(timeout=10) != 0:
