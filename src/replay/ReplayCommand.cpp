@@ -133,7 +133,13 @@ IdleWait ReplayRun::Idle(bool waiting) {
     pictureDue_ = false;
     run_.pace().Done(now);
     outputs_.PictureDue(replay_);
+  } else if (outputs_.AnyFailing() && run_.pace().Due(now, idle)) {
+    run_.pace().Done(now);
+    outputs_.RetryFailed(replay_);
   }
+  // An output that failed is tried again at the pace of --every though the log is silent:
+  // the rows that waited go out once the disk has room.
+  if (outputs_.AnyFailing()) run_.pace().Due(now, idle);
   return idle;
 }
 

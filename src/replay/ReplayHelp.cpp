@@ -103,7 +103,8 @@ gives the rows and the picture of a plain replay of the same bytes. The command
 then writes its outputs and exits with status 0. An output that cannot be
 written while following is said once, and once more when it is written again;
 the following goes on, the CSV takes the rows that waited later, and a picture
-is tried again when the next one is due. Waiting for the station costs no
+is tried again when the next one is due, or at each --every while the log is
+silent. Waiting for the station costs no
 processor time.
 While following, the CSV is written in place as it grows: the rows written so
 far go out whenever the reader has caught up with the writer, before it waits,

@@ -120,6 +120,11 @@ void ReplayOutputs::PictureDue(const Replay& replay) {
   Noted(pngHealth_, *options_.pngFile, std::nullopt);
 }
 
+void ReplayOutputs::RetryFailed(const Replay& replay) {
+  if (csvHealth_.Failing()) CaughtUp();
+  if (pngHealth_.Failing()) PictureDue(replay);
+}
+
 void ReplayOutputs::WritePicture(const Replay& replay) {
   std::string bytes, error;
   if (!graphs_.PictureAsPng(replay.store(), options_.visible, bytes, error)) {

@@ -58,6 +58,11 @@ class ReplayOutputs {
   // Following, a picture is due: it is put in place in one step. Pictures on standard
   // output would run together, so only the last one goes there (Finish).
   void PictureDue(const Replay& replay);
+  // Following: whether an output could not be written at its last try.
+  bool AnyFailing() const { return csvHealth_.Failing() || pngHealth_.Failing(); }
+  // Following: the outputs that failed are tried again, the rows that waited and the
+  // picture of `replay` as it is now.
+  void RetryFailed(const Replay& replay);
   // After the last log: the outputs are made whole and take the place of the earlier
   // files. Throws OutputFailure.
   void Finish(const Replay& replay);

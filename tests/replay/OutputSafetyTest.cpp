@@ -263,11 +263,9 @@ TEST(OutputSafety, AFullDiskLeavesTheEarlierOutputsWhole) {
             "rows whole, picture whole; folder: filler,graph.png,rows.csv");
 }
 
-// A followed run's rows are written in place as they come. A disk that fills up cuts the
-// rows back to the last whole one and names the full file.
 // Following, a disk that fills while lines arrive: said once, the CSV ends with its last
 // whole row meanwhile, and the following goes on; once there is room again the rows that
-// waited go out, and the CSV ends as a plain run's.
+// waited go out, though no line came since, and the CSV ends as a plain run's.
 TEST(OutputSafety, AFullDiskWhileFollowingIsSaidOnceAndTheRowsCatchUp) {
   TempDir dir;
   const std::string log = GeneratedLog(6000, 85, 5);
@@ -309,8 +307,11 @@ TEST(OutputSafety, AFullDiskWhileFollowingIsSaidOnceAndTheRowsCatchUp) {
                                                           : "torn row while full; ";
     ::close(filler);
     ::unlink((out + "/filler").c_str());
-    testing::Append(dir.path() + "/a.log", log.substr(half));
     if (!saidSoFar("out/rows.csv: written again\n")) seen += "never written again; ";
+    testing::Append(dir.path() + "/a.log", log.substr(half));
+    if (!testing::WaitFor([&] { return testing::FileText(out + "/rows.csv") == plainCsv; })) {
+      seen += "the last rows never came; ";
+    }
     ::kill(child.pid, SIGTERM);
     ::fcntl(child.err, F_SETFL, 0);
     const int status = Finish(child, err);

@@ -78,8 +78,9 @@ void MakeOld(const std::string& path) {
 
 // The outputs on a small disk that is full from the start, the log silent for an hour: the
 // silence alarm is raised and its command runs all the same; the output alarm begins, goes
-// on through the rewrites that fail, and ends once the disk has room again. The CSV then
-// holds what a plain run writes, and no fresh file was left on the disk.
+// on through the rewrites that fail, and ends once the disk has room again, though no line
+// came since. The CSV then holds what a plain run writes, and no fresh file was left on the
+// disk.
 TEST(ReportFollowOutput, AFullDiskRaisesTheOutputAlarmAndTheWatchGoesOn) {
   TempDir dir;
   const std::vector<std::string> lines = PendulumLines(dir, "--hours 3 --rate 11.18");
@@ -112,8 +113,12 @@ TEST(ReportFollowOutput, AFullDiskRaisesTheOutputAlarmAndTheWatchGoesOn) {
     seen += "while full: " + FreshFilesIn(dir / "out") + "; ";
     ::close(filler);
     ::unlink((dir / "out/filler").c_str());
-    Append(dir / "a.log", Join(lines, 4500, 6000));
+    // The log is silent again: the CSV is tried again all the same, at the pace of --every.
     Said(report, "trevolo2212-report: resumed output: out/r.csv written again\n", seen);
+    Append(dir / "a.log", Join(lines, 4500, 6000));
+    if (!WaitFor([&] { return JsonLines(dir / "r.json") == DataLines(lines, 6000); })) {
+      seen += "the JSON did not take the last lines; ";
+    }
     WaitFor([&] { return Count(FileText(dir / "hook.txt"), "\n") >= 4; });
     const CommandRun followed = report.Stop(SIGTERM);
     seen += "status " + std::to_string(followed.status) + "; said " +

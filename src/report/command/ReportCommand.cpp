@@ -182,9 +182,13 @@ IdleWait ReportRun::Idle(bool waiting) {
     TakeClosedRows(report);
     if (alarms_) alarms_->CaughtUp(now, report::SinceLastWritten(run_.CurrentLog()));
     Rewrite(report);
-  } else if (analysis_.Lines() != linesAtWrite_ && run_.pace().Due(now, idle)) {
+  } else if ((analysis_.Lines() != linesAtWrite_ || outputs_.AnyFailing()) &&
+             run_.pace().Due(now, idle)) {
     Rewrite(Result());
   }
+  // An output that failed is tried again at the pace of --every though the log is silent:
+  // space freed on the disk ends the output alarm without waiting for the station.
+  if (outputs_.AnyFailing()) run_.pace().Due(now, idle);
   WatchAlarms(now, idle);
   return idle;
 }

@@ -84,7 +84,8 @@ of the rate of the intervals starting within the 24 hours before the newest
 one's end, each rate weighted by its data lines, judged once intervals with a
 rate cover 12 of those hours. The output alarm needs no option: an output that
 cannot be written while following is said once, keeps its earlier version and is
-tried again at each rewrite, and the alarm ends once it is written again.
+tried again at each rewrite, and at each --every while the log is silent; the
+alarm ends once it is written again.
 --on-alarm runs "/bin/sh -c COMMAND" for every such line with TREVOLO_ALARM
 (silence, amplitude, deviation, output, or resumed), TREVOLO_MESSAGE (the
 line), TREVOLO_LOG (the followed log) and TREVOLO_STATION in its environment,

@@ -1,5 +1,6 @@
 #include "ReportOutputs.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -151,6 +152,11 @@ std::vector<OutputChange> ReportOutputs::Rewrite(const report::StationReport& re
     Note(opened, std::nullopt, changes);
   }
   return changes;
+}
+
+bool ReportOutputs::AnyFailing() const {
+  return std::any_of(files_.begin(), files_.end(),
+                     [](const Opened& opened) { return opened.health.Failing(); });
 }
 
 void ReportOutputs::Finish(const report::StationReport& report) {

@@ -46,6 +46,9 @@ class ReportOutputs {
   // so a reader never sees a half file. The summary waits for Finish. The outputs that
   // began to fail, or were written again, are returned.
   std::vector<OutputChange> Rewrite(const report::StationReport& report);
+  // Following: whether an output could not be written at its last try; it is out of date
+  // until written again, lines or none.
+  bool AnyFailing() const;
   // Writes every output and the summary, then puts the files in place. Throws
   // OutputFailure; the earlier files are then as they were (or as the last Rewrite left
   // them).
