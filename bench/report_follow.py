@@ -122,8 +122,10 @@ class Bench:
         return int(re.search(rb"^Lines: *(\d+)", out, re.M).group(1))
 
     def follow(self, *args):
+        # The alarms' state of a followed run goes into the benchmark's folder, not the home.
         proc = subprocess.Popen([self.report, "--follow", *args],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                env={**os.environ, "STATE_DIRECTORY": self.work})
         self.running.append(proc)
         return proc
 

@@ -182,7 +182,9 @@ def start_report(args, s, zone):
         return subprocess.Popen(
             [args.report, "--follow", "--every", "1", "--silence", str(SILENCE_MINUTES),
              "--station", s.name, "--timezone", zone, "--metrics", s.metrics, s.log],
-            stdout=subprocess.DEVNULL, stderr=err, env={**os.environ, "TZ": "UTC"})
+            stdout=subprocess.DEVNULL, stderr=err,
+            # The alarms' state goes into the test's folder, not the user's home.
+            env={**os.environ, "TZ": "UTC", "STATE_DIRECTORY": os.path.dirname(s.log)})
 
 
 def generated_rows(loggen, seed):
