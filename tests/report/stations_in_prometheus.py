@@ -228,13 +228,16 @@ def scenario(stack):
     if in_files != in_prometheus:
         fail(f"series in the files, not in Prometheus: {sorted(in_files - in_prometheus)};"
              f" in Prometheus, not in the files: {sorted(in_prometheus - in_files)}", stack)
+    # The alarms asked for: --silence, and the outputs' alarm, always on watch.
+    needed = [(("__name__", name),) for name in (
+        "trevolo_data_lines_total", "trevolo_last_line_timestamp_seconds",
+        "trevolo_last_line_received_timestamp_seconds", "trevolo_catching_up")]
+    needed += [(("__name__", "trevolo_alarm_active"), ("alarm", alarm))
+               for alarm in ("silence", "output")]
     for n in stations:
-        names = {dict(labels)["__name__"] for station, labels in in_files if station == n}
-        for needed in ("trevolo_data_lines_total", "trevolo_last_line_timestamp_seconds",
-                       "trevolo_last_line_received_timestamp_seconds", "trevolo_catching_up",
-                       "trevolo_alarm_active"):
-            if needed not in names:
-                fail(f"{n}: no {needed} in its metrics file", stack)
+        for labels in needed:
+            if (n, tuple(sorted(labels))) not in in_files:
+                fail(f"{n}: no {dict(labels)} in its metrics file", stack)
     return in_files
 
 
