@@ -17,7 +17,7 @@ constexpr std::size_t kBufferSize = 1 << 16;
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& name, bool inPlace) : name_(name) {
+OutputFile::OutputFile(const std::string& name, Way way) : name_(name) {
   buffer_.reserve(kBufferSize);
   if (name == "-") {
     file_ = FileDescriptor(STDOUT_FILENO);
@@ -33,14 +33,27 @@ OutputFile::OutputFile(const std::string& name, bool inPlace) : name_(name) {
     file_ = FileDescriptor::Open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     return;
   }
-  if (inPlace) {
+  if (way == Way::kInPlace) {
     made_ = !existing;
     wholePieces_ = true;
     file_ = FileDescriptor::Open(name, O_WRONLY | O_CREAT, 0666);
     emptyFirst_ = true;
     return;
   }
+  if (way == Way::kReplacedLater) {
+    // The check leaves nothing: the replacement removes its fresh file as it goes.
+    const FileReplacement check(name, &FreshFilesRemovedOnSignal());
+    laterInPlace_ = check.InPlace();
+    replaceLater_ = true;
+    return;
+  }
   replacement_ = std::make_unique<FileReplacement>(name, &FreshFilesRemovedOnSignal());
+}
+
+void OutputFile::MakeFreshFile() {
+  if (!replaceLater_) return;
+  replacement_ = std::make_unique<FileReplacement>(name_, &FreshFilesRemovedOnSignal());
+  replaceLater_ = false;
 }
 
 OutputFile::~OutputFile() {
@@ -60,6 +73,7 @@ void OutputFile::Flush() {
     if (::ftruncate(file_.get(), 0) != 0) throw IoErrorFromErrno(errno);
     emptyFirst_ = false;
   }
+  MakeFreshFile();
   const off_t start = wholePieces_ ? ::lseek(file_.get(), 0, SEEK_CUR) : -1;
   try {
     if (replacement_) {
@@ -96,6 +110,7 @@ void OutputFile::CutBackToWholePiece(off_t start) {
 
 void OutputFile::Close() {
   Flush();
+  MakeFreshFile();  // an output with no bytes at all
   if (name_ == "-") {
     file_.Release();
   } else if (replacement_) {

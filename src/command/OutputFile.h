@@ -19,13 +19,18 @@
 //
 // A command's output, from the first byte to its place:
 //
-//   OutputFile json(name);  // throws IoError: say so and end before reading anything
+//   OutputFile json(name, OutputFile::Way::kReplacedLater);  // throws IoError: say so and
+//                                                            // end before reading anything
 //   WriteOrFail(json, [&](OutputFile& out) { out.Write(text); });  // or OutputFailure
 //   WriteOrFail(json, [](OutputFile& out) { out.Close(); });
 //   WriteOrFail(json, [](OutputFile& out) { out.Commit(); });  // once the run succeeded
 //
 // A run that fails before the commit leaves the earlier file as it was (but for a file
-// rewritten in place, above): the destructor removes the fresh one.
+// rewritten in place, above): the destructor removes the fresh one. The fresh file lives
+// only while its output is written: from the first bytes that go out (kReplacedLater) or
+// from the construction (kReplacedAtOnce, for an output made, filled and put in place in
+// one go) to the commit. A run killed meanwhile (SIGKILL) leaves it behind, one per output
+// at most, for the next run's RemoveStaleFreshFiles.
 #include <sys/types.h>
 
 #include <memory>
@@ -44,15 +49,26 @@ namespace trevolo {
 
 class OutputFile {
  public:
-  // Creates the fresh file (or opens the file written in place) at once, so a name that
-  // cannot be written is known before any log is read. An existing file that may not be
-  // written is refused as before, although its folder would take a fresh file.
-  //
-  // With `inPlace`, a regular file is written in place too, as the rows come: the CSV of
-  // --follow, which a reader watches grow (tail -f). It is only opened here, and emptied
-  // when the first bytes go out: a run that fails at its start (the other output, the
-  // window) leaves the earlier file as it was, and removes one it made.
-  explicit OutputFile(const std::string& name, bool inPlace = false);
+  // How a regular file, or a name not taken yet, is written.
+  enum class Way {
+    // The fresh file is made now: an output made, filled and put in place in one go.
+    kReplacedAtOnce,
+    // The name is tried now, so a name that cannot be written is known before any log is
+    // read: a fresh file is made and removed again at once (or the file written in place
+    // is opened and closed). The fresh file that takes the bytes is made when the first of
+    // them go out, so none waits beside the output while the logs are read.
+    kReplacedLater,
+    // Written in place too, as the rows come: the CSV of --follow, which a reader watches
+    // grow (tail -f). It is only opened here, and emptied when the first bytes go out: a
+    // run that fails at its start (the other output, the window) leaves the earlier file
+    // as it was, and removes one it made.
+    kInPlace,
+  };
+
+  // Whatever the way, an existing file that may not be written is refused at once,
+  // although its folder would take a fresh file; anything but a regular file (above) is
+  // opened at once. Throws IoError.
+  explicit OutputFile(const std::string& name, Way way = Way::kReplacedAtOnce);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   // Closes the file if that is still to do, and removes a fresh file that was not committed.
@@ -62,7 +78,10 @@ class OutputFile {
   // Whether the bytes land where the name leads as they are written (standard output, a
   // terminal, a pipe, a device, a file rewritten in place), rather than in a fresh file
   // that only a commit puts there.
-  bool WrittenInPlace() const { return !replacement_ || replacement_->InPlace(); }
+  bool WrittenInPlace() const {
+    if (replaceLater_) return laterInPlace_;
+    return !replacement_ || replacement_->InPlace();
+  }
   // Each piece written is a whole (a row): in a regular file written in place, a write
   // that fails (a full disk) leaves the file ending with the last piece it took whole.
   void Write(std::string_view bytes);
@@ -78,10 +97,14 @@ class OutputFile {
  private:
   // After a failed write at `start`: the file ends with the last piece it took whole.
   void CutBackToWholePiece(off_t start);
+  // kReplacedLater, once the bytes are to go out: the fresh file is made now.
+  void MakeFreshFile();
 
   std::string name_;
   std::unique_ptr<FileReplacement> replacement_;  // a regular file replaced, or else file_
   FileDescriptor file_;                           // standard output is borrowed, never closed
+  bool replaceLater_ = false;                     // kReplacedLater: no fresh file made yet
+  bool laterInPlace_ = false;                     // ... and its file is one rewritten in place
   bool emptyFirst_ = false;   // a file written in place that still holds the earlier bytes
   bool made_ = false;         // ... and was made by this run, so nothing was there before
   bool wholePieces_ = false;  // a regular file written in place: cut back to a whole piece

@@ -1,6 +1,8 @@
 #include "FileReplacement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,18 +24,57 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+constexpr char kFreshMark[] = ".tmp-";
+constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kDrawn = 6;
+
 // "name.tmp-" and six letters or digits drawn at random. mkostemp would name the file only
 // once it is made, which is too late for a list that must know it before.
 std::string FreshName(const std::string& target) {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char bytes[6];
+  unsigned char bytes[kDrawn];
   if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
     throw IoErrorFromErrno(errno);
   }
-  std::string name = target + ".tmp-";
+  std::string name = target + kFreshMark;
   for (unsigned char b : bytes) name += kLetters[b % (sizeof kLetters - 1)];
   return name;
+}
+
+// Whether `entry` is a name FreshName could have drawn for the file named `base`.
+bool IsFreshNameOf(std::string_view entry, std::string_view base) {
+  const std::string_view mark = kFreshMark;
+  if (entry.size() != base.size() + mark.size() + kDrawn) return false;
+  if (entry.substr(0, base.size()) != base || entry.substr(base.size(), mark.size()) != mark) {
+    return false;
+  }
+  const std::string_view drawn = entry.substr(base.size() + mark.size());
+  return drawn.find_first_not_of(kLetters) == std::string_view::npos;
+}
+
+bool IsOwnFile(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// Removes `entry` of the folder open as `folder` if it is a fresh file that no one is
+// writing: a regular file of this user, not locked. Only such a file is opened (a device
+// may act on an open), and the checks are made again on the file opened, so a name
+// swapped for a link or a folder meanwhile is left alone too.
+void RemoveIfStale(int folder, const char* entry) {
+  struct stat named {};
+  if (::fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) != 0 || !IsOwnFile(named)) return;
+  const int fd = ::openat(folder, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  FileDescriptor file(fd);
+  struct stat seen {};
+  if (::fstat(fd, &seen) != 0 || !IsOwnFile(seen)) return;
+  // A run that writes it holds the lock until the file is renamed or gone; a run that was
+  // killed holds nothing any more.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return;
+  if (::fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != seen.st_dev ||
+      named.st_ino != seen.st_ino) {
+    return;
+  }
+  (void)::unlinkat(folder, entry, 0);
 }
 
 // Makes the rename itself last across a power cut. The new file is in place already, so a
@@ -85,6 +126,27 @@ bool MayFollow(const struct stat& link, const struct stat& folder) {
 }  // namespace
 
 void (*g_freshFileMade)() = nullptr;
+
+void RemoveStaleFreshFiles(const std::string& name) {
+  std::optional<std::string> target;
+  try {
+    target = FileToReplace(name);
+  } catch (const IoError&) {
+    return;  // a link not followed: the run refuses the name itself
+  }
+  if (!target) return;
+  // Only a regular file, or a name not taken yet, is replaced through fresh files.
+  struct stat now {};
+  if (::stat(target->c_str(), &now) == 0 && !S_ISREG(now.st_mode)) return;
+  const std::size_t slash = target->rfind('/');
+  const std::string base = slash == std::string::npos ? *target : target->substr(slash + 1);
+  DIR* folder = ::opendir(FolderOf(*target).c_str());
+  if (!folder) return;
+  while (const dirent* entry = ::readdir(folder)) {
+    if (IsFreshNameOf(entry->d_name, base)) RemoveIfStale(::dirfd(folder), entry->d_name);
+  }
+  ::closedir(folder);
+}
 
 std::optional<std::string> LinkNotToFollow(const std::string& name) {
   std::deque<std::string> rest = PartsOf(name);
@@ -195,6 +257,11 @@ void FileReplacement::CreateFresh(FreshFileList* list) {
     const int entry = list ? list->List(name) : -1;
     const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
+      // Held until the file is renamed or gone: a later run's clean-up
+      // (RemoveStaleFreshFiles) leaves the file alone while this one writes it. No other
+      // process knows the name yet, so the lock cannot be taken; where the file system has
+      // no locks, the replacement goes on without.
+      (void)::flock(fd, LOCK_EX | LOCK_NB);
       file_ = FileDescriptor(fd);
       freshName_ = std::move(name);
       list_ = list;

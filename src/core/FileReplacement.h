@@ -9,6 +9,10 @@
 // at its next start) only ever sees the old bytes or the new ones, whole, and a power cut
 // after the rename cannot leave an empty file behind.
 //
+// The fresh file exists only from the create step to the rename (or its removal), and is
+// locked all that time, so that RemoveStaleFreshFiles (below) can tell a fresh file being
+// written from one that a killed run left behind.
+//
 // A symbolic link stays a link: the file it leads to receives the bytes, and is created
 // when it does not exist yet; but not a link that anyone could have planted (below,
 // LinkNotToFollow), which is refused.
@@ -64,6 +68,15 @@ void RefuseLinkNotToFollow(const std::string& name);
 // /proc/self/fd/1): what is meant there is the file open now, which only a plain open
 // reaches. A link the program does not follow (above) throws IoError.
 std::optional<std::string> FileToReplace(const std::string& name);
+
+// Removes the fresh files of `name` that an earlier run left behind when it was killed
+// (SIGKILL, a power cut): the entries beside the file a replacement writes (FileToReplace)
+// named exactly as FileReplacement names its fresh files for it ("name.tmp-" and six
+// letters or digits), that are regular files of the process's own (effective) user and
+// that no live replacement holds locked. Anything else is left alone: a link, a folder, a
+// file of another user or named otherwise. Nothing is said; what cannot be looked at or
+// removed stays.
+void RemoveStaleFreshFiles(const std::string& name);
 
 class FileReplacement {
  public:

@@ -34,10 +34,16 @@ void ReplayOutputs::Open() {
   for (const CommandOutput& file : Files(options_)) {
     const bool csv = file.kind == OutputKind::kCsv;
     std::unique_ptr<OutputFile>& out = csv ? csv_ : png_;
+    // What a run killed while writing left behind goes first, so that the folder holds
+    // one fresh file per output at most from now on.
+    if (file.name != "-") RemoveStaleFreshFiles(file.name);
     try {
       // While following, the CSV is written in place instead, as it grows; each picture
-      // is made in one step, so only its name is tried now: no fresh file waits beside it.
-      out = std::make_unique<OutputFile>(file.name, options_.follow && csv);
+      // is made in one step, so only its name is tried now. Otherwise the fresh file is
+      // made when the first bytes go out: the picture's only at the end.
+      out = std::make_unique<OutputFile>(file.name, options_.follow && csv
+                                                        ? OutputFile::Way::kInPlace
+                                                        : OutputFile::Way::kReplacedLater);
       if (options_.follow && !csv) out.reset();
     } catch (const IoError& e) {
       if (!options_.follow) throw OutputFailure{PrettyOutputName(file.name), MessageOf(e)};
@@ -55,7 +61,7 @@ void ReplayOutputs::Noted(OutputHealth& health, const std::string& name,
 }
 
 void ReplayOutputs::OpenCsvLate() {
-  auto out = std::make_unique<OutputFile>(*CsvDestination(options_), true);
+  auto out = std::make_unique<OutputFile>(*CsvDestination(options_), OutputFile::Way::kInPlace);
   out->Write(CsvHeader());
   out->Write(held_);
   std::string().swap(held_);

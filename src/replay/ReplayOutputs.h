@@ -47,8 +47,9 @@ class ReplayOutputs {
   // Following: an output began to fail, or was written again.
   std::function<void(const OutputChange&)> onChange;
 
-  // Opens every output before the first log, so a wrong name costs no replay, and writes
-  // the CSV's header. Throws OutputFailure (following: says it through onChange).
+  // Tries every output before the first log, so a wrong name costs no replay, and writes
+  // the CSV's header. The fresh files that a killed run left are removed first
+  // (RemoveStaleFreshFiles); the picture's own is made only when it is written. Throws OutputFailure (following: says it through onChange).
   void Open();
   // A block closed in `replay`, a block of `log`. Throws OutputFailure.
   void BlockClosed(std::string_view log, const Replay& replay);

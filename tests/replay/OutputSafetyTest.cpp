@@ -371,8 +371,13 @@ TEST_P(InterruptTest, RemovesTheFreshFilesAndKeepsTheEarlierOutputs) {
     if (waiting > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(waiting, 0) << "the command did not read the slow log";
-  EXPECT_EQ(FolderSnapshot(dir.path()).size(), before.size() + 2)
-      << "a fresh file beside each output while the run goes on";
+  // The rows of a.log are past the first buffer, so the CSV's fresh file is being written;
+  // the picture's is made only when the picture is, at the end.
+  std::string fresh;
+  for (const auto& [name, bytes] : FolderSnapshot(dir.path())) {
+    if (!before.count(name)) fresh += name.substr(0, name.find(".tmp-")) + " ";
+  }
+  EXPECT_EQ(fresh, "rows.csv ") << "the CSV's fresh file alone while the run goes on";
 
   ::kill(child.pid, GetParam().signal);
   std::string err;

@@ -3,6 +3,7 @@
 // standard input, and its option list as --help and the manual page show it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -355,9 +356,16 @@ TEST_F(ReportFiles, ASignalLeavesTheEarlierFilesAndNoFreshOne) {
   ::close(reader);
   const std::string log = FileText(dir / "a.log");
   ASSERT_EQ(::write(writer, log.data(), log.size()), static_cast<ssize_t>(log.size()));
-  // The fresh files are made before the first line is read.
-  for (int i = 0; i < 500 && FilesIn(dir).size() < 6; ++i) ::usleep(10000);
-  EXPECT_EQ(FilesIn(dir).size(), 6u) << "no fresh files beside r.csv and r.json";
+  // Once the pipe is empty the command has read the lines and waits for more. The outputs
+  // were tried before the first line, but no fresh file waits beside them while the
+  // reading goes on: each is made only when its output is written, at the end.
+  int waiting = 1;
+  for (int i = 0; i < 3000 && waiting > 0; ++i) {
+    if (::ioctl(writer, FIONREAD, &waiting) != 0) break;
+    if (waiting > 0) ::usleep(10000);
+  }
+  EXPECT_EQ(waiting, 0) << "the command did not read the pipe";
+  EXPECT_EQ(FilesIn(dir), (Words{"a.log", "b.log", "r.csv", "station"}));
   ::kill(pid, SIGTERM);
   int wstatus = 0;
   ::waitpid(pid, &wstatus, 0);

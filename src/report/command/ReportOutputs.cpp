@@ -43,9 +43,9 @@ const std::vector<OutputWriter>& Writers() {
   return writers;
 }
 
-std::unique_ptr<OutputFile> OpenOutput(const std::string& name) {
+std::unique_ptr<OutputFile> OpenOutput(const std::string& name, OutputFile::Way way) {
   try {
-    return std::make_unique<OutputFile>(name);
+    return std::make_unique<OutputFile>(name, way);
   } catch (const IoError& e) {
     throw OutputFailure{PrettyOutputName(name), MessageOf(e)};
   }
@@ -71,18 +71,21 @@ std::vector<CommandOutput> ReportOutputs::Files(const ReportOptions& options) {
 }
 
 std::vector<OutputChange> ReportOutputs::Open() {
-  summary_ = OpenOutput("-");
+  summary_ = OpenOutput("-", OutputFile::Way::kReplacedAtOnce);
   std::vector<OutputChange> changes;
   for (const CommandOutput& file : Files(options_)) {
     files_.push_back({file.kind, file.name, nullptr, {}});
+    // What a run killed while writing left behind goes first, so that the folder holds
+    // one fresh file per output at most from now on.
+    if (file.name != "-") RemoveStaleFreshFiles(file.name);
     if (!options_.follow) {
-      files_.back().file = OpenOutput(file.name);
+      files_.back().file = OpenOutput(file.name, OutputFile::Way::kReplacedLater);
       continue;
     }
-    // Made and dropped again: a name that cannot be written is said now, and no fresh
+    // Tried and dropped again: a name that cannot be written is said now, and no fresh
     // file waits beside it until the first rewrite.
     try {
-      OutputFile check(file.name);
+      OutputFile check(file.name, OutputFile::Way::kReplacedLater);
     } catch (const IoError& e) {
       Note(files_.back(), MessageOf(e), changes);
     }
@@ -111,7 +114,7 @@ std::string ReportOutputs::TextOf(OutputKind kind, const report::StationReport& 
 
 void ReportOutputs::WriteFiles(const report::StationReport& report) {
   for (Opened& opened : files_) {
-    if (!opened.file) opened.file = OpenOutput(opened.name);
+    if (!opened.file) opened.file = OpenOutput(opened.name, OutputFile::Way::kReplacedAtOnce);
     WriteWhole(*opened.file, TextOf(opened.kind, report));
   }
 }

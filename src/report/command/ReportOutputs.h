@@ -36,8 +36,10 @@ class ReportOutputs {
   // Every file output asked for, by kind and the name given, in the order they are opened.
   static std::vector<CommandOutput> Files(const ReportOptions& options);
 
-  // Opens every output before the first log, so a wrong name costs no reading, and reads
-  // the charting library if the page is asked for. Throws OutputFailure; following, only
+  // Tries every output before the first log, so a wrong name costs no reading, and reads
+  // the charting library if the page is asked for. No fresh file is made for the reading:
+  // each is made when its output is written (OutputFile::Way), and the ones that a killed
+  // run left are removed first (RemoveStaleFreshFiles). Throws OutputFailure; following, only
   // for the library: an output that cannot be made is among the changes returned.
   std::vector<OutputChange> Open();
   // Following: `text` goes out on standard output at once, before the summary.
