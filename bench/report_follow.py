@@ -122,10 +122,10 @@ class Bench:
         return int(re.search(rb"^Lines: *(\d+)", out, re.M).group(1))
 
     def follow(self, *args):
-        # The alarms' state of a followed run goes into the benchmark's folder, not the home.
-        proc = subprocess.Popen([self.report, "--follow", *args],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                env={**os.environ, "STATE_DIRECTORY": self.work})
+        # The alarms' state stays in the benchmark's folder, not in the home.
+        env = dict(os.environ, STATE_DIRECTORY=self.path("state"))
+        proc = subprocess.Popen([self.report, "--follow", *args], env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.running.append(proc)
         return proc
 

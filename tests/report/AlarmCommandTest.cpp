@@ -209,6 +209,24 @@ TEST(AlarmCommand, RunsInAProcessOfItsOwn) {
   ExpectNoChildLeft();
 }
 
+// An end names the alarm that ended in TREVOLO_RESUMED; a begin has none, not even one the
+// run inherited.
+TEST(AlarmCommand, AnEndNamesTheAlarmThatEnded) {
+  TempDir dir;
+  ASSERT_EQ(::setenv("TREVOLO_RESUMED", "stale", 1), 0);
+  AlarmCommands commands("{ env | grep -E '^TREVOLO_(ALARM|RESUMED)=' | sort; echo; } >> " +
+                         (dir / "env"));
+  commands.Start("amplitude", "line", "a.log", Clock::now());
+  ServeUntilDone(commands);
+  commands.Start("resumed", "line", "a.log", Clock::now(), "amplitude");
+  ServeUntilDone(commands);
+  ::unsetenv("TREVOLO_RESUMED");
+  EXPECT_EQ(FileText(dir / "env"),
+            "TREVOLO_ALARM=amplitude\n\n"
+            "TREVOLO_ALARM=resumed\nTREVOLO_RESUMED=amplitude\n\n");
+  ExpectNoChildLeft();
+}
+
 TEST(AlarmCommand, ShellThatCannotBeStartedIsReportedNotFatal) {
   TempDir dir;
   Words said;

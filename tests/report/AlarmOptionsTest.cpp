@@ -148,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--latitude", "48", "--max-deviation", "2"},
                     "--max-deviation needs --follow",
                     false},
-        RefusedCase{"OnAlarmWithoutFollow", {"--on-alarm", "true"}, "--on-alarm needs --follow", false}),
+        RefusedCase{"OnAlarmWithoutFollow", {"--on-alarm", "true"}, "--on-alarm needs --follow", false},
+        RefusedCase{"StateWithoutFollow", {"--state", "s.state"}, "--state needs --follow", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Refused before anything is read, as all wrong usage.

@@ -1,6 +1,6 @@
-// The alarms' logic with the time given by the test: when each alarm begins and ends, what
-// it says, that nothing of the catch-up is announced but what is still on, and the
-// deviation alarm on a pendulum of known truth running 3 % fast or slow.
+// The alarms' logic with the time given by the test (AlarmScript.h): when each alarm begins
+// and ends, what it says, that nothing of the catch-up is announced but what is still on,
+// and the deviation alarm on a pendulum of known truth running 3 % fast or slow.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AlarmScript.h"
 #include "AlarmText.h"
 #include "Alarms.h"
 #include "CivilDate.h"
@@ -20,95 +21,13 @@
 namespace trevolo::report {
 namespace {
 
-using Clock = Alarms::Clock;
-using Words = std::vector<std::string>;
-
-Clock::time_point At(double seconds) {
-  return Clock::time_point{} +
-         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-}
-
-// 2026-12-16 00:00 of the station's clock, plus hours.
-Millis StationHour(double hours) {
-  return DayNumber(2026, 12, 16) * 86400000 + static_cast<Millis>(hours * 3600000);
-}
-
-// One step the follower takes; `t` in seconds of the machine's clock.
-struct Step {
-  enum Op { kLine, kRow, kCaughtUp, kTick, kDeadline, kOutput } op;
-  double t = 0;
-  // kRow: the interval's start hour, mean amplitude (mm, < 0 for none) and rate (deg/h,
-  // 0 for none); kCaughtUp: the log's age in seconds; kDeadline: when silence is due (< 0
-  // for never); kOutput: which output (0: r.csv, 1: r.json), and 1 when it failed, 0
-  // when it was written.
-  double a = 0, b = 0, c = 0;
-};
-
-Step Line(double t) {
-  return {Step::kLine, t};
-}
-Step Tick(double t) {
-  return {Step::kTick, t};
-}
-Step CaughtUp(double t, double age = 0) {
-  return {Step::kCaughtUp, t, age};
-}
-Step Due(double t) {
-  return {Step::kDeadline, 0, t};
-}
-Step Row(double hour, double amplitude, double rate = 0) {
-  return {Step::kRow, 0, hour, amplitude, rate};
-}
-Step Failed(int output) {
-  return {Step::kOutput, 0, static_cast<double>(output), 1};
-}
-Step Written(int output) {
-  return {Step::kOutput, 0, static_cast<double>(output), 0};
-}
-
-struct AlarmCase {
-  const char* name;
-  AlarmSettings settings;
-  std::optional<double> expected;  // Foucault's rate
-  std::vector<Step> steps;
-  Words events;  // as announced, in order
-};
-
-void PrintTo(const AlarmCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
-AlarmSettings Silence(double minutes) {
-  AlarmSettings s;
-  s.silenceMinutes = minutes;
-  return s;
-}
-AlarmSettings MinAmplitude(double mm) {
-  AlarmSettings s;
-  s.minAmplitudeMm = mm;
-  return s;
-}
-AlarmSettings MaxDeviation(double percent) {
-  AlarmSettings s;
-  s.maxDeviationPercent = percent;
-  return s;
-}
-
-IntervalRow MakeRow(const Step& s) {
-  IntervalRow row;
-  row.start = StationHour(s.a);
-  row.end = row.start + 3600000;
-  row.lines = 2571;
-  if (s.b >= 0) row.SpreadOf(Quantity::kAmplitude) = Spread{s.b, s.b - 1, s.b + 1};
-  if (s.c != 0) row.rateDegPerHour = s.c;
-  return row;
-}
-
-class AlarmScript : public ::testing::TestWithParam<AlarmCase> {};
+using namespace script;
 
 TEST_P(AlarmScript, AnnouncesWhatItShould) {
   const AlarmCase& c = GetParam();
-  Alarms alarms(c.settings, c.expected);
+  std::vector<ToldAlarm> told;
+  for (AlarmKind kind : c.told) told.push_back({kind, At(0)});
+  Alarms alarms(c.settings, c.expected, told);
   Words seen;
   for (const Step& s : c.steps) {
     switch (s.op) {
@@ -134,6 +53,10 @@ TEST_P(AlarmScript, AnnouncesWhatItShould) {
         }
         break;
       }
+      case Step::kOn:
+        EXPECT_EQ(alarms.IsOn(static_cast<AlarmKind>(s.a)), s.b != 0)
+            << AlarmName(static_cast<AlarmKind>(s.a)) << " after " << seen.size() << " events";
+        break;
       case Step::kDeadline:
         if (s.a < 0) {
           EXPECT_FALSE(alarms.Deadline().has_value()) << "after " << seen.size() << " events";

@@ -15,6 +15,8 @@ cleanup() {
 }
 trap cleanup EXIT
 cd "$dir"
+# The alarms' state of the followed run stays in the test's folder, not in the home.
+export STATE_DIRECTORY=$dir/state
 # Nine hours of a station; the first three are there when the command starts.
 "$loggen" --hours 9 --rate 11.18 --noise 0.3 >full.log
 lines=$(wc -l <full.log)

@@ -20,6 +20,27 @@ struct CommandRun {
   std::string out, err;
 };
 
+// The environment a command runs with: the test's own, and, where the test did not set
+// STATE_DIRECTORY itself (even empty), one naming a folder of this test process. A followed
+// report keeps its alarms' state there: never in the real home, and no two tests meet in
+// one state (each test runs in a process of its own).
+inline char** CommandEnvironment() {
+  static const TempDir stateFolder;
+  static std::vector<std::string> entries;
+  static std::vector<char*> env;
+  entries.clear();
+  bool given = false;
+  for (char** e = environ; e && *e; ++e) {
+    entries.emplace_back(*e);
+    given = given || entries.back().starts_with("STATE_DIRECTORY=");
+  }
+  if (!given) entries.push_back("STATE_DIRECTORY=" + stateFolder.path());
+  env.clear();
+  for (std::string& entry : entries) env.push_back(entry.data());
+  env.push_back(nullptr);
+  return env.data();
+}
+
 // Starts `program` with `args` (without the program) in `folder`, its standard output and
 // error into `outFile` and `errFile`, its input from `inputFile` (empty: /dev/null). The
 // process id, or -1 when it could not be started.
@@ -39,7 +60,8 @@ inline pid_t SpawnCommand(const std::string& program, const std::vector<std::str
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), CommandEnvironment());
   posix_spawn_file_actions_destroy(&actions);
   return spawned == 0 ? pid : -1;
 }

@@ -27,20 +27,24 @@ namespace {
 
 constexpr auto kLookEvery = std::chrono::seconds(1);
 
-// The inherited environment without our four names (a command started by another alarm
-// command must not see its parent's values twice), then ours.
-std::vector<std::string> ChildEnvironment(const char* alarm, const std::string& line,
-                                          const std::string& log, const std::string& station) {
+// The inherited environment without our names (a command started by another alarm command
+// must not see its parent's values twice, nor a TREVOLO_RESUMED of an end at a begin), then
+// ours.
+std::vector<std::string> ChildEnvironment(const char* alarm, const char* resumed,
+                                          const std::string& line, const std::string& log,
+                                          const std::string& station) {
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e) {
     const std::string_view entry(*e);
     if (entry.starts_with("TREVOLO_ALARM=") || entry.starts_with("TREVOLO_MESSAGE=") ||
-        entry.starts_with("TREVOLO_LOG=") || entry.starts_with("TREVOLO_STATION=")) {
+        entry.starts_with("TREVOLO_LOG=") || entry.starts_with("TREVOLO_STATION=") ||
+        entry.starts_with("TREVOLO_RESUMED=")) {
       continue;
     }
     env.emplace_back(entry);
   }
   env.push_back(std::string("TREVOLO_ALARM=") + alarm);
+  if (*resumed) env.push_back(std::string("TREVOLO_RESUMED=") + resumed);
   env.push_back("TREVOLO_MESSAGE=" + line);
   env.push_back("TREVOLO_LOG=" + log);
   env.push_back("TREVOLO_STATION=" + station);
@@ -104,8 +108,8 @@ AlarmCommands::~AlarmCommands() {
 }
 
 void AlarmCommands::Start(const char* alarm, const std::string& line, const std::string& log,
-                          Clock::time_point now) {
-  std::vector<std::string> env = ChildEnvironment(alarm, line, log, station_);
+                          Clock::time_point now, const char* resumed) {
+  std::vector<std::string> env = ChildEnvironment(alarm, resumed, line, log, station_);
   Child child;
   child.alarm = alarm;
   if (const int e = Spawn(limits_.shell, command_, env, child.pid); e != 0) {
@@ -225,7 +229,7 @@ void AnnounceAlarm(const AlarmEvent& event, const StationZone& zone, const std::
   trevolo::Report(kReportCommandName, message);
   if (commands) {
     commands->Start(event.AlarmVariable(), std::string(kReportCommandName) + ": " + message, log,
-                    now);
+                    now, event.ResumedVariable());
   }
 }
 

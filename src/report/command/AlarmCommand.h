@@ -4,12 +4,13 @@
 // Deadline() and calls Service when either comes.
 //
 // The command runs as `/bin/sh -c COMMAND` with TREVOLO_ALARM (silence, amplitude,
-// deviation, output or resumed), TREVOLO_MESSAGE (the line said on standard error), TREVOLO_LOG
-// (the followed log, as named) and TREVOLO_STATION (the station's name) added to the
-// environment it inherits. It runs in a process
-// group of its own (a Ctrl-C meant for us does not cut its mail short, and ending it ends
-// what it started), with every signal at its default and none blocked, standard input from
-// /dev/null, and no descriptor of ours but standard output and standard error.
+// deviation, output or resumed), TREVOLO_RESUMED (at an end only: the alarm that ended),
+// TREVOLO_MESSAGE (the line said on standard error), TREVOLO_LOG (the followed log, as
+// named) and TREVOLO_STATION (the station's name) added to the environment it inherits.
+// It runs in a process group of its own (a Ctrl-C meant for us does not cut its mail short,
+// and ending it ends what it started), with every signal at its default and none blocked,
+// standard input from /dev/null, and no descriptor of ours but standard output and
+// standard error.
 //
 // A command still running after the limit (30 s) gets SIGTERM in its whole group, and
 // SIGKILL a little later if the shell is still there; once the shell has ended, what it
@@ -54,9 +55,10 @@ class AlarmCommands {
   AlarmCommands(const AlarmCommands&) = delete;
   AlarmCommands& operator=(const AlarmCommands&) = delete;
 
-  // Starts the command for one alarm's event; `line` becomes TREVOLO_MESSAGE.
+  // Starts the command for one alarm's event; `line` becomes TREVOLO_MESSAGE, `resumed`
+  // (where not empty) TREVOLO_RESUMED.
   void Start(const char* alarm, const std::string& line, const std::string& log,
-             Clock::time_point now);
+             Clock::time_point now, const char* resumed = "");
 
   // Descriptors that become readable (POLLIN) when a command ends.
   std::vector<int> Descriptors() const;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AlarmCommand.h"
+#include "AlarmState.h"
 #include "Alarms.h"
 #include "CommandMessages.h"
 #include "CommandSkeleton.h"
@@ -78,6 +79,8 @@ class ReportRun {
   std::size_t rowsTold_ = 0;  // closed intervals told on standard output
   std::optional<report::Alarms> alarms_;
   std::optional<report::AlarmCommands> commands_;
+  std::optional<AlarmStateFile> state_;  // what the alarms told, kept across runs
+  bool stateSaved_ = false;              // since the catch-up
   std::vector<OutputChange> failedAtStart_;  // for the alarms, once they are set up
   int64_t linesAtIdle_ = 0;  // the data lines read at the last idle: new ones are no silence
 };
@@ -137,7 +140,9 @@ void ReportRun::FollowingBegins() {
   // Always: the output alarm needs no option.
   std::optional<double> expected;
   if (options_.settings.latitude) expected = report::FoucaultRate(*options_.settings.latitude);
-  alarms_.emplace(options_.alarms, expected);
+  // The state before the first line: the alarms read as the earlier run left them at once.
+  state_.emplace(options_.stateFile, station_, options_.logs.front());
+  alarms_.emplace(options_.alarms, expected, state_->Restore());
   if (options_.onAlarm)
     commands_.emplace(*options_.onAlarm, report::AlarmCommandLimits{}, report::AlarmCommands::Say{},
                       station_);
@@ -197,10 +202,16 @@ void ReportRun::WatchAlarms(Clock::time_point now, IdleWait& idle) {
   if (!alarms_) return;
   alarms_->Tick(now);
   if (commands_) commands_->Service(now);
-  for (const report::AlarmEvent& event : alarms_->TakeEvents()) {
+  const std::vector<report::AlarmEvent> events = alarms_->TakeEvents();
+  for (const report::AlarmEvent& event : events) {
     run_.ClearProgress();
     report::AnnounceAlarm(event, analysis_.Zone(), run_.CurrentLog(),
                           commands_ ? &*commands_ : nullptr, now);
+  }
+  // Kept as soon as told: a kill -9 from here on repeats nothing and loses no end.
+  if (!events.empty() || (caughtUp_ && !stateSaved_)) {
+    state_->Save(*alarms_);
+    stateSaved_ = caughtUp_;
   }
   idle.WakeBy(alarms_->Deadline());
   if (commands_) {

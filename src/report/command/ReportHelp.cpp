@@ -78,7 +78,10 @@ give the same bytes.
 The alarms: each one that begins writes a line on standard error ("alarm
 silence: no data line for 12.0 minutes"), each one that ends a "resumed" line.
 Nothing is announced before the reading has caught up with the log; then each
-alarm still on is announced once. Silence counts from the last data line read,
+alarm still on is announced once, unless the run before told it, and one it
+told that is over is announced as ended, once. That state is kept in --state
+FILE, or STATION.state in $STATE_DIRECTORY, else $XDG_STATE_HOME/trevolo2212,
+else ~/.local/state/trevolo2212. Silence counts from the last data line read,
 or at the start from the time the log was last written. The deviation is that
 of the rate of the intervals starting within the 24 hours before the newest
 one's end, each rate weighted by its data lines, judged once intervals with a
@@ -87,13 +90,14 @@ cannot be written while following is said once, keeps its earlier version and is
 tried again at each rewrite, and at each --every while the log is silent; the
 alarm ends once it is written again.
 --on-alarm runs "/bin/sh -c COMMAND" for every such line with TREVOLO_ALARM
-(silence, amplitude, deviation, output, or resumed), TREVOLO_MESSAGE (the
-line), TREVOLO_LOG (the followed log) and TREVOLO_STATION in its environment,
-in a process group of its own, standard input from /dev/null; a command still
-running after 30 s is ended (SIGTERM, SIGKILL 2 s later), and a command that
-fails, is ended or cannot be started is reported. What a command
-leaves running in its group when it ends is ended with it; at the end of the run
-the commands still running are waited for, each at most to its 30 s.
+(silence, amplitude, deviation, output, or resumed), TREVOLO_RESUMED (at an
+end, the alarm that ended), TREVOLO_MESSAGE (the line), TREVOLO_LOG (the
+followed log) and TREVOLO_STATION in its environment, in a process group of
+its own, standard input from /dev/null; a command still running after 30 s is
+ended (SIGTERM, SIGKILL 2 s later), and a command that fails, is ended or
+cannot be started is reported. What a command leaves running in its group when
+it ends is ended with it; at the end of the run the commands still running are
+waited for, each at most to its 30 s.
 
 The page of --html opens offline and can be mailed as one file: the charting
 library (dygraphs, from the package libjs-dygraphs) is put into it when it is

@@ -125,7 +125,8 @@ std::string CrossCheck(const ReportOptions& options) {
         {bool(alarms.silenceMinutes), "--silence"},
         {bool(alarms.minAmplitudeMm), "--min-amplitude"},
         {bool(alarms.maxDeviationPercent), "--max-deviation"},
-        {bool(options.onAlarm), "--on-alarm"}};
+        {bool(options.onAlarm), "--on-alarm"},
+        {bool(options.stateFile), "--state"}};
     for (const auto& [isGiven, option] : given) {
       if (isGiven) return std::string(option) + " needs --follow";
     }
@@ -249,6 +250,14 @@ OptionTable ReportOptionTable(ReportOptions& options) {
        "or ends, with TREVOLO_ALARM, TREVOLO_MESSAGE and\n"
        "TREVOLO_LOG in its environment",
        "See ALARMS."},
+      {"state", 0, "FILE",
+       StoreFileName(options.stateFile),
+       "with --follow: keep the alarms' state in FILE\n"
+       "across runs, so that a restart tells no alarm\n"
+       "again (default: STATION.state in\n"
+       "$STATE_DIRECTORY, $XDG_STATE_HOME/trevolo2212 or\n"
+       "~/.local/state/trevolo2212)",
+       "See ALARMS. Without --follow, wrong usage."},
   }));
 }
 // clang-format on

@@ -35,6 +35,7 @@ struct ReportOptions {
   std::optional<std::string> metricsFile;
   report::AlarmSettings alarms;
   std::optional<std::string> onAlarm;  // the alarms' command, run through /bin/sh -c
+  std::optional<std::string> stateFile;  // without it, the default place (AlarmState.h)
   std::optional<std::string> station;  // without it, named after the last log's folder
   std::vector<std::string> logs;       // in order; "-" is standard input
   bool follow = false;

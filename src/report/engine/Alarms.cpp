@@ -29,21 +29,55 @@ const char* AlarmName(AlarmKind kind) {
   return "?";
 }
 
-Alarms::Alarms(const AlarmSettings& settings, std::optional<double> expectedDegPerHour)
-    : settings_(settings), expected_(expectedDegPerHour) {}
+std::optional<AlarmKind> AlarmNamed(std::string_view name) {
+  for (int k = 0; k < kAlarmKinds; ++k) {
+    if (name == AlarmName(static_cast<AlarmKind>(k))) return static_cast<AlarmKind>(k);
+  }
+  return std::nullopt;
+}
+
+Alarms::Alarms(const AlarmSettings& settings, std::optional<double> expectedDegPerHour,
+               const std::vector<ToldAlarm>& told)
+    : settings_(settings), expected_(expectedDegPerHour) {
+  for (const ToldAlarm& alarm : told) {
+    told_[Index(alarm.kind)] = true;
+    toldBegan_[Index(alarm.kind)] = alarm.began;
+  }
+  // The outputs were judged as the follower opened them: one not among the failures then
+  // can be written.
+  judged_[Index(AlarmKind::kOutput)] = true;
+}
+
+bool Alarms::Asked(AlarmKind kind) const {
+  switch (kind) {
+    case AlarmKind::kSilence:
+      return settings_.silenceMinutes.has_value();
+    case AlarmKind::kAmplitude:
+      return settings_.minAmplitudeMm.has_value();
+    case AlarmKind::kDeviation:
+      return settings_.maxDeviationPercent && expected_ && *expected_ > 0;
+    case AlarmKind::kOutput:
+      return true;
+  }
+  return false;
+}
 
 void Alarms::Set(AlarmKind kind, bool on, const AlarmFinding& finding) {
   const int k = Index(kind);
-  // The newest finding of an alarm that stays on is what the catch-up tells.
-  if (on) onFinding_[k] = finding;
+  // The newest finding of an alarm is what the catch-up tells.
+  finding_[k] = finding;
+  judged_[k] = true;
   if (on_[k] == on) return;
   on_[k] = on;
-  // Before the catch-up only the state moves; what is still on then is announced there.
-  if (caughtUp_) events_.push_back({kind, on, finding});
+  // Before the catch-up only the judgment moves; it is held against what was told there.
+  if (caughtUp_) {
+    told_[k] = on;
+    events_.push_back({kind, on, finding});
+  }
 }
 
 void Alarms::DataLine(Clock::time_point now) {
-  if (caughtUp_ && IsOn(AlarmKind::kSilence) && lastData_) {
+  if (caughtUp_ && on_[Index(AlarmKind::kSilence)] && lastData_) {
     Set(AlarmKind::kSilence, false, {.silence = now - *lastData_});
   }
   lastData_ = now;
@@ -101,12 +135,45 @@ std::optional<double> Alarms::DayRate() const {
 
 void Alarms::CaughtUp(Clock::time_point now, Clock::duration sinceLastData) {
   if (caughtUp_) return;
-  caughtUp_ = true;
   lastData_ = now - std::max(sinceLastData, Clock::duration::zero());
-  for (AlarmKind kind : {AlarmKind::kAmplitude, AlarmKind::kDeviation, AlarmKind::kOutput}) {
-    if (IsOn(kind)) events_.push_back({kind, true, onFinding_[Index(kind)]});
+  // Silence is judged here, by the log's age, as the deadline would judge it.
+  const std::optional<Clock::time_point> due = SilenceDue();
+  Set(AlarmKind::kSilence, due && now >= *due, {.silence = now - *lastData_});
+  caughtUp_ = true;
+  // Every alarm, silence (the first kind) last, as it was judged last.
+  for (int n = 1; n <= kAlarmKinds; ++n) {
+    const int k = n % kAlarmKinds;
+    const auto kind = static_cast<AlarmKind>(k);
+    if (!Asked(kind)) {
+      told_[k] = false;
+      continue;
+    }
+    // Nothing judged yet: as it was.
+    if (!judged_[k]) on_[k] = told_[k];
+    if (on_[k] == told_[k]) continue;
+    events_.push_back(
+        {kind, on_[k], on_[k] ? finding_[k] : EndSeenAtCatchUp(kind, now, sinceLastData)});
+    told_[k] = on_[k];
   }
-  Tick(now);
+}
+
+AlarmFinding Alarms::EndSeenAtCatchUp(AlarmKind kind, Clock::time_point now,
+                                      Clock::duration sinceLastData) const {
+  switch (kind) {
+    case AlarmKind::kSilence: {
+      // From the last line before the silence began to the log's newest: the most it lasted.
+      const auto limit = std::chrono::duration_cast<Clock::duration>(
+          std::chrono::duration<double, std::ratio<60>>(*settings_.silenceMinutes));
+      const Clock::time_point lastBefore = toldBegan_[Index(kind)] - limit;
+      return {.silence = std::max(
+                  now - std::max(sinceLastData, Clock::duration::zero()) - lastBefore, limit)};
+    }
+    case AlarmKind::kOutput:
+      // The outputs that failed in the earlier run are not known by name.
+      return {};
+    default:
+      return finding_[Index(kind)];
+  }
 }
 
 void Alarms::Tick(Clock::time_point now) {
@@ -136,7 +203,11 @@ std::vector<AlarmEvent> Alarms::TakeEvents() {
 }
 
 std::optional<Alarms::Clock::time_point> Alarms::Deadline() const {
-  if (!settings_.silenceMinutes || !caughtUp_ || IsOn(AlarmKind::kSilence) || !lastData_) {
+  return caughtUp_ ? SilenceDue() : std::nullopt;
+}
+
+std::optional<Alarms::Clock::time_point> Alarms::SilenceDue() const {
+  if (!settings_.silenceMinutes || on_[Index(AlarmKind::kSilence)] || !lastData_) {
     return std::nullopt;
   }
   return *lastData_ + std::chrono::duration_cast<Clock::duration>(

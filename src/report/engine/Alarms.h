@@ -10,9 +10,15 @@
 //   tick (machine time) ------------+
 //
 // Until the reading has caught up with the log, nothing is announced: a restarted service
-// reads weeks of old lines, and their alarms are history. At the catch-up each alarm still
-// on is announced once, as it begins, in the words of its newest judgment; those that came
-// and went in between never are.
+// reads weeks of old lines, and their alarms are history. At the catch-up each alarm is
+// compared with what was told of it: one on that was not told is announced as it begins, in
+// the words of its newest judgment; one told (by an earlier run, whose state the follower
+// restores) that is no longer on is announced as it ends; those that came and went in
+// between never are. So an alarm is told once across restarts, and so is its end.
+//
+// What was told is the alarm's state for everyone outside (IsOn: the state file, the
+// metrics): from the start of the run it is what the earlier run told, so an alarm still on
+// reads on while the logs are caught up with, and from the catch-up on it is the judgment.
 //
 // silence    no data line for --silence minutes by the machine's clock. It counts from the
 //            last data line read, or at the catch-up from the log's age (the time since it
@@ -34,6 +40,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "StationReport.h"
@@ -55,6 +62,8 @@ inline constexpr int kAlarmKinds = 4;
 // "silence", "amplitude", "deviation", "output": the alarm's name in messages and in
 // TREVOLO_ALARM.
 const char* AlarmName(AlarmKind kind);
+// The alarm of that name; none for a word that names no alarm (one of a newer version).
+std::optional<AlarmKind> AlarmNamed(std::string_view name);
 
 using AlarmClock = std::chrono::steady_clock;
 
@@ -76,6 +85,14 @@ struct AlarmEvent {
 
   // What TREVOLO_ALARM holds: the alarm's name when it begins, "resumed" when it ends.
   const char* AlarmVariable() const { return begins ? AlarmName(kind) : "resumed"; }
+  // What TREVOLO_RESUMED holds: the name of the alarm that ended; empty when one begins.
+  const char* ResumedVariable() const { return begins ? "" : AlarmName(kind); }
+};
+
+// An alarm an earlier run told as begun and not as ended, and when it began.
+struct ToldAlarm {
+  AlarmKind kind = AlarmKind::kSilence;
+  AlarmClock::time_point began{};
 };
 
 // Intervals with a rate must cover this much of the 24 hours before the deviation is judged:
@@ -87,8 +104,9 @@ class Alarms {
   using Clock = AlarmClock;
 
   // `expectedDegPerHour`: Foucault's rate at the station (FoucaultRate of --latitude); the
-  // deviation alarm needs it.
-  Alarms(const AlarmSettings& settings, std::optional<double> expectedDegPerHour);
+  // deviation alarm needs it. `told`: the alarms an earlier run left on (its state).
+  Alarms(const AlarmSettings& settings, std::optional<double> expectedDegPerHour,
+         const std::vector<ToldAlarm>& told = {});
 
   // A data line was read at `now`.
   void DataLine(Clock::time_point now);
@@ -97,6 +115,10 @@ class Alarms {
   // The reading reached the log's end for the first time, at `now`; the last data line was
   // written `sinceLastData` ago (by the log's modification time; zero or less when it was
   // just written, or when that time is not known). Later calls change nothing.
+  //
+  // A told alarm this run has not judged by then (no interval with an amplitude, not yet a
+  // day's rate) stays on, as the deviation stays as it was; one no longer asked for is
+  // forgotten without a word, as its option is gone.
   void CaughtUp(Clock::time_point now, Clock::duration sinceLastData);
   // Time passed: raises the silence alarm once its time has come.
   void Tick(Clock::time_point now);
@@ -109,7 +131,8 @@ class Alarms {
   // When the silence alarm begins unless a data line comes first: none without --silence,
   // before the catch-up, or while it is on.
   std::optional<Clock::time_point> Deadline() const;
-  bool IsOn(AlarmKind kind) const { return on_[static_cast<int>(kind)]; }
+  // Whether the alarm is on as told: before the catch-up, as the earlier run left it.
+  bool IsOn(AlarmKind kind) const { return told_[static_cast<int>(kind)]; }
 
   // The rate of the last 24 hours (signed as the log's angle runs), when intervals with a
   // rate cover enough of them; as the deviation alarm judges it.
@@ -122,14 +145,23 @@ class Alarms {
     double weight = 0;
   };
   void Set(AlarmKind kind, bool on, const AlarmFinding& finding);
+  bool Asked(AlarmKind kind) const;
+  // Deadline() without regard to the catch-up.
+  std::optional<Clock::time_point> SilenceDue() const;
+  // The words of an end that only the catch-up saw: the alarm was told by an earlier run.
+  AlarmFinding EndSeenAtCatchUp(AlarmKind kind, Clock::time_point now,
+                                Clock::duration sinceLastData) const;
   void JudgeAmplitude(const IntervalRow& row);
   void JudgeDeviation(const IntervalRow& row);
 
   AlarmSettings settings_;
   std::optional<double> expected_;
   bool caughtUp_ = false;
-  bool on_[kAlarmKinds] = {};
-  AlarmFinding onFinding_[kAlarmKinds];  // the newest of each alarm that is on, for the catch-up
+  bool on_[kAlarmKinds] = {};                      // as judged by this run
+  bool judged_[kAlarmKinds] = {};                  // this run judged the alarm at least once
+  bool told_[kAlarmKinds] = {};                    // as announced, by this run or the earlier one
+  Clock::time_point toldBegan_[kAlarmKinds] = {};  // of the alarms the earlier run told
+  AlarmFinding finding_[kAlarmKinds];  // the newest judgment of each alarm, for the catch-up
   std::optional<Clock::time_point> lastData_;
   std::deque<DayRow> day_;                    // the intervals with a rate of the last 24 hours
   std::vector<AlarmFinding> failingOutputs_;  // the outputs not written since they failed

@@ -46,7 +46,9 @@ std::string Finding(AlarmKind kind, bool begins, const AlarmFinding& f, const St
           f.limit);
     case AlarmKind::kOutput:
       return begins ? fmt::format("{} cannot be written ({})", f.output, f.reason)
-                    : f.output + " written again";
+                    // An end seen at a restart: the run before knew which output failed.
+                    : (f.output.empty() ? std::string("every output can be written again")
+                                        : f.output + " written again");
   }
   return {};
 }
