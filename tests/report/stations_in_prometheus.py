@@ -114,8 +114,13 @@ class Stack:
         for name, report in self.reports.items():
             if report.poll() is not None:
                 fail(f"the report of {name} ended with status {report.returncode}", self)
-        counts = self.by_station("trevolo_data_lines_total")
-        stamps = self.by_station("trevolo_last_line_timestamp_seconds")
+        # One query, so that the count and the stamp come from one scrape.
+        both = self.query('{__name__=~"trevolo_data_lines_total|trevolo_last_line_timestamp_'
+                          'seconds"}', ("instance", "job"))
+        counts, stamps = ({station: value for (station, labels), value in both.items()
+                           if labels == (("__name__", name),)}
+                          for name in ("trevolo_data_lines_total",
+                                       "trevolo_last_line_timestamp_seconds"))
         for s in self.stations.values():
             if s.name not in counts:
                 continue
