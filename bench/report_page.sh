@@ -28,7 +28,7 @@ printf 'the command on a year of logs (%s): page of %.2f MB, in %.1f s from the 
   "$(echo "$(stat -c %s "$page") / 1000000" | bc -l)" "$(echo "$end - $start" | bc)"
 for ((i = 1; i <= runs; i++)); do
   printf '  run %d: ' "$i"
-  node "$here/tests/report/open_page.mjs" "$page" --charts 7 --time
+  node "$here/tests/report/open_page.mjs" "$page" --charts 8 --time
 done
 
 for minutes in 60 1; do
@@ -41,7 +41,7 @@ for minutes in 60 1; do
     "$minutes" "$rows" "$(echo "$(stat -c %s "$page") / 1000000" | bc -l)" "$(echo "$end - $start" | bc)"
   for ((i = 1; i <= runs; i++)); do
     printf '  run %d: ' "$i"
-    node "$here/tests/report/open_page.mjs" "$page" --charts 7 --time
+    node "$here/tests/report/open_page.mjs" "$page" --charts 8 --time
   done
 done
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"

@@ -19,9 +19,11 @@
 //   corrected_rate X   (turned_deg - airy_deg) / hours
 //   k X                as given with --airy
 // The options are in PendulumOptions.h.
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <set>
@@ -101,7 +103,11 @@ class Output {
         if (file_) std::fclose(file_);
         file_ = std::fopen(name.c_str(), opened_.insert(name).second ? "w" : "a");
         name_ = name;
-        if (!file_) return false;
+        if (!file_) {
+          // A folder that is missing or not writable: said, not just an exit status.
+          std::fprintf(stderr, "trevolo2212-loggen: %s: %s\n", name.c_str(), std::strerror(errno));
+          return false;
+        }
       }
     }
     return std::fputs(line.c_str(), file_) >= 0;

@@ -12,10 +12,48 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 
 int PendulumMain(int argc, char** argv);
 
+namespace {
+
+// What --help prints; the manual page (trevolo2212-loggen(1)) says what each option does.
+constexpr const char* kUsage =
+    "usage: %1$s LINES [SEED] [START_HOUR]\n"
+    "       %1$s --hours H [OPTION]...\n"
+    "\n"
+    "With LINES: that many lines of a lively recording to standard output.\n"
+    "With --hours: a pendulum of known truth. Its options:\n"
+    "  --hours H                        hours of recording (24)\n"
+    "  --rate R                         r0 in degrees an hour (11.18)\n"
+    "  --a A, --theta0 DEG              direction dependence r0 (1 + a cos 2(θ - θ0))\n"
+    "  --a4 A4, --theta4 DEG            a fourfold term a4 cos 4(θ - θ4)\n"
+    "  --airy K                         the ellipse turns the plane by K · amplitude · short axis\n"
+    "  --amplitude MEAN:SWING:PERIOD_H  amplitude in mm, a slow wave (95 when not given)\n"
+    "  --short-axis MEAN:SWING:PERIOD_H whole short axis in mm, signed, a slow wave\n"
+    "  --tied-axis SWING:PHASE_DEG      short axis SWING cos 2(θ - PHASE) instead\n"
+    "  --start-angle DEG                the plane's first direction (40)\n"
+    "  --noise DEG                      reading noise of the angle (0)\n"
+    "  --period MS                      milliseconds between lines (1400)\n"
+    "  --pause AT:LENGTH                no line for LENGTH hours from hour AT (repeatable)\n"
+    "  --back AT:SECONDS                the clock set back at hour AT (repeatable)\n"
+    "  --drive-off AT:LENGTH            no drive pulses for LENGTH hours (repeatable)\n"
+    "  --half                           angle from 0 to 179\n"
+    "  --start YYYY-MM-DDTHH:MM:SS      the clock at the first line (2023-01-11T08:00:00)\n"
+    "  --timezone ZONE                  the clock keeps ZONE's local time (UTC)\n"
+    "  --seed N                         seed of the random numbers (1)\n"
+    "  --per-day DIR                    a file per day, DIR/YYYY-MM-DD.log (DIR must exist)\n"
+    "  --truth FILE                     what a report must find\n"
+    "  --help                           this text\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    std::printf(kUsage, argv[0]);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   if (argc > 1 && argv[1][0] == '-' && argv[1][1] == '-') return PendulumMain(argc, argv);
   if (argc < 2 || argc > 4) {
     std::fprintf(stderr, "usage: %s LINES [SEED] [START_HOUR]\n", argv[0]);

@@ -23,6 +23,7 @@ struct TakenCase {
   Words args;
   std::optional<double> silence, amplitude, deviation;
   std::optional<std::string> command;
+  std::optional<double> driveOff = std::nullopt;
 };
 
 void PrintTo(const TakenCase& c, std::ostream* out) {
@@ -42,7 +43,8 @@ TEST_P(AlarmOptionTaken, GoesIntoTheSettings) {
   EXPECT_EQ(a.minAmplitudeMm, c.amplitude);
   EXPECT_EQ(a.maxDeviationPercent, c.deviation);
   EXPECT_EQ(parsed.options.onAlarm, c.command);
-  EXPECT_EQ(a.Any(), c.silence || c.amplitude || c.deviation);
+  EXPECT_EQ(a.maxDriveOffMinutes, c.driveOff);
+  EXPECT_EQ(a.Any(), c.silence || c.amplitude || c.deviation || c.driveOff);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   0.5,
                   {}},
+        TakenCase{"MaxDriveOff", {"--max-drive-off", "30"}, {}, {}, {}, {}, 30.0},
+        TakenCase{"MaxDriveOffDecimal", {"--max-drive-off=2.5"}, {}, {}, {}, {}, 2.5},
         TakenCase{"OnAlarmAlone",
                   {"--on-alarm", "mail -s \"$TREVOLO_ALARM\" op@example.org"},
                   {},
@@ -147,6 +151,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"DeviationWithoutFollow",
                     {"--latitude", "48", "--max-deviation", "2"},
                     "--max-deviation needs --follow",
+                    false},
+        RefusedCase{"DriveOffZero",
+                    {"--max-drive-off", "0"},
+                    "invalid drive outage '0' for --max-drive-off (a decimal number above 0 and "
+                    "at most 525600, such as 30 or 2.5)"},
+        RefusedCase{"DriveOffWithUnit",
+                    {"--max-drive-off", "30min"},
+                    "invalid drive outage '30min' for --max-drive-off (a decimal number above 0 "
+                    "and at most 525600, such as 30 or 2.5)"},
+        RefusedCase{"DriveOffWithoutFollow",
+                    {"--max-drive-off", "30"},
+                    "--max-drive-off needs --follow",
                     false},
         RefusedCase{"OnAlarmWithoutFollow", {"--on-alarm", "true"}, "--on-alarm needs --follow", false},
         RefusedCase{"StateWithoutFollow", {"--state", "s.state"}, "--state needs --follow", false}),

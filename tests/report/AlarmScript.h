@@ -31,12 +31,14 @@ inline Millis StationHour(double hours) {
 
 // One step the follower takes; `t` in seconds of the machine's clock.
 struct Step {
-  enum Op { kLine, kRow, kCaughtUp, kTick, kDeadline, kOutput, kOn } op;
+  enum Op { kLine, kRow, kCaughtUp, kTick, kDeadline, kOutput, kOn, kDrive } op;
   double t = 0;
   // kRow: the interval's start hour, mean amplitude (mm, < 0 for none) and rate (deg/h,
   // 0 for none); kCaughtUp: the log's age in seconds; kDeadline: when silence is due (< 0
   // for never); kOutput: which output (0: r.csv, 1: r.json), and 1 when it failed, 0
-  // when it was written; kOn: the alarm (AlarmKind), and 1 when it must read on (IsOn).
+  // when it was written; kOn: the alarm (AlarmKind), and 1 when it must read on (IsOn);
+  // kDrive: the hour of the outage's first line (< 0 for none: the drive is seen) and the
+  // last line's hour.
   double a = 0, b = 0, c = 0;
 };
 
@@ -63,6 +65,9 @@ inline Step Written(int output) {
 }
 inline Step On(AlarmKind kind, bool on) {
   return {Step::kOn, 0, static_cast<double>(kind), on ? 1.0 : 0.0};
+}
+inline Step Drive(double offSince, double last) {
+  return {Step::kDrive, 0, offSince, last};
 }
 
 struct AlarmCase {
@@ -91,6 +96,12 @@ inline AlarmSettings MinAmplitude(double mm) {
 inline AlarmSettings MaxDeviation(double percent) {
   AlarmSettings s;
   s.maxDeviationPercent = percent;
+  return s;
+}
+
+inline AlarmSettings MaxDriveOff(double minutes) {
+  AlarmSettings s;
+  s.maxDriveOffMinutes = minutes;
   return s;
 }
 

@@ -57,6 +57,10 @@ TEST_P(AlarmScript, AnnouncesWhatItShould) {
         EXPECT_EQ(alarms.IsOn(static_cast<AlarmKind>(s.a)), s.b != 0)
             << AlarmName(static_cast<AlarmKind>(s.a)) << " after " << seen.size() << " events";
         break;
+      case Step::kDrive:
+        alarms.DriveLooked(s.a < 0 ? std::nullopt : std::optional<Millis>(StationHour(s.a)),
+                           StationHour(s.b));
+        break;
       case Step::kDeadline:
         if (s.a < 0) {
           EXPECT_FALSE(alarms.Deadline().has_value()) << "after " << seen.size() << " events";
@@ -207,6 +211,31 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt,
                   Join({{CaughtUp(0)}, Hours(0, 24, 30)}),
                   {}},
+        AlarmCase{"DriveOffForItsTimeAndBack",
+                  MaxDriveOff(30),
+                  {},
+                  {CaughtUp(0), Drive(10, 10.25), Drive(10, 10.5), Drive(10, 10.75),
+                   Drive(-1, 11), Drive(-1, 11.5)},
+                  {"alarm drive: drive off since 2026-12-16 10:00, for 30.0 minutes, more than "
+                   "30 minutes",
+                   "resumed drive: drive pulses again at 2026-12-16 11:00, after 60.0 minutes off"}},
+        // A pause cuts the outage, by the report's rule; lines still without pulses after it
+        // keep the alarm on until the drive is seen.
+        AlarmCase{"DriveStaysOffAcrossAPause",
+                  MaxDriveOff(20),
+                  {},
+                  {CaughtUp(0), Drive(1, 1.5), Drive(3, 3.1), Drive(-1, 3.2)},
+                  {"alarm drive: drive off since 2026-12-16 01:00, for 30.0 minutes, more than "
+                   "20 minutes",
+                   "resumed drive: drive pulses again at 2026-12-16 03:12, after 2.2 hours off"}},
+        // Of the catch-up only an outage going on is told.
+        AlarmCase{"DriveOffAtTheCatchUpIsAnnouncedThere",
+                  MaxDriveOff(10),
+                  {},
+                  {Drive(0, 1), Drive(-1, 2), Drive(5, 6), CaughtUp(0)},
+                  {"alarm drive: drive off since 2026-12-16 05:00, for 60.0 minutes, more than "
+                   "10 minutes"}},
+        AlarmCase{"DriveNeedsItsOption", {}, {}, {CaughtUp(0), Drive(0, 10)}, {}},
         // The output alarm needs no option; it ends once every output that failed is
         // written again, and an output written as always says nothing.
         AlarmCase{"OutputEndsWhenEveryFailedOutputIsWrittenAgain",

@@ -106,7 +106,11 @@ TEST_F(MetricsOfATruth, HoldTheTruthAndAgreeWithTheJson) {
   EXPECT_NEAR(Metric(metrics, "trevolo_last_interval_amplitude_metres").value_or(0), 0.1, 0.021);
   EXPECT_TRUE(Metric(metrics, "trevolo_last_interval_ellipse_short_axis_metres")) << metrics;
   EXPECT_TRUE(Metric(metrics, "trevolo_last_interval_ellipse_share_degrees_per_hour")) << metrics;
-  EXPECT_TRUE(Metric(metrics, "trevolo_last_interval_drive_pulse_width")) << metrics;
+  EXPECT_TRUE(Metric(metrics, "trevolo_last_interval_drive_pulse_width_code")) << metrics;
+  // The day's rate turns as the truth does: the last 24 hours hold no fault.
+  EXPECT_NEAR(Metric(metrics, "trevolo_day_rate_degrees_per_hour").value_or(0), truth.rate,
+              0.01 * truth.rate)
+      << metrics;
 }
 
 TEST_F(MetricsOfATruth, TheSameLogsGiveTheSameBytes) {

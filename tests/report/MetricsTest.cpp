@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "ReportMetrics.h"
+#include "Version.h"
 #include "SyntheticReport.h"
 
 namespace trevolo::report {
@@ -52,41 +54,64 @@ bool IsValue(const std::string& text) {
          text.find_first_not_of("0123456789.e+-") == std::string::npos;
 }
 
-// A sample's line NAME{station="STATION"} VALUE as NAME and VALUE, as Split gives them;
-// nothing where its label is not that one.
+// A sample's line NAME{station="STATION"} VALUE, or NAME{station="STATION",LABEL="TEXT"}
+// VALUE, as NAME (with ,LABEL="TEXT" after it where there is one) and VALUE, as Split gives
+// them; nothing where its first label is not that one, or where another follows.
 std::optional<std::pair<std::string, std::string>> SampleOf(std::string_view line,
                                                             std::string_view station) {
-  const std::string labels = "{station=\"" + std::string(station) + "\"}";
+  const std::string labels = "{station=\"" + std::string(station) + "\"";
   const std::size_t brace = line.find('{');
   if (brace == std::string_view::npos || line.substr(brace, labels.size()) != labels) {
     return std::nullopt;
   }
-  return Split(std::string(line.substr(0, brace)).append(line.substr(brace + labels.size())), "");
+  std::string_view rest = line.substr(brace + labels.size());
+  std::string extra;
+  if (rest.starts_with(",")) {
+    const std::size_t is = rest.find("=\""), end = rest.find("\"}");
+    if (is == std::string_view::npos || end == std::string_view::npos || end < is + 2 ||
+        rest.substr(is + 2, end - is - 2).find('"') != std::string_view::npos ||
+        rest.substr(1, is - 1).find_first_not_of("abcdefghijklmnopqrstuvwxyz_") !=
+            std::string_view::npos) {
+      return std::nullopt;
+    }
+    extra = std::string(rest.substr(0, end + 1));
+    rest.remove_prefix(end + 1);
+  }
+  if (!rest.starts_with("}")) return std::nullopt;
+  auto sample = Split(std::string(line.substr(0, brace)).append(rest.substr(1)), "");
+  if (sample) sample->first += extra;
+  return sample;
 }
 
-// The samples by name. Fails the test on any line that is not the HELP, TYPE, sample
-// sequence this writer promises, each sample labelled with `station` alone, so a value is
-// only ever read from a well-formed block.
+// The samples by name (NAME,LABEL="TEXT" for one with a label more). Fails the test on any
+// line that is not the HELP, TYPE, samples sequence this writer promises, each sample
+// labelled with `station` first, so a value is only ever read from a well-formed block.
 std::map<std::string, Sample> Samples(const std::string& text, std::string_view station) {
   std::map<std::string, Sample> samples;
   std::istringstream in(text);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
-  EXPECT_EQ(lines.size() % 3, 0u) << text;
-  for (std::size_t k = 0; k + 2 < lines.size(); k += 3) {
+  for (std::size_t k = 0; k < lines.size();) {
     const auto h = Split(lines[k], "# HELP ");
-    const auto t = Split(lines[k + 1], "# TYPE ");
-    const auto s = SampleOf(lines[k + 2], station);
-    const bool ok = h && t && s && (t->second == "counter" || t->second == "gauge") &&
-                    IsValue(s->second);
-    EXPECT_TRUE(ok) << lines[k] << "\n" << lines[k + 1] << "\n" << lines[k + 2];
-    if (!ok) continue;
-    const std::string& name = s->first;
-    EXPECT_EQ(h->first, t->first);
-    EXPECT_EQ(h->first, name);
-    EXPECT_TRUE(samples.find(name) == samples.end()) << "twice: " << name;
-    EXPECT_EQ(t->second == "counter", name.ends_with("_total")) << name;
-    samples[name] = {h->second, t->second, std::stod(s->second)};
+    const auto t = k + 1 < lines.size() ? Split(lines[k + 1], "# TYPE ") : std::nullopt;
+    const bool head = h && t && h->first == t->first &&
+                      (t->second == "counter" || t->second == "gauge");
+    EXPECT_TRUE(head) << lines[k];
+    k += 2;
+    if (!head) continue;
+    const std::size_t first = k;
+    for (; k < lines.size() && !lines[k].starts_with("# "); ++k) {
+      const auto s = SampleOf(lines[k], station);
+      const bool ok = s && IsValue(s->second) && s->first.starts_with(h->first) &&
+                      (s->first.size() == h->first.size() || s->first[h->first.size()] == ',');
+      EXPECT_TRUE(ok) << h->first << ": " << lines[k];
+      if (!ok) continue;
+      const std::string& name = s->first;
+      EXPECT_TRUE(samples.find(name) == samples.end()) << "twice: " << name;
+      EXPECT_EQ(t->second == "counter", name.ends_with("_total")) << name;
+      samples[name] = {h->second, t->second, std::stod(s->second)};
+    }
+    EXPECT_GT(k, first) << "no sample of " << h->first;
   }
   return samples;
 }
@@ -100,6 +125,13 @@ TEST(Metrics, EveryFigureOfAFullReportReadsBack) {
   const Figures& f = r.figures;
   const IntervalRow* last = LastClosedInterval(r);
   ASSERT_NE(last, nullptr);
+  // The day's rate is the one the deviation alarm judges, fed the closed intervals.
+  AlarmSettings settings;
+  settings.maxDeviationPercent = 100;
+  Alarms alarms(settings, f.expectedDegPerHour);
+  for (std::size_t k = 0; k + 1 < r.rows.size(); ++k) alarms.IntervalClosed(r.rows[k]);
+  const std::optional<double> day = alarms.DayRate();
+  ASSERT_TRUE(day.has_value());
   const std::map<std::string, double> expected{
       {"trevolo_data_lines_total", static_cast<double>(f.lines)},
       {"trevolo_pauses_total", static_cast<double>(f.gaps.size())},
@@ -109,21 +141,32 @@ TEST(Metrics, EveryFigureOfAFullReportReadsBack) {
       {"trevolo_rate_high95_degrees_per_hour", f.rate->ci95->high},
       {"trevolo_expected_rate_degrees_per_hour", *f.expectedDegPerHour},
       {"trevolo_rate_deviation_ratio", *f.deviationPercent * 0.01},
+      {"trevolo_drive_outages_total", static_cast<double>(f.driveOff.size())},
       {"trevolo_corrected_rate_degrees_per_hour", f.ellipse.correctedRate->value},
+      {"trevolo_corrected_rate_low95_degrees_per_hour", f.ellipse.correctedRate->ci95->low},
+      {"trevolo_corrected_rate_high95_degrees_per_hour", f.ellipse.correctedRate->ci95->high},
+      {"trevolo_day_rate_degrees_per_hour", *day},
+      {"trevolo_day_rate_deviation_ratio", (std::fabs(*day) / *f.expectedDegPerHour - 1)},
+      {"trevolo_build_info,version=\"" + std::string(VersionString) + "\"", 1},
       {"trevolo_last_interval_end_timestamp_seconds", static_cast<double>(last->end) / 1000},
       {"trevolo_last_interval_rate_degrees_per_hour", *last->rateDegPerHour},
       {"trevolo_last_interval_direction_degrees", *last->directionDeg},
       {"trevolo_last_interval_ellipse_short_axis_metres", last->SpreadOf(Quantity::kEllipse)->mean * 1e-3},
       {"trevolo_last_interval_ellipse_share_degrees_per_hour", *last->airyDegPerHour},
-      {"trevolo_last_interval_drive_pulse_width", last->SpreadOf(Quantity::kDrivePulseWidth)->mean},
+      {"trevolo_last_interval_drive_pulse_width_code", last->SpreadOf(Quantity::kDrivePulseWidth)->mean},
       {"trevolo_last_line_timestamp_seconds", static_cast<double>(*f.last) / 1000},
   };
   for (const auto& [name, value] : expected) {
     const auto found = samples.find(name);
     ASSERT_NE(found, samples.end()) << name << " missing from\n" << text;
+    if (name.starts_with("trevolo_day_rate_deviation")) {
+      EXPECT_NEAR(found->second.value, value, 1e-15) << name;
+      continue;
+    }
     EXPECT_EQ(found->second.value, value) << name;  // the shortest text reads back exactly
   }
-  // The synthetic report has no amplitude in mm; every other sample is one of the above.
+  // The synthetic report has no amplitude in mm and no corrected deviation; every other
+  // sample is one of the above, and a plain run has none of a followed run's.
   EXPECT_EQ(samples.size(), expected.size()) << text;
 }
 
@@ -162,8 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
                       r.figures.expectedDegPerHour.reset();
                       r.figures.deviationPercent.reset();
                     },
-                    {"trevolo_expected_rate_degrees_per_hour", "trevolo_rate_deviation_ratio"},
-                    14},
+                    {"trevolo_expected_rate_degrees_per_hour", "trevolo_rate_deviation_ratio",
+                     "trevolo_day_rate_deviation_ratio"},
+                    19},
         UnknownCase{"NoRateAnywhere",
                     [](StationReport& r) {
                       Figures& f = r.figures;
@@ -174,19 +218,21 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {"trevolo_rate_degrees_per_hour", "trevolo_rate_low95_degrees_per_hour",
                      "trevolo_rate_deviation_ratio", "trevolo_corrected_rate_degrees_per_hour",
-                     "trevolo_last_interval_rate_degrees_per_hour"},
-                    10},
+                     "trevolo_last_interval_rate_degrees_per_hour",
+                     "trevolo_corrected_rate_low95_degrees_per_hour",
+                     "trevolo_day_rate_degrees_per_hour", "trevolo_day_rate_deviation_ratio"},
+                    12},
         UnknownCase{"ANonFiniteFigure",
                     [](StationReport& r) {
                       r.figures.rate->ci95->high = std::numeric_limits<double>::infinity();
                     },
                     {"trevolo_rate_high95_degrees_per_hour"},
-                    15},
+                    21},
         UnknownCase{"NothingRead",
                     [](StationReport& r) { r = StationReport{}; },
                     {"trevolo_rate_degrees_per_hour", "trevolo_last_line_timestamp_seconds",
-                     "trevolo_last_interval_end_timestamp_seconds"},
-                    3}),
+                     "trevolo_last_interval_end_timestamp_seconds", "trevolo_day_rate_degrees_per_hour"},
+                    5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Metrics, NothingReadGivesTheCountsAtZero) {
@@ -205,8 +251,56 @@ TEST(Metrics, EverySampleCarriesTheStationsLabel) {
     r.station = c.station;
     const std::string text = MetricsText(r);
     const auto samples = Samples(text, c.label);
-    EXPECT_EQ(samples.size(), 16u) << text;
+    EXPECT_EQ(samples.size(), 22u) << text;
   }
+}
+
+// ---- what only a followed run knows ----
+
+const char* const kFollowedOnly[] = {"trevolo_alarm_active", "trevolo_last_line_received_timestamp_seconds",
+                                     "trevolo_catching_up"};
+
+TEST(Metrics, AFollowedRunAddsItsAlarmsLastLineAndCatchUpAndAPlainRunNone) {
+  const StationReport r = testing::SyntheticReport({});
+  const FollowedHealth health{.alarms = {{AlarmKind::kSilence, true},
+                                         {AlarmKind::kDrive, false},
+                                         {AlarmKind::kOutput, false}},
+                              .lastLineReceived = 1799000000.25,
+                              .catchingUp = false};
+  const std::string plain = MetricsText(r);
+  const std::string followed = MetricsText(r, &health);
+  for (const char* name : kFollowedOnly) {
+    EXPECT_EQ(plain.find(std::string(name) + "{"), std::string::npos) << name << "\n" << plain;
+  }
+  // The plain text comes first, whole: the rest is the followed run's.
+  ASSERT_EQ(followed.compare(0, plain.size(), plain), 0) << followed;
+  const auto samples = Samples(followed.substr(plain.size()), r.station);
+  const std::map<std::string, double> expected{
+      {"trevolo_alarm_active,alarm=\"silence\"", 1},
+      {"trevolo_alarm_active,alarm=\"drive\"", 0},
+      {"trevolo_alarm_active,alarm=\"output\"", 0},
+      {"trevolo_last_line_received_timestamp_seconds", 1799000000.25},
+      {"trevolo_catching_up", 0},
+  };
+  EXPECT_EQ(samples.size(), expected.size()) << followed;
+  for (const auto& [name, value] : expected) {
+    const auto found = samples.find(name);
+    ASSERT_NE(found, samples.end()) << name << " missing from\n" << followed;
+    EXPECT_EQ(found->second.value, value) << name;
+  }
+}
+
+// At the start: the build, the alarms as known and the catch-up, and no figure of the logs.
+TEST(Metrics, AtTheStartNoFigureOfTheLogs) {
+  const FollowedHealth health{
+      .alarms = {{AlarmKind::kOutput, true}}, .lastLineReceived = std::nullopt, .catchingUp = true};
+  const std::string text = StartMetricsText("hall", health);
+  const auto samples = Samples(text, "hall");
+  EXPECT_EQ(samples.size(), 3u) << text;
+  EXPECT_EQ(samples.at("trevolo_catching_up").value, 1);
+  EXPECT_EQ(samples.at("trevolo_alarm_active,alarm=\"output\"").value, 1);
+  EXPECT_EQ(samples.count("trevolo_build_info,version=\"" + std::string(VersionString) + "\""), 1u);
+  EXPECT_EQ(text.find("trevolo_data_lines_total"), std::string::npos) << text;
 }
 
 // ---- the last closed interval ----

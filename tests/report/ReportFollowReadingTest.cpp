@@ -25,6 +25,8 @@ namespace trevolo {
 namespace {
 
 using testing::Append;
+using testing::CaughtUpIntervals;
+using testing::MetricsLessFollowedOnes;
 using testing::CommandRun;
 using testing::Count;
 using testing::DataLines;
@@ -80,17 +82,28 @@ TEST_P(FollowedThenStopped, LeavesWhatAPlainRunWrites) {
   const CommandRun plain =
       PlainRun(plainDir, {{"a.log", Join(lines, 0, cuts[1])}, {"b.log", Join(lines, cuts[1], n)}});
   ASSERT_EQ(plain.status, 0) << plain.err;
-  for (const char* output : {"r.csv", "r.json", "r.prom"}) {
+  for (const char* output : {"r.csv", "r.json"}) {
     EXPECT_EQ(FileText(dir / output), FileText(plainDir / output)) << output;
   }
+  // The metrics but for the three only a followed run has, and a plain run leaves out.
+  bool heldAll = false;
+  EXPECT_EQ(MetricsLessFollowedOnes(FileText(dir / "r.prom"), &heldAll), FileText(plainDir / "r.prom"));
+  EXPECT_TRUE(heldAll) << FileText(dir / "r.prom");
+  EXPECT_NE(FileText(dir / "r.prom").find("\ntrevolo_catching_up{station=\"hall\"} 0\n"), std::string::npos);
+  EXPECT_EQ(MetricsLessFollowedOnes(FileText(plainDir / "r.prom")), FileText(plainDir / "r.prom"));
   const std::string page = FileText(dir / "r.html");
   EXPECT_NE(page.find("const reloadSeconds = 1;"), std::string::npos);
   EXPECT_NE(FileText(plainDir / "r.html").find("const reloadSeconds = 0;"), std::string::npos);
   EXPECT_TRUE(PageLessPeriodAndTime(page) == PageLessPeriodAndTime(FileText(plainDir / "r.html")))
       << "the pages differ in more than their period and the time they were made";
-  // Standard output: each closed interval as it closed, then the plain run's summary.
-  const std::string told = followed.out.substr(0, followed.out.size() - plain.out.size());
+  // Standard output: the count of the intervals caught up with, each later closed interval
+  // as it closed, then the plain run's summary.
+  ASSERT_GT(followed.out.size(), plain.out.size());
+  std::string told = followed.out.substr(0, followed.out.size() - plain.out.size());
   EXPECT_EQ(followed.out.substr(told.size()), plain.out);
+  ASSERT_EQ(told.rfind("Caught up:    ", 0), 0u) << told;
+  const long caughtUp = CaughtUpIntervals(told);
+  told.erase(0, told.find('\n') + 1);
   std::istringstream csv(FileText(dir / "r.csv"));
   std::string row;
   std::getline(csv, row);  // the header
@@ -98,7 +111,8 @@ TEST_P(FollowedThenStopped, LeavesWhatAPlainRunWrites) {
   while (std::getline(csv, row)) starts.push_back(row.substr(0, row.find(',')));
   ASSERT_EQ(starts.size(), 6u);
   std::istringstream toldLines(told);
-  std::size_t k = 0;
+  ASSERT_GE(caughtUp, 0);
+  std::size_t k = static_cast<std::size_t>(caughtUp);
   for (std::string line; std::getline(toldLines, line); ++k) {
     ASSERT_LT(k + 1, starts.size()) << "the open interval was told: " << line;
     EXPECT_EQ(line.rfind("Interval:     " + starts[k] + " to ", 0), 0u) << line;
@@ -168,9 +182,8 @@ TEST_P(FollowerForTheReport, ReadsWhatThePlainRunOfBothPartsReads) {
       PlainRun(plainDir, {{"1.log", Join(lines, 0, half)}, {"2.log", Join(lines, half, lines.size())}});
   ASSERT_EQ(plain.status, 0) << plain.err;
   // The rows and the figures; the JSON names the logs as each run knew them.
-  for (const char* output : {"r.csv", "r.prom"}) {
-    EXPECT_EQ(FileText(dir / output), FileText(plainDir / output)) << output;
-  }
+  EXPECT_EQ(FileText(dir / "r.csv"), FileText(plainDir / "r.csv"));
+  EXPECT_EQ(MetricsLessFollowedOnes(FileText(dir / "r.prom")), FileText(plainDir / "r.prom"));
 }
 
 const Turn kTurns[] = {
@@ -252,11 +265,12 @@ TEST_P(ReplacedByAVersion, ReadsWhatThePlainRunOfItsLogsReads) {
   ASSERT_EQ(plain.status, 0) << plain.err;
   // The rows and the figures (lines, clock jumps back, hours); the JSON too where the plain
   // run names the same one log.
-  std::vector<std::string> outputs{"r.csv", "r.prom"};
+  std::vector<std::string> outputs{"r.csv"};
   if (c.copies) outputs.push_back("r.json");
   for (const std::string& output : outputs) {
     EXPECT_EQ(FileText(dir / output), FileText(plainDir / output)) << output;
   }
+  EXPECT_EQ(MetricsLessFollowedOnes(FileText(dir / "r.prom")), FileText(plainDir / "r.prom"));
 }
 
 INSTANTIATE_TEST_SUITE_P(ReportFollow, ReplacedByAVersion, ::testing::ValuesIn(kVersions),
@@ -280,18 +294,23 @@ TEST(ReportFollow, ANamedPipeIsReadToItsWritersEnd) {
   TempDir plainDir;
   const CommandRun plain = PlainRun(plainDir, {{"a.log", Join(lines, 0, lines.size())}});
   ASSERT_EQ(plain.status, 0) << plain.err;
-  for (const char* output : {"r.csv", "r.json", "r.prom"}) {
+  for (const char* output : {"r.csv", "r.json"}) {
     EXPECT_EQ(FileText(dir / output), FileText(plainDir / output)) << output;
   }
-  // Every interval but the last one closed, and is told, however fast the pipe was read.
+  EXPECT_EQ(MetricsLessFollowedOnes(FileText(dir / "r.prom")), FileText(plainDir / "r.prom"));
+  // Every interval but the last one closed, and is told or counted as caught up with (in
+  // one line), however fast the pipe was read.
   const std::size_t rows = Count(FileText(dir / "r.csv"), "\n") - 1;
-  EXPECT_EQ(Count(followed.out, "Interval:     "), rows - 1) << followed.out;
+  const long caughtUp = CaughtUpIntervals(followed.out);
+  ASSERT_GE(caughtUp, 0) << followed.out;
+  EXPECT_EQ(Count(followed.out, "Interval:     ") + static_cast<std::size_t>(caughtUp), rows - 1)
+      << followed.out;
   EXPECT_EQ(followed.out.substr(followed.out.size() - plain.out.size()), plain.out);
 }
 
-// Standard input is read to its end, never waited at: the intervals it closed are told
-// when the run ends, before the summary.
-TEST(ReportFollow, StandardInputIsReadToItsEndAndItsIntervalsTold) {
+// Standard input is read to its end, never waited at: the intervals it closed are counted in
+// one line when the run ends, before the summary, as a catch-up never finished.
+TEST(ReportFollow, StandardInputIsReadToItsEndAndItsIntervalsCounted) {
   TempDir dir;
   const std::vector<std::string> lines = PendulumLines(dir, "--hours 3 --rate 11.18");
   dir.Write("in.log", Join(lines, 0, lines.size()));
@@ -300,7 +319,9 @@ TEST(ReportFollow, StandardInputIsReadToItsEndAndItsIntervalsTold) {
   ASSERT_EQ(followed.status, 0) << followed.err;
   const std::size_t rows = Count(FileText(dir / "r.csv"), "\n") - 1;
   ASSERT_EQ(rows, 3u);
-  EXPECT_EQ(Count(followed.out, "Interval:     "), rows - 1) << followed.out;
+  EXPECT_EQ(Count(followed.out, "Interval:     "), 0u) << followed.out;
+  EXPECT_EQ(followed.out.rfind("Ended:        2 closed intervals read, before catching up\n", 0), 0u)
+      << followed.out;
   const CommandRun plain =
       testing::RunCommand(REPORT_COMMAND, {"--latitude", "47.38", "-"}, dir, dir / "in.log");
   EXPECT_EQ(followed.out.substr(followed.out.size() - plain.out.size()), plain.out);

@@ -117,6 +117,42 @@ inline std::size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// The metrics only a followed run writes (its alarms, when a line last came, its catch-up):
+// `text` without their HELP, TYPE and sample lines, and whether it held each of them.
+inline std::string MetricsLessFollowedOnes(const std::string& text, bool* heldAll = nullptr) {
+  const char* const followedOnly[] = {"trevolo_alarm_active",
+                                      "trevolo_last_line_received_timestamp_seconds",
+                                      "trevolo_catching_up"};
+  std::istringstream in(text);
+  std::string kept;
+  std::size_t held[3] = {};
+  for (std::string line; std::getline(in, line);) {
+    bool drop = false;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::string name = followedOnly[k];
+      for (const std::string& start : {"# HELP " + name + " ", "# TYPE " + name + " ", name + "{"}) {
+        if (line.rfind(start, 0) == 0) {
+          drop = true;
+          held[k] += start == name + "{";
+        }
+      }
+    }
+    if (!drop) kept += line + "\n";
+  }
+  if (heldAll) *heldAll = held[0] > 0 && held[1] == 1 && held[2] == 1;
+  return kept;
+}
+
+// The count of closed intervals a followed run read before it caught up with its logs (its
+// line "Caught up:    N closed intervals read", or "Ended: ..." where it never did), or -1.
+inline long CaughtUpIntervals(const std::string& out) {
+  for (const char* line : {"Caught up:    ", "Ended:        "}) {
+    const std::size_t at = out.find(line);
+    if (at != std::string::npos) return std::strtol(out.c_str() + at + 14, nullptr, 10);
+  }
+  return -1;
+}
+
 const Words kOutputs{"--csv", "r.csv", "--json", "r.json", "--metrics", "r.prom", "--html", "r.html"};
 
 // A page less the two things that may differ between runs of the same logs: the period it

@@ -173,6 +173,18 @@ TEST(ReportPage, PausesAreShadedAndBreakTheLines) {
             std::string::npos);
 }
 
+TEST(ReportPage, DriveOutagesAreShaded) {
+  StationReport report = SyntheticReport({.rows = 48});
+  EXPECT_NE(DataBlock(Page(report)).find("\"driveOff\":[],"), std::string::npos);
+  report.figures.driveOff = {{report.rows[2].start, report.rows[4].start},
+                             {report.rows[40].start + 5, report.rows[41].end}};
+  const std::string data = DataBlock(Page(report));
+  EXPECT_NE(data.find(fmt::format("\"driveOff\":[[{},{}],[{},{}]],", report.rows[2].start,
+                                  report.rows[4].start, report.rows[40].start + 5,
+                                  report.rows[41].end)),
+            std::string::npos);
+}
+
 TEST(ReportPage, NumbersKeepTheirPointUnderACommaLocale) {
   const char* old = std::setlocale(LC_ALL, nullptr);
   const std::string saved = old ? old : "C";

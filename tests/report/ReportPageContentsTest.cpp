@@ -71,9 +71,11 @@ TEST(ReportPage, EveryTimeChartExplainsItsMarksEvenWithoutThem) {
   StationReport report = SyntheticReport({});
   report.figures.timeBack.clear();
   report.figures.gaps.clear();
+  report.figures.driveOff.clear();
   const std::string page = Page(report);
-  EXPECT_EQ(Count(page, "<span class=\"swatch back\"></span> clock went back"), 5u);
-  EXPECT_EQ(Count(page, "<span class=\"swatch pause\"></span> pause"), 5u);
+  EXPECT_EQ(Count(page, "<span class=\"swatch back\"></span> clock went back"), 6u);
+  EXPECT_EQ(Count(page, "<span class=\"swatch pause\"></span> pause"), 6u);
+  EXPECT_EQ(Count(page, "<span class=\"swatch drive\"></span> drive off"), 6u);
 }
 
 TEST(ReportPage, CarriesTheMeanRateForItsLine) {
@@ -112,6 +114,110 @@ TEST(ReportPage, AReloadingPageDiffersFromThePlainOneOnlyInItsPeriod) {
     reloading.replace(reloading.find(constant), constant.size(), "const reloadSeconds = 0;");
     EXPECT_EQ(reloading, plain) << seconds;
   }
+}
+
+// The header names the station and the span of its logs; a long list of logs is folded to
+// its first and last names and a count, its whole list one click away.
+TEST(ReportPage, HeaderNamesTheSpanAndFoldsALongListOfLogs) {
+  struct Case {
+    std::size_t logs;
+    bool folded;
+  };
+  for (const Case c : {Case{1, false}, Case{4, false}, Case{5, true}, Case{366, true}}) {
+    StationReport report = SyntheticReport({});
+    report.logs.clear();
+    for (std::size_t i = 0; i < c.logs; ++i) report.logs.push_back(fmt::format("day-{:03}.log", i));
+    const std::string page = Page(report);
+    const std::string last = fmt::format("day-{:03}.log", c.logs - 1);
+    const std::string named =
+        c.folded ? fmt::format("day-000.log … {} ({} logs)", last, c.logs)
+        : c.logs == 1 ? std::string("day-000.log")
+                      : fmt::format("day-000.log, day-001.log, day-002.log, {}", last);
+    EXPECT_NE(page.find("<title>Station hall: report of " + named + "</title>"), std::string::npos)
+        << c.logs;
+    EXPECT_NE(page.find(" UTC from " + named + "</p>"), std::string::npos) << c.logs;
+    // In the title and the header's line, or in the folded list only; and in the data.
+    EXPECT_EQ(Count(page, "day-001.log"), c.logs > 1 ? (c.folded ? 2u : 3u) : 0u) << c.logs;
+    EXPECT_EQ(page.find(fmt::format("<summary>All {} logs</summary>", c.logs)) != std::string::npos,
+              c.folded)
+        << c.logs;
+    EXPECT_NE(page.find("<h1>Station report: hall</h1>\n<p class=\"span\">Logs from 2026-03-01 "
+                        "00:00:00 to 2026-03-03 23:59:57 (station clock): 3.0 days.</p>"),
+              std::string::npos)
+        << c.logs;
+  }
+  StationReport day = SyntheticReport({.rows = 24});
+  EXPECT_NE(Page(day).find("Logs from 2026-03-01 00:00:00 to 2026-03-01 23:59:57 (station clock): "
+                           "24.0 hours."),
+            std::string::npos);
+  EXPECT_NE(Page(StationReport{}).find("<p class=\"span\">No line with a readable stamp.</p>"),
+            std::string::npos);
+}
+
+// The direction chart's points are the rates as measured; its curve is without the ellipse's
+// share when it was fitted with the ellipse's term, and the caption says by how much the
+// points then sit off it.
+TEST(ReportPage, DirectionCaptionSaysWhatThePointsAndTheCurveCarry) {
+  struct Case {
+    bool azimuth, withoutEllipse;
+    std::string_view says;
+  };
+  const Case cases[] = {
+      {true, true, "drawn without the ellipse's share (at P = 0): the points sit +0.20 °/h from "
+                   "it on average"},
+      {true, false, "is fitted to these points as they are: it carries the ellipse's share too"},
+      {false, false, "less than one half turn: no curve is fitted."}};
+  for (const Case& c : cases) {
+    StationReport report = SyntheticReport({});
+    // Rates that carry a share of 0.2 °/h over the curve they follow.
+    for (IntervalRow& row : report.rows) {
+      if (row.rateDegPerHour) *row.rateDegPerHour += 0.2;
+    }
+    if (c.azimuth) report.figures.azimuth->withoutEllipse = c.withoutEllipse;
+    else report.figures.azimuth.reset();
+    const std::string page = Page(report);
+    const std::size_t at = page.find("id=\"chart-direction-legend\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string note = page.substr(at, page.find("</p>", at) - at);
+    EXPECT_NE(note.find("Each point is one interval's rate as measured: the ellipse's share in it "
+                        "is not taken out."),
+              std::string::npos)
+        << note;
+    EXPECT_NE(note.find(c.says), std::string::npos) << note;
+  }
+}
+
+// The rates without the ellipse are drawn where the report knows the ellipse's share; where
+// it does not, the chart's note says so.
+TEST(ReportPage, CorrectedRatesAreDrawnWithTheirMeanOrSaidToBeUnknown) {
+  StationReport report = SyntheticReport({});
+  const IntervalRow& row = report.rows.at(0);
+  std::string page = Page(report);
+  std::string data = DataBlock(page);
+  const std::string corrected = support::Member(data, "corrected");
+  const std::string value = JsonNumber(*row.correctedRateDegPerHour);
+  EXPECT_NE(corrected.find(fmt::format("[{},[{},{},{}]", report.zone.LocalAt(*row.meanAt), value,
+                                       value, value)),
+            std::string::npos)
+      << corrected.substr(0, 200);
+  EXPECT_NE(data.find(fmt::format("\"meanCorrected\":{}", JsonNumber(11.18 - 0.12))),
+            std::string::npos);
+  EXPECT_EQ(page.find("The ellipse's share is not known"), std::string::npos);
+
+  // Without a latitude no level of Foucault's rate is drawn either: each row is its time and
+  // null.
+  report = SyntheticReport({.latitude = false});
+  report.figures.ellipse = {};
+  for (IntervalRow& r : report.rows) r.correctedRateDegPerHour.reset();
+  page = Page(report);
+  data = DataBlock(page);
+  EXPECT_NE(data.find("\"meanCorrected\":null"), std::string::npos);
+  const std::string none = support::Member(data, "corrected");
+  EXPECT_EQ(Count(none, ",null]"), report.rows.size() + 1) << none;  // and the pause's row
+  EXPECT_EQ(Count(none, ",["), Count(none, "],[")) << none;
+  EXPECT_NE(page.find("The ellipse's share is not known (no slope could be fitted and no "
+                      "--length was given)"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -33,9 +33,9 @@ TEST(ReportPage, LoadsNothingFromElsewhere) {
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;
   }
   EXPECT_NE(page.find(kStandIn), std::string::npos);
-  // Seven charts, each with a place for its values under the pointer.
-  EXPECT_EQ(Count(page, "class=\"chart\""), 7u);
-  EXPECT_EQ(Count(page, "class=\"legend\""), 7u);
+  // Eight charts, each with a place for its values under the pointer.
+  EXPECT_EQ(Count(page, "class=\"chart\""), 8u);
+  EXPECT_EQ(Count(page, "class=\"legend\""), 8u);
 }
 
 TEST(ReportPage, TakesInTheInstalledLibraryWithoutItsSourceMap) {
@@ -86,6 +86,23 @@ TEST(ReportPage, HostileLogNameIsTextEverywhere) {
                                  "\\u003c/script\\u003e\\u003c!--\\\"'\\u0026\xEF\xBF\xBD\\u0001"
                                  "\\u2028.log\",\"b\\u003cb\\u003e.log\"]"),
             std::string::npos);
+}
+
+// A folded list names its first and last logs in the title and the header: escaped there as
+// in the whole list.
+TEST(ReportPage, HostileNamesOfAFoldedListAreText) {
+  StationReport report = SyntheticReport({});
+  report.logs = {"<script>a.log", "b.log", "c.log", "d.log", "e.log", "z&\"</title>.log"};
+  const std::string page = Page(report);
+  EXPECT_EQ(page.find("<script>a"), std::string::npos);
+  EXPECT_EQ(page.find("</title>.log"), std::string::npos);
+  EXPECT_NE(page.find("<title>Station hall: report of &lt;script&gt;a.log … z&amp;&quot;&lt;/title&gt;"
+                      ".log (6 logs)</title>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<p>&lt;script&gt;a.log, b.log, c.log, d.log, e.log, "
+                      "z&amp;&quot;&lt;/title&gt;.log</p>"),
+            std::string::npos);
+  EXPECT_EQ(Count(page, "</script>"), 3u);
 }
 
 struct EscapeCase {

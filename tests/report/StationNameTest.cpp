@@ -170,8 +170,10 @@ TEST(StationName, IsInEveryOutput) {
     if (at + 1 >= metrics.size() || metrics[at + 1] == '#') continue;
     ++samples;
     const std::size_t end = metrics.find('\n', at + 1);
-    labelled +=
-        metrics.substr(at + 1, end - at - 1).find("{station=\"tower.2\"} ") != std::string::npos;
+    // The station's label first; the build's version and a followed run's alarm follow it.
+    const std::string sample = metrics.substr(at + 1, end - at - 1);
+    labelled += sample.find("{station=\"tower.2\"} ") != std::string::npos ||
+                sample.find("{station=\"tower.2\",") != std::string::npos;
   }
   EXPECT_GT(samples, 10u) << metrics;
   EXPECT_EQ(labelled, samples) << metrics;

@@ -63,6 +63,7 @@ inline report::StationReport SyntheticReport(const SyntheticOptions& o) {
     // An ellipse that opens on a period of its own, and the share it turns.
     row.pMm2 = 1200 * std::sin(static_cast<double>(i) * 0.7) + 300;
     row.airyDegPerHour = 0.0004 * *row.pMm2;
+    row.correctedRateDegPerHour = *row.rateDegPerHour - *row.airyDegPerHour;
     row.rateLessDirection = *row.rateDegPerHour - rate + o.sign * r0 + *row.airyDegPerHour;
     r.rows.push_back(row);
   }

@@ -6,7 +6,7 @@
       runs the report with --metrics and --json as three stations (one named after the
       logs' folder, two by --station), and checks each file: it parses; every family is
       named trevolo_..., has a HELP text, is a counter or a gauge with one sample, the one
-      label station="NAME" of its run and no timestamp; the figures asked for are all there
+      label station="NAME" of its run (trevolo_build_info: and its version) and no timestamp; the figures asked for are all there
       and agree with the JSON; promtool (where installed) finds nothing to say; and no
       series of one station is also one of another's, so the three can share a textfile
       folder.
@@ -41,19 +41,31 @@ EXPECTED = {
     "trevolo_rate_high95_degrees_per_hour": "gauge",
     "trevolo_expected_rate_degrees_per_hour": "gauge",
     "trevolo_rate_deviation_ratio": "gauge",
+    "trevolo_build_info": "gauge",
+    "trevolo_drive_outages": "counter",
     "trevolo_corrected_rate_degrees_per_hour": "gauge",
+    "trevolo_corrected_rate_low95_degrees_per_hour": "gauge",
+    "trevolo_corrected_rate_high95_degrees_per_hour": "gauge",
+    "trevolo_corrected_rate_deviation_ratio": "gauge",
+    "trevolo_day_rate_degrees_per_hour": "gauge",
+    "trevolo_day_rate_deviation_ratio": "gauge",
     "trevolo_last_interval_end_timestamp_seconds": "gauge",
     "trevolo_last_interval_rate_degrees_per_hour": "gauge",
     "trevolo_last_interval_direction_degrees": "gauge",
     "trevolo_last_interval_amplitude_metres": "gauge",
     "trevolo_last_interval_ellipse_short_axis_metres": "gauge",
     "trevolo_last_interval_ellipse_share_degrees_per_hour": "gauge",
-    "trevolo_last_interval_drive_pulse_width": "gauge",
+    "trevolo_last_interval_drive_pulse_width_code": "gauge",
     "trevolo_last_line_timestamp_seconds": "gauge",
 }
 
 
 STATION = re.compile(r"[A-Za-z0-9_.-]{1,64}")
+
+# The labels a family has beside the station's; and the one family of a sample per value of
+# its label (a followed run's alarms, each alarm watched).
+EXTRA_LABELS = {"trevolo_build_info": {"version"}, "trevolo_alarm_active": {"alarm"}}
+MANY_SAMPLES = {"trevolo_alarm_active"}
 
 
 def problems_of(text, station=None):
@@ -73,11 +85,11 @@ def problems_of(text, station=None):
             problems.append(f"{name}: no HELP line")
         if family.type not in ("counter", "gauge"):
             problems.append(f"{name}: type {family.type} (no TYPE line before its sample?)")
-        if len(family.samples) != 1:
+        if len(family.samples) != 1 and not (name in MANY_SAMPLES and family.samples):
             problems.append(f"{name}: {len(family.samples)} samples")
         for sample in family.samples:
             labels = sample.labels
-            if set(labels) != {"station"} or (
+            if set(labels) != {"station"} | EXTRA_LABELS.get(name, set()) or (
                     labels["station"] != station if station is not None
                     else not STATION.fullmatch(labels["station"])):
                 problems.append(f"{name}: labels {labels}")

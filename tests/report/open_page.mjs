@@ -4,7 +4,13 @@
 // (its canvases hold drawn pixels).
 //
 //   node open_page.mjs PAGE.html [--charts N] [--screenshot PNG]
-//        [--hover CHART_ID] [--time] [--expect-problem REGEX]
+//        [--hover CHART_ID] [--time] [--expect-problem REGEX] [--bands]
+//        [--first-chart-above PX]
+//
+// --bands: the page carries drive outages, and every time chart shades each of them (the
+// pixels down the middle of its span are tinted with the band's colour).
+// --first-chart-above PX: in a window 1280 wide, the first chart starts above PX from the
+// top of the page, on the first screen.
 //
 // Exit status 0 when the page passes (or, with --expect-problem, when it fails in the way
 // named), 1 when it does not, 2 when the browser cannot be driven at all.
@@ -23,6 +29,8 @@ const screenshot = option('--screenshot');
 const expectProblem = option('--expect-problem');
 const timing = args.includes('--time');
 const hover = option('--hover');
+const bands = args.includes('--bands');
+const firstChartAbove = option('--first-chart-above');
 if (!page) {
   console.error('usage: open_page.mjs PAGE.html [--charts N] [--screenshot PNG] [--time] ' +
                 '[--expect-problem REGEX]');
@@ -92,6 +100,51 @@ const cutLabels = await evaluate(`(() => {
 if (cutLabels.length) problems.push(`y-axis labels cut: ${cutLabels.join(', ')}`);
 if (charts !== undefined && drawn.length !== Number(charts)) {
   problems.push(`${drawn.length} charts on the page, expected ${charts}`);
+}
+
+if (bands) {
+  // Down the middle of each drive outage: how many pixels of the plot area (a quarter at
+  // least, where the data is drawn over it) are tinted with
+  // the band's colour, rgba(70, 70, 160, 0.2), on the chart's canvases (which hold it unblended).
+  const shaded = await evaluate(`(() => {
+    const data = JSON.parse(document.getElementById('report-data').textContent);
+    const outages = data.driveOff || [];
+    const out = { outages: outages.length, unshaded: [] };
+    for (const g of window.reportCharts.timeCharts) {
+      const id = g.maindiv_.id, area = g.getArea();
+      for (const span of outages) {
+        const x = Math.round(g.toDomXCoord((span[0] + span[1]) / 2));
+        let best = 0;
+        for (const canvas of g.maindiv_.querySelectorAll('canvas')) {
+          const scale = canvas.width / canvas.clientWidth;
+          if (!canvas.width || !isFinite(scale)) continue;
+          const px = canvas.getContext('2d')
+            .getImageData(Math.round(x * scale), Math.round(area.y * scale), 1,
+                          Math.max(1, Math.round(area.h * scale))).data;
+          let tinted = 0;
+          for (let i = 0; i < px.length; i += 4) {
+            const [r, gr, b, a] = [px[i], px[i + 1], px[i + 2], px[i + 3]];
+            if (Math.abs(r - 70) < 8 && Math.abs(gr - 70) < 8 && Math.abs(b - 160) < 8 && Math.abs(a - 51) < 8) ++tinted;
+          }
+          best = Math.max(best, tinted / (px.length / 4));
+        }
+        if (best < 0.25) out.unshaded.push(id + " at " + new Date(span[0]).toISOString() + " (" + best.toFixed(2) + ")");
+      }
+    }
+    return out;
+  })()`);
+  if (shaded.outages === 0) problems.push('the page carries no drive outage to shade');
+  if (shaded.unshaded.length) problems.push(`drive outage not shaded: ${shaded.unshaded.join(', ')}`);
+}
+if (firstChartAbove !== undefined) {
+  await call('Emulation.setDeviceMetricsOverride',
+             { width: 1280, height: 900, deviceScaleFactor: 1, mobile: false });
+  await sleep(300);
+  const top = await evaluate(
+    "document.querySelector('.chart').getBoundingClientRect().top + window.scrollY");
+  if (!(top < Number(firstChartAbove))) {
+    problems.push(`the first chart starts ${Math.round(top)} px down the page, not above ${firstChartAbove}`);
+  }
 }
 
 // Late errors (a timer, a handler) still count.

@@ -211,14 +211,19 @@ void AlarmCommands::Finish() {
   }
 }
 
-AlarmCommands::Clock::duration SinceLastWritten(const std::string& log) {
+std::optional<std::chrono::system_clock::time_point> LastWritten(const std::string& log) {
   struct stat info {};
-  if (log == "-" || ::stat(log.c_str(), &info) != 0) return {};
-  const auto written = std::chrono::system_clock::time_point(
+  if (log == "-" || ::stat(log.c_str(), &info) != 0) return std::nullopt;
+  return std::chrono::system_clock::time_point(
       std::chrono::duration_cast<std::chrono::system_clock::duration>(
           std::chrono::seconds(info.st_mtim.tv_sec) +
           std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
-  const auto age = std::chrono::system_clock::now() - written;
+}
+
+AlarmCommands::Clock::duration SinceLastWritten(const std::string& log) {
+  const std::optional<std::chrono::system_clock::time_point> written = LastWritten(log);
+  if (!written) return {};
+  const auto age = std::chrono::system_clock::now() - *written;
   return age > age.zero() ? std::chrono::duration_cast<AlarmCommands::Clock::duration>(age)
                           : AlarmCommands::Clock::duration::zero();
 }

@@ -4,7 +4,7 @@
 // Deadline() and calls Service when either comes.
 //
 // The command runs as `/bin/sh -c COMMAND` with TREVOLO_ALARM (silence, amplitude,
-// deviation, output or resumed), TREVOLO_RESUMED (at an end only: the alarm that ended),
+// deviation, drive, output or resumed), TREVOLO_RESUMED (at an end only: the alarm that ended),
 // TREVOLO_MESSAGE (the line said on standard error), TREVOLO_LOG (the followed log, as
 // named) and TREVOLO_STATION (the station's name) added to the environment it inherits.
 // It runs in a process group of its own (a Ctrl-C meant for us does not cut its mail short,
@@ -91,6 +91,10 @@ class AlarmCommands {
   std::vector<Child> children_;
   Clock::time_point nextLook_{};  // for children without a pidfd
 };
+
+// When `log` was last written, by its modification time; none for "-" or a log that cannot
+// be looked at.
+std::optional<std::chrono::system_clock::time_point> LastWritten(const std::string& log);
 
 // How long ago `log` was last written, by its modification time and the machine's clock:
 // what Alarms::CaughtUp takes. Zero for "-", a log that cannot be looked at, or a time

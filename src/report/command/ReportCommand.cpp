@@ -1,5 +1,8 @@
 #include "ReportCommand.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <optional>
@@ -16,6 +19,7 @@
 #include "FileDescriptor.h"
 #include "FollowedRun.h"
 #include "PrettyName.h"
+#include "ReportMetrics.h"
 #include "ReportOptions.h"
 #include "ReportOutputs.h"
 #include "ReportWriters.h"
@@ -54,9 +58,16 @@ class ReportRun {
   // for besides the log.
   void IntervalClosed();
   IdleWait Idle(bool waiting);
-  // The intervals closed since the last call: told on standard output, judged by the alarms.
-  void TakeClosedRows(const report::StationReport& report);
+  // The intervals closed since the last call: told on standard output (`quietly`: counted in
+  // one line of `words` instead), judged by the alarms.
+  void TakeClosedRows(const report::StationReport& report, const char* quietly = nullptr);
   void Rewrite(const report::StationReport& report);
+  // What only the followed run knows, from the alarms it keeps; and the metrics rewritten
+  // alone once an alarm's state is no longer the one they show.
+  report::FollowedHealth Health() const;
+  void AlarmsMoved();
+  // The drive as the lines read show it, to its alarm.
+  void LookAtDrive();
   // Following: outputs that began to fail are said, and they and those written again are
   // told to the alarms (once these are set up).
   void OutputsChanged(const std::vector<OutputChange>& changes);
@@ -83,6 +94,10 @@ class ReportRun {
   bool stateSaved_ = false;              // since the catch-up
   std::vector<OutputChange> failedAtStart_;  // for the alarms, once they are set up
   int64_t linesAtIdle_ = 0;  // the data lines read at the last idle: new ones are no silence
+  // When the last data line came by the machine's clock (the log's last change until one
+  // comes after the catch-up), and the alarm states the metrics were last written with.
+  std::optional<std::chrono::system_clock::time_point> lastReceived_;
+  std::vector<std::pair<report::AlarmKind, bool>> alarmsWritten_;
 };
 
 ReportRun::ReportRun(const ReportOptions& options, std::string station, FollowedRun& run)
@@ -105,9 +120,12 @@ int ReportRun::Run() {
     // An alarm's mail still going out is let finish, within its time.
     if (commands_) commands_->Finish();
     const report::StationReport report = Result();
-    // Stopped while catching up: the intervals closed so far are told all the same.
-    if (run_.Following() && !caughtUp_) TakeClosedRows(report);
-    outputs_.Finish(report);
+    // Stopped while catching up: the intervals closed so far are counted all the same.
+    if (run_.Following() && !caughtUp_) {
+      TakeClosedRows(report, "Ended:        {} closed intervals read, before catching up\n");
+    }
+    const report::FollowedHealth health = Health();
+    outputs_.Finish(report, run_.Following() ? &health : nullptr);
     if (report.figures.lines > 0 && !report.figures.first) {
       Report(kCommand, NoStampMessage(options_));
       return 1;
@@ -149,6 +167,12 @@ void ReportRun::FollowingBegins() {
   for (const OutputChange& change : failedAtStart_) {
     if (change.failure) alarms_->OutputFailed(change.file, *change.failure);
   }
+  // Written once now, without a figure of the logs: the alarm states are known (an output
+  // that failed at the start), and a station dead before the start looks dead at once.
+  lastReceived_ = report::LastWritten(options_.logs.back());
+  const report::FollowedHealth health = Health();
+  OutputsChanged(outputs_.RewriteMetrics(report::StartMetricsText(station_, health)));
+  alarmsWritten_ = health.alarms;
 }
 
 void ReportRun::IntervalClosed() {
@@ -161,9 +185,19 @@ void ReportRun::IntervalClosed() {
   Rewrite(report);
 }
 
-void ReportRun::TakeClosedRows(const report::StationReport& report) {
+void ReportRun::TakeClosedRows(const report::StationReport& report, const char* quietly) {
   // The rows before the one being filled are closed; in the order the station wrote them.
-  const std::size_t closed = report.rows.empty() ? 0 : report.rows.size() - 1;
+  const std::size_t closed = report::ClosedRows(report).size();
+  // A year of logs caught up with would otherwise be 8760 lines of history.
+  if (quietly) {
+    const std::size_t count = closed - std::min(rowsTold_, closed);
+    for (; rowsTold_ < closed; ++rowsTold_) {
+      if (alarms_) alarms_->IntervalClosed(report.rows[rowsTold_]);
+    }
+    run_.ClearProgress();
+    outputs_.Tell(fmt::format(fmt::runtime(quietly), count));
+    return;
+  }
   if (rowsTold_ >= closed) return;
   std::ostringstream lines;
   for (; rowsTold_ < closed; ++rowsTold_) {
@@ -177,18 +211,24 @@ void ReportRun::TakeClosedRows(const report::StationReport& report) {
 
 IdleWait ReportRun::Idle(bool waiting) {
   const Clock::time_point now = Clock::now();
-  if (alarms_ && analysis_.Lines() != linesAtIdle_) alarms_->DataLine(now);
+  if (alarms_ && analysis_.Lines() != linesAtIdle_) {
+    alarms_->DataLine(now);
+    LookAtDrive();
+    if (caughtUp_) lastReceived_ = std::chrono::system_clock::now();
+  }
   linesAtIdle_ = analysis_.Lines();
   IdleWait idle;
   if (waiting && !caughtUp_) {
     // What was there when the command started is read: the outputs show it at once.
     caughtUp_ = true;
     const report::StationReport report = Result();
-    TakeClosedRows(report);
+    TakeClosedRows(report, "Caught up:    {} closed intervals read\n");
     if (alarms_) alarms_->CaughtUp(now, report::SinceLastWritten(run_.CurrentLog()));
+    lastReceived_ = report::LastWritten(run_.CurrentLog());
     Rewrite(report);
-  } else if ((analysis_.Lines() != linesAtWrite_ || outputs_.AnyFailing()) &&
+  } else if (caughtUp_ && (analysis_.Lines() != linesAtWrite_ || outputs_.AnyFailing()) &&
              run_.pace().Due(now, idle)) {
+    // While catching up the outputs keep their last whole version.
     Rewrite(Result());
   }
   // An output that failed is tried again at the pace of --every though the log is silent:
@@ -201,6 +241,7 @@ IdleWait ReportRun::Idle(bool waiting) {
 void ReportRun::WatchAlarms(Clock::time_point now, IdleWait& idle) {
   if (!alarms_) return;
   alarms_->Tick(now);
+  AlarmsMoved();
   if (commands_) commands_->Service(now);
   const std::vector<report::AlarmEvent> events = alarms_->TakeEvents();
   for (const report::AlarmEvent& event : events) {
@@ -221,8 +262,42 @@ void ReportRun::WatchAlarms(Clock::time_point now, IdleWait& idle) {
   }
 }
 
+void ReportRun::LookAtDrive() {
+  if (const std::optional<report::Millis> last = analysis_.LastStamp()) {
+    alarms_->DriveLooked(analysis_.DriveOffSince(), *last);
+  }
+}
+
+report::FollowedHealth ReportRun::Health() const {
+  report::FollowedHealth health;
+  if (alarms_) {
+    for (const report::AlarmKind kind : report::kAlarmKindList) {
+      if (alarms_->Watches(kind)) health.alarms.emplace_back(kind, alarms_->IsOn(kind));
+    }
+  }
+  if (lastReceived_) {
+    health.lastLineReceived =
+        std::chrono::duration<double>(lastReceived_->time_since_epoch()).count();
+  }
+  health.catchingUp = !caughtUp_;
+  return health;
+}
+
+void ReportRun::AlarmsMoved() {
+  // Before the catch-up the metrics keep what they were written with at the start; a
+  // silent station's alarm must reach them though no line comes to rewrite them.
+  if (!caughtUp_) return;
+  const report::FollowedHealth health = Health();
+  if (health.alarms == alarmsWritten_) return;
+  // Tried once for each state: an output that fails is tried again at the next rewrite.
+  alarmsWritten_ = health.alarms;
+  OutputsChanged(outputs_.RewriteMetrics(report::MetricsText(Result(), &health)));
+}
+
 void ReportRun::Rewrite(const report::StationReport& report) {
-  const std::vector<OutputChange> changes = outputs_.Rewrite(report);
+  const report::FollowedHealth health = Health();
+  const std::vector<OutputChange> changes = outputs_.Rewrite(report, health);
+  alarmsWritten_ = health.alarms;
   OutputsChanged(changes);
   linesAtWrite_ = analysis_.Lines();
   run_.pace().Done(Clock::now());

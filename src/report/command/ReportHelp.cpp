@@ -64,16 +64,25 @@ corrected_rate_deg_per_hour, corrected_deviation_percent); a figure that cannot
 be had is null. Numbers always use "." as the decimal point.
 
 The file of --metrics is in Prometheus' text format (node_exporter's textfile
-collector reads it), every sample labelled station="NAME": the counters
-trevolo_data_lines_total, trevolo_pauses_total and
-trevolo_clock_jumps_back_total; the mean rate, its 95 % bounds, the expected and
-the corrected rate (trevolo_*_degrees_per_hour), the deviation as
-trevolo_rate_deviation_ratio (percent / 100); the last closed interval's end,
+collector reads it), every sample labelled station="NAME": trevolo_build_info
+(the version in its label); the counters trevolo_data_lines_total,
+trevolo_pauses_total, trevolo_clock_jumps_back_total and
+trevolo_drive_outages_total; the mean rate and its 95 % bounds, the expected
+rate, the corrected rate and its bounds, the rate of the last 24 hours the
+deviation alarm judges (trevolo_*_degrees_per_hour), their deviations as
+trevolo_*_deviation_ratio (percent / 100); the last closed interval's end,
 rate, direction, amplitude and ellipse short axis (metres), ellipse share and
-drive pulse width (trevolo_last_interval_*); and
+drive pulse width code (trevolo_last_interval_*); and
 trevolo_last_line_timestamp_seconds, the station's clock as written. A figure
 that cannot be had is left out. The file holds no time of writing: the same logs
-give the same bytes.
+give the same bytes. A followed run adds trevolo_alarm_active{alarm} for each
+alarm watched, trevolo_last_line_received_timestamp_seconds (the machine's
+clock) and trevolo_catching_up; it writes the metrics once at its start, and
+again whenever an alarm begins or ends.
+
+While the logs there at the start are caught up with, no interval is told and
+the CSV, JSON and page keep their last version; one line then counts the
+intervals caught up with ("Caught up:    8759 closed intervals read").
 
 The alarms: each one that begins writes a line on standard error ("alarm
 silence: no data line for 12.0 minutes"), each one that ends a "resumed" line.
@@ -82,7 +91,9 @@ alarm still on is announced once, unless the run before told it, and one it
 told that is over is announced as ended, once. That state is kept in --state
 FILE, or STATION.state in $STATE_DIRECTORY, else $XDG_STATE_HOME/trevolo2212,
 else ~/.local/state/trevolo2212. Silence counts from the last data line read,
-or at the start from the time the log was last written. The deviation is that
+or at the start from the time the log was last written. The drive alarm counts
+the station's time from the first line without drive pulses, and ends at a line
+with them. The deviation is that
 of the rate of the intervals starting within the 24 hours before the newest
 one's end, each rate weighted by its data lines, judged once intervals with a
 rate cover 12 of those hours. The output alarm needs no option: an output that
@@ -90,8 +101,8 @@ cannot be written while following is said once, keeps its earlier version and is
 tried again at each rewrite, and at each --every while the log is silent; the
 alarm ends once it is written again.
 --on-alarm runs "/bin/sh -c COMMAND" for every such line with TREVOLO_ALARM
-(silence, amplitude, deviation, output, or resumed), TREVOLO_RESUMED (at an
-end, the alarm that ended), TREVOLO_MESSAGE (the line), TREVOLO_LOG (the
+(silence, amplitude, deviation, drive, output, or resumed), TREVOLO_RESUMED (at
+an end, the alarm that ended), TREVOLO_MESSAGE (the line), TREVOLO_LOG (the
 followed log) and TREVOLO_STATION in its environment, in a process group of
 its own, standard input from /dev/null; a command still running after 30 s is
 ended (SIGTERM, SIGKILL 2 s later), and a command that fails, is ended or

@@ -125,6 +125,7 @@ std::string CrossCheck(const ReportOptions& options) {
         {bool(alarms.silenceMinutes), "--silence"},
         {bool(alarms.minAmplitudeMm), "--min-amplitude"},
         {bool(alarms.maxDeviationPercent), "--max-deviation"},
+        {bool(alarms.maxDriveOffMinutes), "--max-drive-off"},
         {bool(options.onAlarm), "--on-alarm"},
         {bool(options.stateFile), "--state"}};
     for (const auto& [isGiven, option] : given) {
@@ -244,6 +245,15 @@ OptionTable ReportOptionTable(ReportOptions& options) {
        "Foucault's by more than PERCENT (above 0; needs\n"
        "--latitude)",
        "Without --latitude, wrong usage."},
+      {"max-drive-off", 0, "MINUTES",
+       StoreNumber(AlarmLimit("drive outage", kLongestSilence, "30 or 2.5"),
+                   options.alarms.maxDriveOffMinutes),
+       "alarm when the drive has been off (lines without\n"
+       "drive pulses) for MINUTES (a decimal number above\n"
+       "0) of the station's clock",
+       "MINUTES is at most 525600, a year. An outage is lines of one stretch whose drive pulse\n"
+       "width is 0 (the report's drive-outage rule); the alarm ends at the first line with\n"
+       "drive pulses. See ALARMS."},
       {"on-alarm", 0, "COMMAND",
        StoreNonEmpty(options.onAlarm, "command"),
        "run COMMAND through /bin/sh when an alarm begins\n"

@@ -24,7 +24,8 @@ inline constexpr int kLongestInterval = 1440;
 // lines arrive (and the page reloads itself).
 inline constexpr double kShortestEvery = 1;
 inline constexpr double kLongestEvery = 3600;
-// The longest --silence, in minutes: a year, well within what the machine's clock counts.
+// The longest --silence and --max-drive-off, in minutes: a year, well within what the
+// machine's clock counts.
 inline constexpr double kLongestSilence = 525600;
 
 struct ReportOptions {

@@ -17,9 +17,10 @@ namespace {
 struct OutputWriter {
   OutputKind kind;
   std::optional<std::string> ReportOptions::*name;
-  // `reload`: the page's period while a station is followed.
+  // `reload`: the page's period while a station is followed; `health`: what only the
+  // followed run knows.
   std::function<void(std::ostream&, const report::StationReport&, const report::ChartLibrary&,
-                     std::optional<double> reload)>
+                     std::optional<double> reload, const report::FollowedHealth* health)>
       write;
 };
 
@@ -27,18 +28,21 @@ const std::vector<OutputWriter>& Writers() {
   static const std::vector<OutputWriter> writers{
       {OutputKind::kCsv, &ReportOptions::csvFile,
        [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary&,
-          std::optional<double>) { report::WriteIntervalCsv(out, r); }},
+          std::optional<double>,
+          const report::FollowedHealth*) { report::WriteIntervalCsv(out, r); }},
       {OutputKind::kJson, &ReportOptions::jsonFile,
        [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary&,
-          std::optional<double>) { report::WriteReportJson(out, r); }},
+          std::optional<double>,
+          const report::FollowedHealth*) { report::WriteReportJson(out, r); }},
       {OutputKind::kHtml, &ReportOptions::htmlFile,
        [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary& c,
-          std::optional<double> reload) {
+          std::optional<double> reload, const report::FollowedHealth*) {
          report::WriteReportPage(out, r, c.script, c.style, reload);
        }},
       {OutputKind::kMetrics, &ReportOptions::metricsFile,
        [](std::ostream& out, const report::StationReport& r, const report::ChartLibrary&,
-          std::optional<double>) { out << report::MetricsText(r); }},
+          std::optional<double>,
+          const report::FollowedHealth* health) { out << report::MetricsText(r, health); }},
   };
   return writers;
 }
@@ -101,21 +105,24 @@ std::vector<OutputChange> ReportOutputs::Open() {
   return changes;
 }
 
-std::string ReportOutputs::TextOf(OutputKind kind, const report::StationReport& report) const {
+std::string ReportOutputs::TextOf(OutputKind kind, const report::StationReport& report,
+                                  const report::FollowedHealth* health) const {
   std::ostringstream text;
   for (const OutputWriter& writer : Writers()) {
     if (kind != writer.kind) continue;
     // A followed run's page reloads itself as often as the outputs may be rewritten.
     writer.write(text, report, chartLibrary_,
-                 options_.follow ? std::optional<double>(options_.everySeconds) : std::nullopt);
+                 options_.follow ? std::optional<double>(options_.everySeconds) : std::nullopt,
+                 health);
   }
   return std::move(text).str();
 }
 
-void ReportOutputs::WriteFiles(const report::StationReport& report) {
+void ReportOutputs::WriteFiles(const report::StationReport& report,
+                               const report::FollowedHealth* health) {
   for (Opened& opened : files_) {
     if (!opened.file) opened.file = OpenOutput(opened.name, OutputFile::Way::kReplacedAtOnce);
-    WriteWhole(*opened.file, TextOf(opened.kind, report));
+    WriteWhole(*opened.file, TextOf(opened.kind, report, health));
   }
 }
 
@@ -137,22 +144,33 @@ void ReportOutputs::Note(Opened& opened, std::optional<std::string> failure,
   }
 }
 
-std::vector<OutputChange> ReportOutputs::Rewrite(const report::StationReport& report) {
+void ReportOutputs::Replace(Opened& opened, const std::string& text,
+                            std::vector<OutputChange>& changes) {
+  // Any failure of the file (a full disk, a folder made read-only, a link refused) is
+  // one of the output; the earlier version stays, and the fresh file goes with `out`.
+  try {
+    OutputFile out(opened.name);
+    out.Write(text);
+    out.Close();
+    out.Commit();
+  } catch (const IoError& e) {
+    Note(opened, MessageOf(e), changes);
+    return;
+  }
+  Note(opened, std::nullopt, changes);
+}
+
+std::vector<OutputChange> ReportOutputs::Rewrite(const report::StationReport& report,
+                                                 const report::FollowedHealth& health) {
+  std::vector<OutputChange> changes;
+  for (Opened& opened : files_) Replace(opened, TextOf(opened.kind, report, &health), changes);
+  return changes;
+}
+
+std::vector<OutputChange> ReportOutputs::RewriteMetrics(const std::string& text) {
   std::vector<OutputChange> changes;
   for (Opened& opened : files_) {
-    // Any failure of the file (a full disk, a folder made read-only, a link refused) is
-    // one of the output; the earlier version stays, and the fresh file goes with `out`.
-    try {
-      const std::string text = TextOf(opened.kind, report);
-      OutputFile out(opened.name);
-      out.Write(text);
-      out.Close();
-      out.Commit();
-    } catch (const IoError& e) {
-      Note(opened, MessageOf(e), changes);
-      continue;
-    }
-    Note(opened, std::nullopt, changes);
+    if (opened.kind == OutputKind::kMetrics) Replace(opened, text, changes);
   }
   return changes;
 }
@@ -162,8 +180,9 @@ bool ReportOutputs::AnyFailing() const {
                      [](const Opened& opened) { return opened.health.Failing(); });
 }
 
-void ReportOutputs::Finish(const report::StationReport& report) {
-  WriteFiles(report);
+void ReportOutputs::Finish(const report::StationReport& report,
+                           const report::FollowedHealth* health) {
+  WriteFiles(report, health);
   std::ostringstream summary;
   report::WriteSummary(summary, report);
   WriteWhole(*summary_, summary.str());

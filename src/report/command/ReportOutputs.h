@@ -23,6 +23,7 @@
 
 #include "CommandSkeleton.h"
 #include "OutputFile.h"
+#include "ReportMetrics.h"
 #include "ReportOptions.h"
 #include "ReportPage.h"
 #include "StationReport.h"
@@ -47,14 +48,17 @@ class ReportOutputs {
   // Following: every file output is written whole from `report` and put in place at once,
   // so a reader never sees a half file. The summary waits for Finish. The outputs that
   // began to fail, or were written again, are returned.
-  std::vector<OutputChange> Rewrite(const report::StationReport& report);
+  std::vector<OutputChange> Rewrite(const report::StationReport& report,
+                                    const report::FollowedHealth& health);
+  // Following: the metrics alone, as `text` (where they were asked for), the same way.
+  std::vector<OutputChange> RewriteMetrics(const std::string& text);
   // Following: whether an output could not be written at its last try; it is out of date
   // until written again, lines or none.
   bool AnyFailing() const;
   // Writes every output and the summary, then puts the files in place. Throws
   // OutputFailure; the earlier files are then as they were (or as the last Rewrite left
-  // them).
-  void Finish(const report::StationReport& report);
+  // them). `health`: a followed run's.
+  void Finish(const report::StationReport& report, const report::FollowedHealth* health);
 
  private:
   struct Opened {
@@ -66,9 +70,12 @@ class ReportOutputs {
 
   // Every file output written whole from `report` and closed, not yet in place; one not
   // open is opened first. Throws OutputFailure.
-  void WriteFiles(const report::StationReport& report);
+  void WriteFiles(const report::StationReport& report, const report::FollowedHealth* health);
   void CommitFiles();
-  std::string TextOf(OutputKind kind, const report::StationReport& report) const;
+  std::string TextOf(OutputKind kind, const report::StationReport& report,
+                     const report::FollowedHealth* health) const;
+  // Following: `opened` made, filled with `text` and put in place; its change noted.
+  void Replace(Opened& opened, const std::string& text, std::vector<OutputChange>& changes);
   // Following: `failure` (none: it was written) noted for `opened`; a change goes into
   // `changes`.
   static void Note(Opened& opened, std::optional<std::string> failure,

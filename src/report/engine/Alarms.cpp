@@ -7,8 +7,6 @@
 namespace trevolo::report {
 namespace {
 
-constexpr Millis kDayMs = 24LL * 3600 * 1000;
-
 int Index(AlarmKind kind) {
   return static_cast<int>(kind);
 }
@@ -23,6 +21,8 @@ const char* AlarmName(AlarmKind kind) {
       return "amplitude";
     case AlarmKind::kDeviation:
       return "deviation";
+    case AlarmKind::kDrive:
+      return "drive";
     case AlarmKind::kOutput:
       return "output";
   }
@@ -46,20 +46,6 @@ Alarms::Alarms(const AlarmSettings& settings, std::optional<double> expectedDegP
   // The outputs were judged as the follower opened them: one not among the failures then
   // can be written.
   judged_[Index(AlarmKind::kOutput)] = true;
-}
-
-bool Alarms::Asked(AlarmKind kind) const {
-  switch (kind) {
-    case AlarmKind::kSilence:
-      return settings_.silenceMinutes.has_value();
-    case AlarmKind::kAmplitude:
-      return settings_.minAmplitudeMm.has_value();
-    case AlarmKind::kDeviation:
-      return settings_.maxDeviationPercent && expected_ && *expected_ > 0;
-    case AlarmKind::kOutput:
-      return true;
-  }
-  return false;
 }
 
 void Alarms::Set(AlarmKind kind, bool on, const AlarmFinding& finding) {
@@ -99,16 +85,10 @@ void Alarms::JudgeAmplitude(const IntervalRow& row) {
 
 void Alarms::JudgeDeviation(const IntervalRow& row) {
   if (!settings_.maxDeviationPercent || !expected_ || !(*expected_ > 0)) return;
-  // The day ends with the newest interval; after the clock went back, the intervals
-  // written before it that lie later than this one are no part of it.
-  const Millis from = row.end - kDayMs;
-  std::erase_if(day_, [&](const DayRow& r) { return r.start < from || r.start >= row.end; });
-  if (row.rateDegPerHour && row.lines > 0) {
-    day_.push_back({row.start, row.end, *row.rateDegPerHour, static_cast<double>(row.lines)});
-  }
+  day_.Take(row);
   const std::optional<double> rate = DayRate();
   if (!rate) return;
-  const double deviation = (std::fabs(*rate) - *expected_) / *expected_ * 100;
+  const double deviation = DeviationPercent(*rate, *expected_);
   const double limit = *settings_.maxDeviationPercent;
   Set(AlarmKind::kDeviation, std::fabs(deviation) > limit,
       {.end = row.end,
@@ -118,19 +98,34 @@ void Alarms::JudgeDeviation(const IntervalRow& row) {
        .limit = limit});
 }
 
-std::optional<double> Alarms::DayRate() const {
-  double weighted = 0, weights = 0;
-  Millis covered = 0;
-  for (const DayRow& r : day_) {
-    weighted += r.rate * r.weight;
-    weights += r.weight;
-    covered += r.end - r.start;
+void Alarms::DriveLooked(std::optional<Millis> offSince, Millis last) {
+  if (!settings_.maxDriveOffMinutes) return;
+  const int k = Index(AlarmKind::kDrive);
+  const double limit = *settings_.maxDriveOffMinutes;
+  if (!offSince) {
+    Set(AlarmKind::kDrive, false, {.start = finding_[k].start, .end = last, .limit = limit});
+    return;
   }
-  if (weights <= 0 || static_cast<double>(covered) < kLeastDeviationHours * 3600 * 1000) {
-    return std::nullopt;
+  // An outage shorter than the limit after a pause leaves an alarm that is on, on.
+  if (static_cast<double>(last - *offSince) >= limit * 60000) {
+    Set(AlarmKind::kDrive, true, {.start = *offSince, .end = last, .limit = limit});
   }
-  const double rate = weighted / weights;
-  return std::isfinite(rate) ? std::optional<double>(rate) : std::nullopt;
+}
+
+bool Alarms::Watches(AlarmKind kind) const {
+  switch (kind) {
+    case AlarmKind::kSilence:
+      return settings_.silenceMinutes.has_value();
+    case AlarmKind::kAmplitude:
+      return settings_.minAmplitudeMm.has_value();
+    case AlarmKind::kDeviation:
+      return settings_.maxDeviationPercent && expected_ && *expected_ > 0;
+    case AlarmKind::kDrive:
+      return settings_.maxDriveOffMinutes.has_value();
+    case AlarmKind::kOutput:
+      return true;
+  }
+  return false;
 }
 
 void Alarms::CaughtUp(Clock::time_point now, Clock::duration sinceLastData) {
@@ -144,7 +139,7 @@ void Alarms::CaughtUp(Clock::time_point now, Clock::duration sinceLastData) {
   for (int n = 1; n <= kAlarmKinds; ++n) {
     const int k = n % kAlarmKinds;
     const auto kind = static_cast<AlarmKind>(k);
-    if (!Asked(kind)) {
+    if (!Watches(kind)) {
       told_[k] = false;
       continue;
     }

@@ -6,7 +6,8 @@
 //
 //   data line read (machine time) --+
 //   interval closed (its row) ------+--> Alarms --> events: begins / resumed, one line each
-//   caught up (machine time, age) --+        \--> Deadline(): when silence would begin
+//   drive looked at (its stamps) ---+        \--> Deadline(): when silence would begin
+//   caught up (machine time, age) --+
 //   tick (machine time) ------------+
 //
 // Until the reading has caught up with the log, nothing is announced: a restarted service
@@ -25,24 +26,24 @@
 //            was last written), so a station dead for two days is announced at start.
 // amplitude  a closed interval's mean amplitude (field 9) below --min-amplitude; it ends
 //            with the first closed interval at or above it.
-// deviation  the rate of the last 24 hours of the station's clock off Foucault's by more
-//            than --max-deviation percent. The rate is that of the closed intervals whose
-//            start lies within 24 hours before the newest one's end, each interval's rate
-//            weighted by its data lines (the time it covers, for a station that writes at
-//            its swing period), so the day's rate is the angle turned over the time turned.
-//            It is judged only once intervals with a rate cover kLeastDeviationHours of the
-//            day; while they do not, the alarm stays as it was.
+// deviation  the rate of the last 24 hours of the station's clock (DayRate.h) off Foucault's
+//            by more than --max-deviation percent. It is judged only once that rate is
+//            known; while it is not, the alarm stays as it was.
+// drive      the drive off (the report's outage rule, DriveOutages.h: lines of one stretch
+//            without drive pulses) for --max-drive-off minutes of the station's clock; it
+//            ends with the first line with drive pulses. An outage cut by a pause goes on
+//            after it while the lines still have no pulses, so the alarm stays on then.
 // output     an output of the run could not be written (the follower says which, and when
 //            it is written again). It needs no option: it begins with the first output that
 //            fails and ends once every output that failed has been written again. What an
 //            output is, is the follower's business: here it is a name and a reason.
 #include <chrono>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "DayRate.h"
 #include "StationReport.h"
 
 namespace trevolo::report {
@@ -52,15 +53,21 @@ struct AlarmSettings {
   std::optional<double> silenceMinutes;
   std::optional<double> minAmplitudeMm;
   std::optional<double> maxDeviationPercent;  // needs the latitude
+  std::optional<double> maxDriveOffMinutes;
 
-  bool Any() const { return silenceMinutes || minAmplitudeMm || maxDeviationPercent; }
+  bool Any() const {
+    return silenceMinutes || minAmplitudeMm || maxDeviationPercent || maxDriveOffMinutes;
+  }
 };
 
-enum class AlarmKind { kSilence, kAmplitude, kDeviation, kOutput };
-inline constexpr int kAlarmKinds = 4;
+enum class AlarmKind { kSilence, kAmplitude, kDeviation, kDrive, kOutput };
+inline constexpr int kAlarmKinds = 5;
+inline constexpr AlarmKind kAlarmKindList[kAlarmKinds] = {
+    AlarmKind::kSilence, AlarmKind::kAmplitude, AlarmKind::kDeviation, AlarmKind::kDrive,
+    AlarmKind::kOutput};
 
-// "silence", "amplitude", "deviation", "output": the alarm's name in messages and in
-// TREVOLO_ALARM.
+// "silence", "amplitude", "deviation", "drive", "output": the alarm's name in messages and
+// in TREVOLO_ALARM.
 const char* AlarmName(AlarmKind kind);
 // The alarm of that name; none for a word that names no alarm (one of a newer version).
 std::optional<AlarmKind> AlarmNamed(std::string_view name);
@@ -70,11 +77,12 @@ using AlarmClock = std::chrono::steady_clock;
 // What an alarm was judged on, as it began or ended.
 struct AlarmFinding {
   AlarmClock::duration silence{};  // silence: since the last data line
-  Millis start = 0, end = 0;       // amplitude: the interval; deviation: the day's end
+  Millis start = 0, end = 0;       // amplitude: the interval; deviation: the day's end;
+                                   // drive: the outage's first line, the last line looked at
   double value = 0;                // the interval's mean amplitude, or the day's rate (size)
   double deviationPercent = 0;     // deviation: of the day's rate from Foucault's
   double expected = 0;             // deviation: Foucault's rate
-  double limit = 0;                // the option's limit
+  double limit = 0;                // the option's limit (drive: minutes)
   std::string output{}, reason{};  // output: the output (as messages name it), why it failed
 };
 
@@ -95,10 +103,6 @@ struct ToldAlarm {
   AlarmClock::time_point began{};
 };
 
-// Intervals with a rate must cover this much of the 24 hours before the deviation is judged:
-// a shorter stretch is too short to average out a rate that depends on the swing's direction.
-inline constexpr double kLeastDeviationHours = 12.0;
-
 class Alarms {
  public:
   using Clock = AlarmClock;
@@ -112,6 +116,9 @@ class Alarms {
   void DataLine(Clock::time_point now);
   // An interval closed; rows come in the order the station wrote them.
   void IntervalClosed(const IntervalRow& row);
+  // The drive as the lines read so far show it: the first line of the outage going on (none
+  // where the last line had drive pulses), and the last line's stamp.
+  void DriveLooked(std::optional<Millis> offSince, Millis last);
   // The reading reached the log's end for the first time, at `now`; the last data line was
   // written `sinceLastData` ago (by the log's modification time; zero or less when it was
   // just written, or when that time is not known). Later calls change nothing.
@@ -133,19 +140,15 @@ class Alarms {
   std::optional<Clock::time_point> Deadline() const;
   // Whether the alarm is on as told: before the catch-up, as the earlier run left it.
   bool IsOn(AlarmKind kind) const { return told_[static_cast<int>(kind)]; }
+  // Whether the alarm is watched at all: its option was given (output: always).
+  bool Watches(AlarmKind kind) const;
 
   // The rate of the last 24 hours (signed as the log's angle runs), when intervals with a
   // rate cover enough of them; as the deviation alarm judges it.
-  std::optional<double> DayRate() const;
+  std::optional<double> DayRate() const { return day_.Rate(); }
 
  private:
-  struct DayRow {
-    Millis start = 0, end = 0;
-    double rate = 0;
-    double weight = 0;
-  };
   void Set(AlarmKind kind, bool on, const AlarmFinding& finding);
-  bool Asked(AlarmKind kind) const;
   // Deadline() without regard to the catch-up.
   std::optional<Clock::time_point> SilenceDue() const;
   // The words of an end that only the catch-up saw: the alarm was told by an earlier run.
@@ -163,7 +166,7 @@ class Alarms {
   Clock::time_point toldBegan_[kAlarmKinds] = {};  // of the alarms the earlier run told
   AlarmFinding finding_[kAlarmKinds];  // the newest judgment of each alarm, for the catch-up
   std::optional<Clock::time_point> lastData_;
-  std::deque<DayRow> day_;                    // the intervals with a rate of the last 24 hours
+  report::DayRate day_;                       // the intervals with a rate of the last 24 hours
   std::vector<AlarmFinding> failingOutputs_;  // the outputs not written since they failed
   std::vector<AlarmEvent> events_;
 };

@@ -19,6 +19,9 @@ class DriveOutages {
   void Take(Millis t, bool driven, bool newStretch);
   // The outages so far, the one going on included.
   std::vector<Span> Found() const;
+  // The first line of the run without drive pulses going on, however short it still is;
+  // none where the last line had drive pulses.
+  std::optional<Millis> OffSince() const { return from_; }
 
  private:
   void Close(Millis to);

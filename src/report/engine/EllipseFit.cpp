@@ -170,6 +170,7 @@ std::optional<Azimuth> AzimuthOf(const JointFit& fit) {
   double phase4 = std::atan2(fit.c[4] / r0, fit.c[3] / r0) * 45.0 / M_PI;
   if (phase4 < 0) phase4 += 90.0;
   a.fourfold.phaseDeg = phase4 >= 90.0 ? 0.0 : phase4;
+  a.withoutEllipse = fit.k.has_value();
   for (double v :
        {a.relativeAmplitude, a.phaseDeg, a.fourfold.relativeAmplitude, a.fourfold.phaseDeg}) {
     if (!std::isfinite(v)) return std::nullopt;

@@ -59,6 +59,11 @@ class StationAnalysis : private LineSink {
   StationReport Result() const;
   // The data lines read so far, cheaply (for a progress line).
   int64_t Lines() const { return fig_.lines; }
+  // The stamp of the last data line that reached the figures, and the first line of the
+  // run without drive pulses it ends (DriveOutages::OffSince), cheaply, for the drive alarm.
+  // None while the early lines wait for the pause threshold.
+  std::optional<Millis> LastStamp() const { return fig_.last; }
+  std::optional<Millis> DriveOffSince() const { return outages_.OffSince(); }
   // The zone the stamps are read in.
   const StationZone& Zone() const { return zone_; }
   // Ends the log being read before its next data line (the reader's ForceEnd).

@@ -99,6 +99,9 @@ struct Azimuth {
   double relativeAmplitude = 0;  // a
   double phaseDeg = 0;           // θ0, in [0, 180)
   Fourfold fourfold;
+  // Fitted together with the ellipse's term: r0 is then the rate at P = 0, without the
+  // ellipse's share, while the interval rates it was fitted to carry theirs.
+  bool withoutEllipse = false;
 };
 
 // A 95 % interval, low <= high.

@@ -44,6 +44,14 @@ std::string Finding(AlarmKind kind, bool begins, const AlarmFinding& f, const St
           f.value, Minute(zone, f.end), std::fabs(f.deviationPercent),
           f.deviationPercent < 0 ? "below" : "above", f.expected, begins ? "more than" : "within",
           f.limit);
+    case AlarmKind::kDrive: {
+      const auto off = std::chrono::duration_cast<AlarmClock::duration>(
+          std::chrono::milliseconds(f.end - f.start));
+      return begins ? fmt::format("drive off since {}, for {}, more than {} minutes",
+                                  Minute(zone, f.start), Duration(off), f.limit)
+                    : fmt::format("drive pulses again at {}, after {} off", Minute(zone, f.end),
+                                  Duration(off));
+    }
     case AlarmKind::kOutput:
       return begins ? fmt::format("{} cannot be written ({})", f.output, f.reason)
                     // An end seen at a restart: the run before knew which output failed.

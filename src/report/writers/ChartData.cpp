@@ -73,11 +73,14 @@ std::optional<Spread> MergeSpreads(const std::vector<IntervalRow>& rows, const B
   return Spread{mean, std::fmin(low, mean), std::fmax(high, mean)};
 }
 
-std::optional<Spread> MergeRates(const std::vector<IntervalRow>& rows, const Bucket& bucket) {
+// The mean of one rate of the rows (as measured, or without the ellipse), with its least and
+// greatest value.
+std::optional<Spread> MergeRates(const std::vector<IntervalRow>& rows, const Bucket& bucket,
+                                 std::optional<double> IntervalRow::*rate) {
   double sum = 0, low = 0, high = 0;
   int count = 0;
   for (std::size_t i = bucket.begin; i < bucket.end; ++i) {
-    const std::optional<double>& r = rows[i].rateDegPerHour;
+    const std::optional<double>& r = rows[i].*rate;
     if (!Known(r)) continue;
     low = count == 0 ? *r : std::min(low, *r);
     high = count == 0 ? *r : std::max(high, *r);
@@ -107,9 +110,10 @@ void AppendLevel(std::string& out, const std::optional<double>& v) {
   fmt::format_to(std::back_inserter(out), ",[{0},{0},{0}]", n);
 }
 
-// The pauses the page shades: all of them, or the longest when there are too many.
-std::vector<Span> ShownGaps(const std::vector<Span>& gaps) {
-  std::vector<Span> shown = gaps;
+// The spans the page shades (pauses, drive outages): all of them, or the longest when there
+// are too many.
+std::vector<Span> ShownSpans(const std::vector<Span>& spans) {
+  std::vector<Span> shown = spans;
   if (shown.size() > kMaxShadedPauses) {
     std::nth_element(shown.begin(), shown.begin() + kMaxShadedPauses, shown.end(),
                      [](const Span& a, const Span& b) { return a.to - a.from > b.to - b.from; });
@@ -151,6 +155,17 @@ void AppendTimeSeries(std::string& out, const char* name, const std::vector<Buck
   out += "],\n";
 }
 
+// One rate of the interval rows against time, with Foucault's rate as a level.
+void AppendRateSeries(std::string& out, const char* name, std::optional<double> IntervalRow::*rate,
+                      const std::vector<Bucket>& buckets, const std::vector<Span>& gaps,
+                      const StationReport& report, const std::optional<double>& expected) {
+  AppendTimeSeries(out, name, buckets, gaps, report.zone,
+                   [&](const Bucket* b, Millis, std::string& c) {
+                     AppendBar(c, b ? MergeRates(report.rows, *b, rate) : std::nullopt);
+                     if (expected) AppendLevel(c, expected);
+                   });
+}
+
 struct DirectionPoint {
   double direction;
   double rate;
@@ -189,8 +204,7 @@ void AppendDirectionSeries(std::string& out, const StationReport& report, std::s
   const std::optional<Azimuth>& az = report.figures.azimuth;
   auto fit = [&](double d) -> std::optional<double> {
     if (!az) return std::nullopt;
-    const double radians = 2 * (d - az->phaseDeg) * std::numbers::pi / 180.0;
-    return az->r0DegPerHour * (1 + az->relativeAmplitude * std::cos(radians));
+    return DirectionCurve(*az, d);
   };
   std::vector<std::pair<double, std::string>> lines;
   for (const DirectionPoint& p : DirectionPoints(report.rows, maxPoints)) {
@@ -212,14 +226,22 @@ void AppendDirectionSeries(std::string& out, const StationReport& report, std::s
   out += "]";
 }
 
+// "name":[[from,to],...] on the station's clock, and ",\n".
+void AppendSpans(std::string& out, const char* name, const std::vector<Span>& spans,
+                 const StationZone& zone) {
+  fmt::format_to(std::back_inserter(out), "\"{}\":[", name);
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    fmt::format_to(std::back_inserter(out), "{}[{},{}]", i ? "," : "", zone.LocalAt(spans[i].from),
+                   zone.LocalAt(spans[i].to));
+  }
+  out += "],\n";
+}
+
 void AppendMarks(std::string& out, const StationReport& report, const std::vector<Span>& gaps) {
   const StationZone& zone = report.zone;
-  out += "\"gaps\":[";
-  for (std::size_t i = 0; i < gaps.size(); ++i) {
-    fmt::format_to(std::back_inserter(out), "{}[{},{}]", i ? "," : "", zone.LocalAt(gaps[i].from),
-                   zone.LocalAt(gaps[i].to));
-  }
-  fmt::format_to(std::back_inserter(out), "],\n\"gapsTotal\":{},\n\"timeBack\":[",
+  AppendSpans(out, "gaps", gaps, zone);
+  AppendSpans(out, "driveOff", ShownSpans(report.figures.driveOff), zone);
+  fmt::format_to(std::back_inserter(out), "\"gapsTotal\":{},\n\"timeBack\":[",
                  report.figures.gaps.size());
   const auto& back = report.figures.timeBack;
   for (std::size_t i = 0; i < back.size() && i < kMaxTimeBackMarks; ++i) {
@@ -229,6 +251,11 @@ void AppendMarks(std::string& out, const StationReport& report, const std::vecto
 }
 
 }  // namespace
+
+double DirectionCurve(const Azimuth& az, double directionDeg) {
+  const double radians = 2 * (directionDeg - az.phaseDeg) * std::numbers::pi / 180.0;
+  return az.r0DegPerHour * (1 + az.relativeAmplitude * std::cos(radians));
+}
 
 std::string JsonNumber(double value) {
   if (!std::isfinite(value)) return "null";
@@ -244,7 +271,7 @@ std::string ChartDataJson(const StationReport& report, std::size_t maxPoints) {
   const Figures& f = report.figures;
   const std::vector<IntervalRow>& rows = report.rows;
   const std::vector<Bucket> buckets = TimeBuckets(rows, std::max<std::size_t>(1, maxPoints));
-  const std::vector<Span> gaps = ShownGaps(f.gaps);
+  const std::vector<Span> gaps = ShownSpans(f.gaps);
 
   // Foucault's law, turned the way the plane was seen to turn.
   std::optional<double> expected;
@@ -262,11 +289,14 @@ std::string ChartDataJson(const StationReport& report, std::size_t maxPoints) {
     fmt::format_to(std::back_inserter(out), "{}{}", i ? "," : "", JsString(report.logs[i]));
   }
   out += "],\n";
-  // The whole record's rate, for its level on the rate chart; none where it says nothing.
-  const std::optional<double> meanRate =
-      f.hours >= kLeastRateHours ? ValueOf(f.rate) : std::nullopt;
-  fmt::format_to(std::back_inserter(out), "\"expected\":{},\n\"meanRate\":{},\n\"hasFit\":{},\n",
-                 JsonNumber(expected), JsonNumber(meanRate), f.azimuth ? "true" : "false");
+  // The whole record's rates, as measured and without the ellipse, for their levels on the
+  // rate charts; none where they say nothing.
+  const bool longEnough = f.hours >= kLeastRateHours;
+  fmt::format_to(std::back_inserter(out),
+                 "\"expected\":{},\n\"meanRate\":{},\n\"meanCorrected\":{},\n\"hasFit\":{},\n",
+                 JsonNumber(expected), longEnough ? JsonNumber(ValueOf(f.rate)) : "null",
+                 longEnough ? JsonNumber(ValueOf(f.ellipse.correctedRate)) : "null",
+                 f.azimuth ? "true" : "false");
   fmt::format_to(std::back_inserter(out), "\"angleLine\":{},\n",
                  !line      ? "null"
                  : expected ? "\"law\""
@@ -277,11 +307,10 @@ std::string ChartDataJson(const StationReport& report, std::size_t maxPoints) {
         AppendBar(c, b && line ? AngleLessLine(rows, b->begin, b->end, *line) : std::nullopt);
         if (line) AppendLevel(c, 0.0);
       });
-  AppendTimeSeries(out, "rate", buckets, gaps, report.zone,
-                   [&](const Bucket* b, Millis, std::string& c) {
-                     AppendBar(c, b ? MergeRates(rows, *b) : std::nullopt);
-                     if (expected) AppendLevel(c, expected);
-                   });
+  AppendRateSeries(out, "rate", &IntervalRow::rateDegPerHour, buckets, gaps, report, expected);
+  // The same rates less the ellipse's share the report took out of each.
+  AppendRateSeries(out, "corrected", &IntervalRow::correctedRateDegPerHour, buckets, gaps, report,
+                   expected);
   AppendTimeSeries(
       out, "amplitude", buckets, gaps, report.zone, [&](const Bucket* b, Millis, std::string& c) {
         for (Quantity q :

@@ -15,8 +15,11 @@ std::string JsonNumber(double value);
 std::string JsonNumber(const std::optional<double>& value);
 
 // The data of every chart, in dygraphs' native format (one array per row, time in
-// milliseconds of the station's clock), plus the pauses to shade and the moments the
-// clock went back. At most `maxPoints` buckets per chart, each keeping its extremes.
+// milliseconds of the station's clock), plus the pauses and drive outages to shade and the
+// moments the clock went back. At most `maxPoints` buckets per chart, each keeping its extremes.
+// The direction chart's curve at `directionDeg`: r0 (1 + a cos 2(θ − θ0)).
+double DirectionCurve(const Azimuth& az, double directionDeg);
+
 std::string ChartDataJson(const StationReport& report, std::size_t maxPoints);
 
 }  // namespace trevolo::report

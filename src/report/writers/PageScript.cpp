@@ -12,15 +12,19 @@ const std::string_view kPageScript = R"JS(
   const state = { charts: [], drawn: [] };
   window.reportCharts = state;
 
-  // Pauses as shaded bands, the moments the clock went back as red lines.
-  function marks(ctx, area, g) {
-    ctx.save();
-    ctx.fillStyle = 'rgba(255, 165, 0, 0.28)';
-    for (const gap of data.gaps) {
-      const left = Math.max(area.x, g.toDomXCoord(gap[0]));
-      const right = Math.min(area.x + area.w, g.toDomXCoord(gap[1]));
+  // Pauses and drive outages as shaded bands, the moments the clock went back as red lines.
+  function bands(ctx, area, g, spans, colour) {
+    ctx.fillStyle = colour;
+    for (const span of spans) {
+      const left = Math.max(area.x, g.toDomXCoord(span[0]));
+      const right = Math.min(area.x + area.w, g.toDomXCoord(span[1]));
       if (right >= left) ctx.fillRect(left, area.y, Math.max(1, right - left), area.h);
     }
+  }
+  function marks(ctx, area, g) {
+    ctx.save();
+    bands(ctx, area, g, data.gaps, 'rgba(255, 165, 0, 0.28)');
+    bands(ctx, area, g, data.driveOff, 'rgba(70, 70, 160, 0.2)');
     ctx.strokeStyle = 'rgba(200, 0, 0, 0.8)';
     ctx.setLineDash([4, 3]);
     for (const at of data.timeBack) {
@@ -213,6 +217,21 @@ const std::string_view kPageScript = R"JS(
     series: { 'Interval rate': { drawPoints: true, pointSize: 2.5 },
               'Mean rate': { strokePattern: [6, 3] } }
   });
+  // The rates less the ellipse's share, with the whole record's corrected rate as a level.
+  // No interval without its share: the levels alone are no chart.
+  const anyCorrected = data.corrected.some(function (r) { return r[1] !== null; });
+  const meanCorrected = data.meanCorrected;
+  timeChart('chart-corrected', !anyCorrected ? [] : meanCorrected === null ? data.corrected :
+    data.corrected.map(function (r) {
+      return [r[0], r[1], [meanCorrected, meanCorrected, meanCorrected]].concat(r.slice(2));
+    }),
+    ['Time', 'Rate without the ellipse'].concat(meanCorrected === null ? [] : ['Mean without the ellipse'],
+                                                law ? ["Foucault's law"] : []), {
+    ylabel: 'Rate without the ellipse (°/h)',
+    colors: ['#b5651d'].concat(meanCorrected === null ? [] : ['#2e8b57'], law ? ['#c03030'] : []),
+    series: { 'Rate without the ellipse': { drawPoints: true, pointSize: 2.5 },
+              'Mean without the ellipse': { strokePattern: [6, 3] } }
+  });
   // Each amplitude row: [time, ellipse, centre, rim 1, rim 2].
   timeChart('chart-ellipse', data.amplitude.map(function (r) { return [r[0], r[1]]; }),
     ['Time', 'Ellipse short axis'], { ylabel: 'Ellipse short axis (mm)', colors: ['#7a3fb0'] });
@@ -275,6 +294,9 @@ h1 { font-size: 1.5em; margin-bottom: 0.2em; }
 h2 { font-size: 1.15em; margin: 1.6em 0 0.3em; }
 p.answer { font-size: 1.1em; margin: 0.4em 0; max-width: 60em; }
 p.made { margin-top: 0; color: #555; word-break: break-all; }
+p.span { margin: 0 0 0.3em; color: #333; }
+details.logs { color: #555; font-size: 0.9em; }
+details.logs p { word-break: break-all; margin: 0.2em 0; max-height: 12em; overflow-y: auto; }
 table.figures { border-collapse: collapse; }
 table.figures th { text-align: left; font-weight: normal; color: #555; padding: 2px 1.5em 2px 0; }
 table.figures td { padding: 2px 0; font-variant-numeric: tabular-nums; }
@@ -286,6 +308,7 @@ table.list td, table.list th { padding: 1px 1em 1px 0; text-align: left; }
 .note { font-size: 0.85em; color: #555; margin: 0.3em 0 0 4em; }
 .swatch { display: inline-block; width: 1.2em; height: 0.8em; vertical-align: baseline; }
 .swatch.pause { background: rgba(255, 165, 0, 0.28); }
+.swatch.drive { background: rgba(70, 70, 160, 0.2); }
 .swatch.back { border-left: 2px dashed rgba(200, 0, 0, 0.8); width: 0.4em; }
 )CSS";
 

@@ -9,7 +9,9 @@
 #include <string_view>
 #include <utility>
 
+#include "DayRate.h"
 #include "FigureText.h"
+#include "Version.h"
 
 namespace trevolo::report {
 namespace {
@@ -40,22 +42,27 @@ class Exposition {
  public:
   explicit Exposition(std::string_view station)
       : labels_(fmt::format("{{station=\"{}\"}}", LabelValue(station))) {}
-  void Counter(const char* name, const char* help, int64_t value) {
+  void Counter(std::string_view name, std::string_view help, int64_t value) {
     Head(name, help, "counter");
     text_ += fmt::format("{}{} {}\n", name, labels_, value);
   }
-  void Gauge(const char* name, const char* help, const std::optional<double>& value) {
+  void Gauge(std::string_view name, std::string_view help, const std::optional<double>& value) {
     if (!Known(value)) return;
     Head(name, help, "gauge");
     // The shortest text that reads back as the same double, as Go's ParseFloat reads it.
     text_ += fmt::format("{}{} {}\n", name, labels_, Number(*value, {}));
   }
+  void Head(std::string_view name, std::string_view help, std::string_view type) {
+    text_ += fmt::format("# HELP {} {}\n# TYPE {} {}\n", name, help, name, type);
+  }
+  // One sample of the family whose head came last, with one label more than the station.
+  void Labelled(const char* name, const char* label, std::string_view value, int sample) {
+    text_ += fmt::format("{}{},{}=\"{}\"}} {}\n", name, labels_.substr(0, labels_.size() - 1),
+                         label, LabelValue(value), sample);
+  }
   std::string Take() { return std::move(text_); }
 
  private:
-  void Head(const char* name, const char* help, const char* type) {
-    text_ += fmt::format("# HELP {} {}\n# TYPE {} {}\n", name, help, name, type);
-  }
   std::string labels_;
   std::string text_;
 };
@@ -87,10 +94,71 @@ void LastIntervalMetrics(Exposition& out, const IntervalRow& row) {
             "Precession the ellipse made by itself (Airy) in the last closed interval, degrees "
             "per hour.",
             row.airyDegPerHour);
-  out.Gauge("trevolo_last_interval_drive_pulse_width",
-            "Mean drive pulse width over the last closed interval, as the status bits give it "
-            "(0 to 70).",
+  out.Gauge("trevolo_last_interval_drive_pulse_width_code",
+            "Mean drive pulse width code over the last closed interval, as the station's status "
+            "bits give it (0 to 70 in steps of 10, no unit).",
             row.MeanOf(Quantity::kDrivePulseWidth));
+}
+
+void BuildInfo(Exposition& out) {
+  out.Head("trevolo_build_info", "The report's version, as --version prints it.", "gauge");
+  out.Labelled("trevolo_build_info", "version", VersionString, 1);
+}
+
+void HealthMetrics(Exposition& out, const FollowedHealth& health) {
+  if (!health.alarms.empty()) {
+    out.Head("trevolo_alarm_active",
+             "1 while the report's alarm is on, 0 otherwise, for every alarm it watches.", "gauge");
+    for (const auto& [kind, on] : health.alarms) {
+      out.Labelled("trevolo_alarm_active", "alarm", AlarmName(kind), on ? 1 : 0);
+    }
+  }
+  out.Gauge("trevolo_last_line_received_timestamp_seconds",
+            "The machine's clock when the report last read a data line (until the first one "
+            "after the catch-up, the log's last modification), Unix time in seconds.",
+            health.lastLineReceived);
+  out.Gauge("trevolo_catching_up",
+            "1 until the report has caught up with the logs there when it started, then 0.",
+            health.catchingUp ? 1.0 : 0.0);
+}
+
+// The rate of the last 24 hours of closed intervals, as the deviation alarm judges it.
+void DayMetrics(Exposition& out, const StationReport& report) {
+  const std::optional<double> rate = LastDayRate(ClosedRows(report));
+  out.Gauge("trevolo_day_rate_degrees_per_hour",
+            "Rate of the closed intervals of the last 24 hours, as the deviation alarm judges "
+            "it, degrees per hour.",
+            rate);
+  const std::optional<double>& expected = report.figures.expectedDegPerHour;
+  out.Gauge("trevolo_day_rate_deviation_ratio",
+            "Deviation of the 24 hours' rate's size from the expected rate, as a ratio.",
+            rate && expected && *expected > 0
+                ? std::optional<double>(DeviationPercent(*rate, *expected) / 100)
+                : std::nullopt);
+}
+
+// A rate and its 95 % interval: BASE_degrees_per_hour, BASE_low95_degrees_per_hour and
+// BASE_high95_degrees_per_hour; `whose` names it in the bounds' help ("the mean rate's").
+void RateWithBounds(Exposition& out, std::string_view base, std::string_view help,
+                    std::string_view whose, const std::optional<Estimate>& rate) {
+  out.Gauge(fmt::format("{}_degrees_per_hour", base), help, ValueOf(rate));
+  const std::optional<Interval> ci = rate ? rate->ci95 : std::nullopt;
+  out.Gauge(fmt::format("{}_low95_degrees_per_hour", base),
+            fmt::format("Lower bound of {} 95 % interval, degrees per hour.", whose),
+            ci ? std::optional<double>(ci->low) : std::nullopt);
+  out.Gauge(fmt::format("{}_high95_degrees_per_hour", base),
+            fmt::format("Upper bound of {} 95 % interval, degrees per hour.", whose),
+            ci ? std::optional<double>(ci->high) : std::nullopt);
+}
+
+// The rate without the ellipse's share, its bounds and its deviation.
+void CorrectedMetrics(Exposition& out, const Ellipse& e) {
+  RateWithBounds(out, "trevolo_corrected_rate",
+                 "Mean rate without the ellipse's share (Airy), degrees per hour.",
+                 "the corrected rate's", e.correctedRate);
+  out.Gauge("trevolo_corrected_rate_deviation_ratio",
+            "Deviation of the corrected rate's size from the expected rate, as a ratio.",
+            Scaled(e.correctedDeviationPercent, 0.01));
 }
 
 }  // namespace
@@ -105,9 +173,10 @@ const IntervalRow* LastClosedInterval(const StationReport& report) {
   return found;
 }
 
-std::string MetricsText(const StationReport& report) {
+std::string MetricsText(const StationReport& report, const FollowedHealth* health) {
   const Figures& f = report.figures;
   Exposition out(report.station);
+  BuildInfo(out);
   out.Counter("trevolo_data_lines_total", "Data lines read from the logs.", f.lines);
   out.Counter("trevolo_pauses_total",
               "Pauses in the recording (more than 60 s without a line, "
@@ -116,31 +185,35 @@ std::string MetricsText(const StationReport& report) {
   out.Counter("trevolo_clock_jumps_back_total",
               "Times a data line's stamp was earlier than the one before.",
               static_cast<int64_t>(f.timeBack.size()));
-  out.Gauge("trevolo_rate_degrees_per_hour",
-            "Mean precession rate over the stretches, signed as the logged angle runs, degrees "
-            "per hour.",
-            ValueOf(f.rate));
-  const std::optional<Interval> ci = f.rate ? f.rate->ci95 : std::nullopt;
-  out.Gauge("trevolo_rate_low95_degrees_per_hour",
-            "Lower bound of the mean rate's 95 % interval, degrees per hour.",
-            ci ? std::optional<double>(ci->low) : std::nullopt);
-  out.Gauge("trevolo_rate_high95_degrees_per_hour",
-            "Upper bound of the mean rate's 95 % interval, degrees per hour.",
-            ci ? std::optional<double>(ci->high) : std::nullopt);
+  out.Counter("trevolo_drive_outages_total",
+              "Drive outages (lines of one stretch without drive pulses, 10 minutes or longer, "
+              "the one going on included).",
+              static_cast<int64_t>(f.driveOff.size()));
+  RateWithBounds(out, "trevolo_rate",
+                 "Mean precession rate over the stretches, signed as the logged angle runs, "
+                 "degrees per hour.",
+                 "the mean rate's", f.rate);
   out.Gauge("trevolo_expected_rate_degrees_per_hour",
             "Rate Foucault's law expects at the given latitude, degrees per hour.",
             f.expectedDegPerHour);
   out.Gauge("trevolo_rate_deviation_ratio",
             "Deviation of the mean rate's size from the expected rate, as a ratio (0.01 is 1 %).",
             Scaled(f.deviationPercent, 0.01));
-  out.Gauge("trevolo_corrected_rate_degrees_per_hour",
-            "Mean rate without the ellipse's share (Airy), degrees per hour.",
-            ValueOf(f.ellipse.correctedRate));
+  CorrectedMetrics(out, f.ellipse);
+  DayMetrics(out, report);
   if (const IntervalRow* row = LastClosedInterval(report)) LastIntervalMetrics(out, *row);
   out.Gauge("trevolo_last_line_timestamp_seconds",
             "Stamp of the last data line read, read in the station's zone, Unix time in "
             "seconds.",
             Seconds(f.last));
+  if (health) HealthMetrics(out, *health);
+  return out.Take();
+}
+
+std::string StartMetricsText(const std::string& station, const FollowedHealth& health) {
+  Exposition out(station);
+  BuildInfo(out);
+  HealthMetrics(out, health);
   return out.Take();
 }
 

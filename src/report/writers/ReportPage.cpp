@@ -14,6 +14,7 @@
 
 #include "Answer.h"
 #include "ChartData.h"
+#include "PageCharts.h"
 #include "FigureText.h"
 #include "IoError.h"
 #include "PageScript.h"
@@ -190,83 +191,44 @@ std::string MadeLine(const std::string& logs) {
                      EscapeHtml(VersionString), ClockText(now).substr(0, 16), logs);
 }
 
-void ChartSection(std::string& out, std::string_view id, std::string_view title,
-                  std::string_view note) {
-  fmt::format_to(std::back_inserter(out),
-                 "<section>\n<h2>{1}</h2>\n<div class=\"chart\" id=\"{0}\"></div>\n"
-                 "<div class=\"legend\" id=\"{0}-legend\"></div>\n<p class=\"note\">{2}</p>\n"
-                 "</section>\n",
-                 id, title, note);
-}
+// Up to this many logs are named in the title and the header; more are folded to the first
+// and the last and a count (a year of daily logs would push the charts off the first screen),
+// their whole list one click away.
+constexpr std::size_t kLogsNamed = 4;
 
-constexpr std::string_view kTimeNote =
-    "Drag to zoom, double-click to see all. Each point is the mean over its intervals; the "
-    "band reaches their least and greatest value. <span class=\"swatch pause\"></span> pause "
-    "<span class=\"swatch back\"></span> clock went back.";
-
-// Two rates that differ and are both right.
-constexpr std::string_view kWhichRate =
-    "Each interval's rate is a line fit over the longest part of one stretch in it: the rate "
-    "at that time, at the direction the plane then had. The dashed green line is the whole "
-    "record's rate of the figures: the angle turned within the stretches, read at their ends, "
-    "divided by the time they cover. Where the rate depends on the direction, the plane "
-    "lingers where it turns slowly; a record that is not a whole number of half turns spent "
-    "more of its time in some directions than in others, and its whole-record rate leans "
-    "towards the rates of the directions it spent most time in.";
-
-std::string AngleNote(bool law) {
-  return law ? "The unwrapped angle less the line Foucault's law draws from the first interval, "
-               "turned the way the plane turned (the red zero line): a plane that turns too "
-               "fast climbs, one too slow sinks."
-             : "No latitude given (--latitude): the unwrapped angle less the line of the mean "
-               "rate from the first interval (the red zero line).";
-}
-
-std::string AiryNote(const Ellipse& e) {
-  std::string note =
-      "Each point is one interval's rate less its fitted direction terms, against its mean "
-      "amplitude × short axis. ";
-  if (e.slope) note += "The red line is the fitted slope. ";
-  if (e.theorySlope) note += "The dashed green line is Airy's slope for the given length. ";
-  if (!e.slope && !e.theorySlope) {
-    note +=
-        "No slope: the ellipse did not vary independently of the direction, and no length "
-        "(--length) was given. ";
-  }
-  return note + "Drag to zoom.";
-}
-
-std::string Charts(const Figures& f) {
-  const bool law = Known(f.expectedDegPerHour);
+std::string LogNames(const std::vector<std::string>& logs, std::size_t from, std::size_t to) {
   std::string out;
-  ChartSection(out, "chart-angle", "Angle less the line it should follow",
-               fmt::format("{} {}", AngleNote(law), kTimeNote));
-  ChartSection(out, "chart-rate", "Interval rates against time",
-               fmt::format("{} {} {}", kWhichRate,
-                           law ? "The red line is the expected rate."
-                               : "No latitude given (--latitude): the expected rate is left out.",
-                           kTimeNote));
-  ChartSection(
-      out, "chart-direction", "Rate against direction",
-      fmt::format("{}{}",
-                  f.azimuth ? "Each point is one interval; the purple line is the fitted r0 (1 + a "
-                              "cos 2(θ − θ0)). Drag to zoom."
-                            : "The record covers less than one half turn: no curve is fitted.",
-                  law ? " The red line is Foucault's rate." : ""));
-  ChartSection(out, "chart-airy", "What the ellipse explains", AiryNote(f.ellipse));
-  ChartSection(out, "chart-ellipse", "Ellipse short axis", kTimeNote);
-  ChartSection(out, "chart-amplitude", "Peak amplitudes at the sensors", kTimeNote);
-  ChartSection(out, "chart-drive", "Drive pulse width", kTimeNote);
-  return out;
-}
-
-std::string LogNames(const std::vector<std::string>& logs) {
-  std::string out;
-  for (std::size_t i = 0; i < logs.size(); ++i) {
-    if (i) out += ", ";
+  for (std::size_t i = from; i < to; ++i) {
+    if (i > from) out += ", ";
     out += EscapeHtml(logs[i]);
   }
   return out;
+}
+
+// The logs as the title and the header's line name them.
+std::string FoldedLogNames(const std::vector<std::string>& logs) {
+  if (logs.size() <= kLogsNamed) return LogNames(logs, 0, logs.size());
+  return fmt::format("{} … {} ({} logs)", EscapeHtml(logs.front()), EscapeHtml(logs.back()),
+                     logs.size());
+}
+
+// Every log of a folded list, folded away under the header.
+std::string AllLogs(const std::vector<std::string>& logs) {
+  if (logs.size() <= kLogsNamed) return {};
+  return fmt::format("<details class=\"logs\"><summary>All {} logs</summary>\n<p>{}</p>"
+                     "</details>\n",
+                     logs.size(), LogNames(logs, 0, logs.size()));
+}
+
+// The time the logs span, by the station's clock.
+std::string SpanLine(const Figures& f, const StationZone& zone) {
+  if (!f.first || !f.last) return "<p class=\"span\">No line with a readable stamp.</p>\n";
+  const double hours = static_cast<double>(*f.last - *f.first) / 3'600'000.0;
+  return fmt::format("<p class=\"span\">Logs from {} to {} (station clock): {}.</p>\n",
+                     StationTime(zone, *f.first).substr(0, 19),
+                     StationTime(zone, *f.last).substr(0, 19),
+                     hours < 48 ? fmt::format("{:.1f} hours", hours)
+                                : fmt::format("{:.1f} days", hours / 24));
 }
 
 // Calls `take` with each character of UTF-8 `text` and its bytes; a byte that starts no
@@ -360,7 +322,7 @@ ChartLibrary ReadChartLibrary(std::string_view dir) {
 
 void WriteReportPage(std::ostream& out, const StationReport& report, std::string_view chartLibrary,
                      std::string_view chartStyle, std::optional<double> reloadSeconds) {
-  const std::string logs = LogNames(report.logs);
+  const std::string logs = FoldedLogNames(report.logs);
   const std::string station = EscapeHtml(report.station);
   std::string page;
   fmt::format_to(
@@ -368,14 +330,14 @@ void WriteReportPage(std::ostream& out, const StationReport& report, std::string
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<title>Station {}: report of {}</title>\n<style>\n{}\n</style>\n<style>{}</style>\n"
-      "<script>\n{}\n</script>\n</head>\n<body>\n<h1>Station report: {}</h1>\n"
-      "<p class=\"answer\">{}</p>\n{}",
+      "<script>\n{}\n</script>\n</head>\n<body>\n<h1>Station report: {}</h1>\n{}"
+      "<p class=\"answer\">{}</p>\n{}{}",
       station, logs, ForElement(chartStyle, "style"), kPageStyle,
-      ForElement(chartLibrary, "script"), station, AnswerSentence(report.figures, {"°", " °/h"}),
-      MadeLine(logs));
+      ForElement(chartLibrary, "script"), station, SpanLine(report.figures, report.zone),
+      AnswerSentence(report.figures, {"°", " °/h"}), MadeLine(logs), AllLogs(report.logs));
   page += FiguresTable(report.figures, report.zone);
   page += EventLists(report.figures, report.zone);
-  page += Charts(report.figures);
+  page += ChartSections(report);
   // JSON in a data block: the browser never runs it, and its strings cannot close it.
   fmt::format_to(std::back_inserter(page),
                  "<script type=\"application/json\" id=\"report-data\">\n{}\n</script>\n"
