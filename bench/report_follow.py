@@ -5,6 +5,7 @@
     bench/report_follow.py catchup  [--runs 5] [--interval MINUTES]
     bench/report_follow.py memory   [--html]
     bench/report_follow.py latency  [--every 1] [--seconds 180]
+    bench/report_follow.py stations [--minutes 2] [--period 8] [--every 60]
     (every one takes --build DIR, default build; files go into a fresh folder in /tmp)
 
 idle     caught up with a log of a day (--json --html --metrics), then the log stays silent:
@@ -18,9 +19,16 @@ catchup  the generated log of 1,000,000 lines that bench/report_command.sh reads
 memory   a generated week of lines appended fast, in chunks, to a followed log; when the JSON
          holds all lines of day 1, 3 and 7, the peak resident memory (VmHWM). Goal: flat.
 latency  a writer appends one line of a generated log at a time, 0.2 to 1.4 s apart (its
-         stamps advance 1.4 s a line); the JSON is polled every 10 ms, and for each line the
-         time from its write to the first JSON whose "lines" counts it. Goal: median and 99th
-         percentile within --every + 1 s.
+         stamps advance 1.4 s a line); the JSON and the metrics of the same run are polled
+         every 10 ms, and for each line the time from its write to the first JSON whose
+         "lines" counts it, and to the first metrics file whose trevolo_data_lines_total
+         does. Goal: median and 99th percentile within --every + 1 s.
+stations three stations followed at once (--station, --timezone, --json --html --metrics
+         --silence 15 --every 60 as the example unit runs them, or another --every), each caught up with a day's
+         log and then getting a line every 8 s (--period, the three a third of it apart),
+         for --minutes: the processor time of the three processes over that stretch (/proc)
+         against its wall time, as a share of one core; and the same of the minute just
+         before (at most --minutes), every log still. Goal: under 1 % of a core for the three.
 """
 import argparse
 import os
@@ -35,6 +43,7 @@ import time
 
 TICK = os.sysconf("SC_CLK_TCK")
 LINES_RE = re.compile(rb'"lines": (\d+)')
+METRICS_LINES_RE = re.compile(rb'^trevolo_data_lines_total\{[^}]*\} (\d+)$', re.M)
 
 
 def processor_seconds(pid):
@@ -53,9 +62,18 @@ def status_field(pid, name):
 
 def json_lines(path):
     """The "lines" count of the JSON, or -1 while there is none (it is replaced whole)."""
+    return counted_lines(path, LINES_RE, 200)
+
+
+def metrics_lines(path):
+    """trevolo_data_lines_total of the metrics file, or -1 while there is none."""
+    return counted_lines(path, METRICS_LINES_RE, 1 << 16)
+
+
+def counted_lines(path, pattern, head):
     try:
         with open(path, "rb") as f:
-            m = LINES_RE.search(f.read(200))
+            m = pattern.search(f.read(head))
     except FileNotFoundError:
         return -1
     return int(m.group(1)) if m else -1
@@ -211,12 +229,15 @@ def latency(b, a):
     first = 100  # already there when the report starts
     with open(log, "wb") as f:
         f.write(b"".join(rows[:first]))
-    proc = b.follow("--every", str(a.every), *b.outputs("json"), log)
+    proc = b.follow("--every", str(a.every), *b.outputs("json", "metrics"), log)
     wait_for_lines(b.path("out.json"), first, proc, 60)
     pace = random.Random(1)
     written_at = {}  # the count of lines after a write -> its time
-    delays = []
-    seen = first
+    # Each output's count seen so far and each line's delay to it, measured in one run.
+    outputs = {"JSON": (json_lines, b.path("out.json")),
+               "metrics": (metrics_lines, b.path("out.metrics"))}
+    seen = {name: first for name in outputs}
+    delays = {name: [] for name in outputs}
     end = time.monotonic() + a.seconds
     next_write = time.monotonic()
     with open(log, "ab", buffering=0) as out:
@@ -226,22 +247,86 @@ def latency(b, a):
                 out.write(rows[first + len(written_at)])
                 written_at[first + len(written_at) + 1] = time.monotonic()
                 next_write = now + pace.uniform(0.2, 1.4)
-            count = json_lines(b.path("out.json"))
-            now = time.monotonic()
-            while seen < count:
-                seen += 1
-                delays.append(now - written_at[seen])
-            if now >= end and seen == first + len(written_at):
+            for name, (count_of, path) in outputs.items():
+                count = count_of(path)
+                now = time.monotonic()
+                while seen[name] < count:
+                    seen[name] += 1
+                    delays[name].append(now - written_at[seen[name]])
+            if now >= end and all(n == first + len(written_at) for n in seen.values()):
                 break
             if now > end + a.every + 30:
-                sys.exit(f"the JSON stayed at {seen} of {first + len(written_at)} lines")
+                sys.exit(f"the outputs stayed at {seen} of {first + len(written_at)} lines")
             time.sleep(0.01)
     stop(proc)
-    median, p99 = percentile(delays, 0.5), percentile(delays, 0.99)
-    print(f"--every {a.every}: {len(delays)} lines written one at a time 0.2-1.4 s apart over"
-          f" {a.seconds} s; from a line's write to the first JSON that counts it:")
-    print(f"  median {median:.3f} s, 99th percentile {p99:.3f} s, max {max(delays):.3f} s"
-          f" (goal: at most {a.every + 1} s)")
+    print(f"--every {a.every}: {len(written_at)} lines written one at a time 0.2-1.4 s apart"
+          f" over {a.seconds} s; from a line's write to the first output that counts it:")
+    for name, values in delays.items():
+        print(f"  {name + ':':8} median {percentile(values, 0.5):.3f} s, 99th percentile"
+              f" {percentile(values, 0.99):.3f} s, max {max(values):.3f} s"
+              f" (goal: at most {a.every + 1} s)")
+
+
+STATION_ZONES = {"hall": "Europe/Berlin", "crypt": "America/Los_Angeles",
+                 "tower": "Asia/Kathmandu"}
+
+
+def stations(b, a):
+    followed = {}
+    for seed, (name, zone) in enumerate(STATION_ZONES.items(), 11):
+        source = b.generate(f"{name}.source", "--hours", "24", "--noise", "1", "--seed",
+                            str(seed), "--timezone", zone)
+        with open(source, "rb") as f:
+            rows = f.readlines()
+        log = b.path(f"{name}.log")
+        day = len(rows) - int(a.minutes * 60 / a.period) - 10
+        with open(log, "wb") as f:
+            f.write(b"".join(rows[:day]))
+        outs = [arg.replace("out.", f"{name}.") for arg in b.outputs("json", "html", "metrics")]
+        proc = b.follow("--station", name, "--timezone", zone, "--silence", "15",
+                        "--every", str(a.every), *outs, log)
+        followed[name] = (proc, log, rows[day:], b.path(f"{name}.json"), b.plain_lines(log))
+    for proc, _, _, json, lines in followed.values():
+        wait_for_lines(json, lines, proc, 120)
+    seconds = a.minutes * 60
+
+    def processor():
+        return {name: processor_seconds(proc.pid) for name, (proc, *_) in followed.items()}
+
+    time.sleep(2)  # the last rewrite after the catch-up is not the cost of either stretch
+    still = min(seconds, 60)
+    idle0 = processor()
+    time.sleep(still)
+    busy0 = processor()
+    start = time.monotonic()
+    written = 0
+    logs = [open(log, "ab", buffering=0) for _, log, _, _, _ in followed.values()]
+    rows = [rest for _, _, rest, _, _ in followed.values()]
+    while True:  # station k writes its n-th line at (n + k / 3) * period
+        k = written % len(logs)
+        due = start + (written // len(logs) + k / len(logs)) * a.period
+        if due >= start + seconds:
+            break
+        time.sleep(max(0.0, due - time.monotonic()))
+        logs[k].write(rows[k][written // len(logs)])
+        written += 1
+    time.sleep(max(0.0, start + seconds - time.monotonic()))
+    busy1 = processor()
+    for log in logs:
+        log.close()
+    for proc, *_ in followed.values():
+        stop(proc)
+    idle = sum(busy0.values()) - sum(idle0.values())
+    busy = sum(busy1.values()) - sum(busy0.values())
+    print(f"three stations followed (--json --html --metrics --silence 15 --every {a.every:g}),"
+          " each"
+          f" caught up with a day and then getting a line every {a.period:g} s for"
+          f" {a.minutes:g} minutes ({written} lines in all):")
+    print(f"  processor {busy:.2f} s in {seconds:.0f} s: {100 * busy / seconds:.3f} % of a"
+          f" core (goal: under 1 %); per station"
+          f" {', '.join(f'{n} {busy1[n] - busy0[n]:.2f} s' for n in followed)}")
+    print(f"  the {still:.0f} s before, every log still: {idle:.2f} s,"
+          f" {100 * idle / still:.3f} % of a core (grain {1 / TICK:.2f} s a process)")
 
 
 def main():
@@ -259,10 +344,15 @@ def main():
     p = sub.add_parser("latency")
     p.add_argument("--every", type=int, default=1)
     p.add_argument("--seconds", type=int, default=180)
+    p = sub.add_parser("stations")
+    p.add_argument("--minutes", type=float, default=2)
+    p.add_argument("--period", type=float, default=8)
+    p.add_argument("--every", type=float, default=60)
     a = parser.parse_args()
     b = Bench(a.build)
     try:
-        {"idle": idle, "catchup": catchup, "memory": memory, "latency": latency}[a.bench](b, a)
+        {"idle": idle, "catchup": catchup, "memory": memory, "latency": latency,
+         "stations": stations}[a.bench](b, a)
     finally:
         b.clean()
     print(f"load average: {' '.join(open('/proc/loadavg').read().split()[:3])}"

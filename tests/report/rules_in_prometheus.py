@@ -93,6 +93,36 @@ def serving(make_command, probe, log_path):
         sys.exit(f"{make_command(0)[0]} did not answer on a loopback port:\n{log.read()}")
 
 
+@contextlib.contextmanager
+def monitoring(work, textfiles, rules):
+    """node_exporter over TEXTFILES and Prometheus scraping it every second and evaluating
+    RULES, both on free loopback ports with their storage and logs in WORK (exporter.log,
+    prometheus.log); yields the address of Prometheus' HTTP API and ends both after."""
+    exporter = serving(lambda port: [
+        EXPORTER, f"--web.listen-address=127.0.0.1:{port}", "--collector.disable-defaults",
+        "--collector.textfile", f"--collector.textfile.directory={textfiles}"],
+        "/metrics", os.path.join(work, "exporter.log"))
+    with exporter as exporter_port:
+        config = os.path.join(work, "prometheus.yml")
+        with open(config, "w", encoding="utf-8") as out:
+            out.write(f"""global:
+  scrape_interval: 1s
+  evaluation_interval: 1s
+rule_files:
+  - {rules}
+scrape_configs:
+  - job_name: node
+    static_configs:
+      - targets: ["127.0.0.1:{exporter_port}"]
+""")
+        prometheus = serving(lambda port: [
+            PROMETHEUS, f"--config.file={config}", f"--storage.tsdb.path={work}/data",
+            f"--web.listen-address=127.0.0.1:{port}"],
+            "/-/ready", os.path.join(work, "prometheus.log"))
+        with prometheus as port:
+            yield f"http://127.0.0.1:{port}/api/v1"
+
+
 def alerts_seen(api):
     """(alertname, station, alarm or "", state) of every alert Prometheus holds. The alarm's
     alert fires 30 s after it is pending, so its state depends on how soon the test looks."""
@@ -130,41 +160,19 @@ def main():
         rules = os.path.join(work, "trevolo2212-report.rules.yml")
         shutil.copyfile(args.rules, rules)
 
-        exporter = serving(lambda port: [
-            EXPORTER, f"--web.listen-address=127.0.0.1:{port}", "--collector.disable-defaults",
-            "--collector.textfile", f"--collector.textfile.directory={textfiles}"],
-            "/metrics", os.path.join(work, "exporter.log"))
-        with exporter as exporter_port:
-            config = os.path.join(work, "prometheus.yml")
-            with open(config, "w", encoding="utf-8") as out:
-                out.write(f"""global:
-  scrape_interval: 1s
-  evaluation_interval: 1s
-rule_files:
-  - {rules}
-scrape_configs:
-  - job_name: node
-    static_configs:
-      - targets: ["127.0.0.1:{exporter_port}"]
-""")
-            prometheus = serving(lambda port: [
-                PROMETHEUS, f"--config.file={config}", f"--storage.tsdb.path={work}/data",
-                f"--web.listen-address=127.0.0.1:{port}"],
-                "/-/ready", os.path.join(work, "prometheus.log"))
-            with prometheus as port:
-                api = f"http://127.0.0.1:{port}/api/v1"
-                # Every input is there from the first scrape: the whole set comes at one
-                # evaluation, and stays. Two evaluations more show that nothing else comes.
-                deadline = time.monotonic() + 60
+        with monitoring(work, textfiles, rules) as api:
+            # Every input is there from the first scrape: the whole set comes at one
+            # evaluation, and stays. Two evaluations more show that nothing else comes.
+            deadline = time.monotonic() + 60
+            seen = alerts_seen(api)
+            while seen != EXPECTED and time.monotonic() < deadline:
+                time.sleep(0.5)
                 seen = alerts_seen(api)
-                while seen != EXPECTED and time.monotonic() < deadline:
-                    time.sleep(0.5)
-                    seen = alerts_seen(api)
-                time.sleep(2.5)
-                seen = alerts_seen(api)
-                health = {rule["name"]: (rule["health"], rule.get("lastError", ""))
-                          for group in get_json(f"{api}/rules")["data"]["groups"]
-                          for rule in group["rules"]}
+            time.sleep(2.5)
+            seen = alerts_seen(api)
+            health = {rule["name"]: (rule["health"], rule.get("lastError", ""))
+                      for group in get_json(f"{api}/rules")["data"]["groups"]
+                      for rule in group["rules"]}
     if health != {name: ("ok", "") for name in RULES}:
         sys.exit(f"the rules as Prometheus evaluates them: {health}")
     if seen != EXPECTED:
