@@ -83,26 +83,23 @@ inline void PrintTo(const AlarmCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-inline AlarmSettings Silence(double minutes) {
+// Settings that ask for one alarm, with its limit.
+inline AlarmSettings Asking(std::optional<double> AlarmSettings::*limit, double value) {
   AlarmSettings s;
-  s.silenceMinutes = minutes;
+  s.*limit = value;
   return s;
+}
+inline AlarmSettings Silence(double minutes) {
+  return Asking(&AlarmSettings::silenceMinutes, minutes);
 }
 inline AlarmSettings MinAmplitude(double mm) {
-  AlarmSettings s;
-  s.minAmplitudeMm = mm;
-  return s;
+  return Asking(&AlarmSettings::minAmplitudeMm, mm);
 }
 inline AlarmSettings MaxDeviation(double percent) {
-  AlarmSettings s;
-  s.maxDeviationPercent = percent;
-  return s;
+  return Asking(&AlarmSettings::maxDeviationPercent, percent);
 }
-
 inline AlarmSettings MaxDriveOff(double minutes) {
-  AlarmSettings s;
-  s.maxDriveOffMinutes = minutes;
-  return s;
+  return Asking(&AlarmSettings::maxDriveOffMinutes, minutes);
 }
 
 inline IntervalRow MakeRow(const Step& s) {
