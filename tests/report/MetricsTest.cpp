@@ -149,6 +149,10 @@ TEST(Metrics, EveryFigureOfAFullReportReadsBack) {
       {"trevolo_day_rate_deviation_ratio", (std::fabs(*day) / *f.expectedDegPerHour - 1)},
       {"trevolo_build_info,version=\"" + std::string(VersionString) + "\"", 1},
       {"trevolo_ellipse_slope_ratio", *f.ellipse.slopeRatio},
+      {"trevolo_corrected_rate_deviation_ratio", *f.ellipse.correctedDeviationPercent * 0.01},
+      {"trevolo_corrected_rate_deviation_low95_ratio", f.ellipse.correctedDeviationCi95->low * 0.01},
+      {"trevolo_corrected_rate_deviation_high95_ratio",
+       f.ellipse.correctedDeviationCi95->high * 0.01},
       {"trevolo_ellipse_slope_low95_ratio", f.ellipse.slopeRatioCi95->low},
       {"trevolo_ellipse_slope_high95_ratio", f.ellipse.slopeRatioCi95->high},
       {"trevolo_last_interval_end_timestamp_seconds", static_cast<double>(last->end) / 1000},
@@ -168,8 +172,7 @@ TEST(Metrics, EveryFigureOfAFullReportReadsBack) {
     }
     EXPECT_EQ(found->second.value, value) << name;  // the shortest text reads back exactly
   }
-  // The synthetic report has no amplitude in mm and no corrected deviation; every other
-  // sample is one of the above, and a plain run has none of a followed run's.
+  // The synthetic report has no amplitude in mm; every other sample is one of the above, and a plain run has none of a followed run's.
   EXPECT_EQ(samples.size(), expected.size()) << text;
 }
 
@@ -207,9 +210,11 @@ INSTANTIATE_TEST_SUITE_P(
                     [](StationReport& r) {
                       r.figures.expectedDegPerHour.reset();
                       r.figures.deviationPercent.reset();
+                      r.figures.ellipse.correctedDeviationPercent.reset();
+                      r.figures.ellipse.correctedDeviationCi95.reset();
                     },
                     {"trevolo_expected_rate_degrees_per_hour", "trevolo_rate_deviation_ratio",
-                     "trevolo_day_rate_deviation_ratio"},
+                     "trevolo_day_rate_deviation_ratio", "trevolo_corrected_rate_deviation_ratio"},
                     22},
         UnknownCase{"NoRateAnywhere",
                     [](StationReport& r) {
@@ -217,6 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
                       f.rate.reset();
                       f.deviationPercent.reset();
                       f.ellipse.correctedRate.reset();
+                      f.ellipse.correctedDeviationPercent.reset();
+                      f.ellipse.correctedDeviationCi95.reset();
                       for (IntervalRow& row : r.rows) row.rateDegPerHour.reset();
                     },
                     {"trevolo_rate_degrees_per_hour", "trevolo_rate_low95_degrees_per_hour",
@@ -230,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                       r.figures.rate->ci95->high = std::numeric_limits<double>::infinity();
                     },
                     {"trevolo_rate_high95_degrees_per_hour"},
-                    24},
+                    27},
         UnknownCase{"NothingRead",
                     [](StationReport& r) { r = StationReport{}; },
                     {"trevolo_rate_degrees_per_hour", "trevolo_last_line_timestamp_seconds",
@@ -254,7 +261,7 @@ TEST(Metrics, EverySampleCarriesTheStationsLabel) {
     r.station = c.station;
     const std::string text = MetricsText(r);
     const auto samples = Samples(text, c.label);
-    EXPECT_EQ(samples.size(), 25u) << text;
+    EXPECT_EQ(samples.size(), 28u) << text;
   }
 }
 

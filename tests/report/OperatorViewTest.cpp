@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{"Slower",
                 "--hours 24 --rate 10 --noise 1 --seed 13",
                 48.0,
-                {"The plane turned ", "% slower than Foucault's law gives at 48.00 deg (95 %: ",
+                {"plane turned ", "% slower than Foucault's law gives at 48.00 deg (95 %: ",
                  "over 24.0 hours in 1 stretch"},
                 {},
                 {},

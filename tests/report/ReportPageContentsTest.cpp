@@ -38,16 +38,37 @@ TEST(ReportPage, SaysWhichProgramMadeItWhenAndFromWhichLogs) {
       << line;
 }
 
-// The answer in words before any figure; the deviation judged against its interval.
+// Without a slope for the ellipse, the rate as measured is judged, and the answer says that
+// the ellipse's share is in it.
+TEST(ReportPage, SaysWhenTheEllipsesShareIsNotTakenOut) {
+  StationReport report = SyntheticReport({});
+  report.figures.ellipse = {};
+  const std::string page = Page(report);
+  const std::size_t answer = page.find("<p class=\"answer\">The plane turned at 11.1800 °/h");
+  ASSERT_NE(answer, std::string::npos);
+  const std::string sentence = page.substr(answer, page.find("</p>", answer) - answer);
+  EXPECT_NE(sentence.find("within the uncertainty of Foucault's law at 48.00°"),
+            std::string::npos)
+      << sentence;
+  EXPECT_NE(sentence.find("; the ellipse's share is not taken out, over "), std::string::npos)
+      << sentence;
+}
+
+// The answer in words before any figure: the deviation of the rate without the ellipse's
+// share judged against its interval, then the share and the rate as measured. The rate as
+// measured is within the uncertainty of Foucault's law here; without the share it is not.
 TEST(ReportPage, OpensWithTheAnswer) {
   StationReport report = SyntheticReport({});
   report.figures.driveOff = {{report.rows[2].start, report.rows[4].start}};
   const std::string page = Page(report);
-  const std::size_t answer = page.find("<p class=\"answer\">The plane turned at 11.1800 °/h");
-  ASSERT_NE(answer, std::string::npos);
+  const std::size_t answer = page.find(
+      "<p class=\"answer\">Without the ellipse's share the plane turned 1.05 % slower than "
+      "Foucault's law gives at 48.00° (95 %: 0.78 to 1.32 %)");
+  ASSERT_NE(answer, std::string::npos) << page.substr(page.find("class=\"answer\""), 400);
   EXPECT_LT(answer, page.find("id=\"figures\""));
   const std::string sentence = page.substr(answer, page.find("</p>", answer) - answer);
-  EXPECT_NE(sentence.find("within the uncertainty of Foucault's law at 48.00°"),
+  EXPECT_NE(sentence.find("; the ellipse added +0.1200 °/h, and the rate as measured, "
+                          "11.1800 °/h, is +0.02 % off"),
             std::string::npos)
       << sentence;
   EXPECT_NE(sentence.find("; the drive was off for 2.0 hours"), std::string::npos) << sentence;

@@ -96,6 +96,12 @@ inline report::StationReport SyntheticReport(const SyntheticOptions& o) {
   f.ellipse.meanAiryDegPerHour = 0.12;
   f.ellipse.correctedRate =
       report::Estimate{o.sign * 11.18 - 0.12, report::Interval{o.sign * 11.18 - 0.15, o.sign * 11.18 - 0.09}};
+  if (o.latitude) {
+    const double expected = *f.expectedDegPerHour;
+    const auto off = [&](double rate) { return (rate - expected) / expected * 100; };
+    f.ellipse.correctedDeviationPercent = off(11.18 - 0.12);
+    f.ellipse.correctedDeviationCi95 = report::Interval{off(11.18 - 0.15), off(11.18 - 0.09)};
+  }
   return r;
 }
 

@@ -58,6 +58,42 @@ std::string Judged(const Figures& f, const AnswerUnits& u) {
   return text;
 }
 
+// The ellipse's share known: the verdict is that of the rate without it; the share and the
+// rate as measured follow, so that the sentence never judges the ellipse's precession as
+// Foucault's.
+std::string JudgedCorrected(const Figures& f, const AnswerUnits& u) {
+  const Ellipse& e = f.ellipse;
+  const double expected = *f.expectedDegPerHour;
+  const std::string where = fmt::format("{:.2f}{}", *f.latitudeDeg, u.degree);
+  const std::optional<Interval>& interval = e.correctedDeviationCi95;
+  std::string text;
+  if (interval && interval->low <= 0 && interval->high >= 0) {
+    text = fmt::format(
+        "Without the ellipse's share the plane turned at {:.4f}{}, within the uncertainty of "
+        "Foucault's law at {} ({:.4f}{}; deviation 95 %: {:.2f} to {:.2f} %)",
+        e.correctedRate->value, u.rate, where, expected, u.rate, interval->low, interval->high);
+  } else {
+    const double deviation = *e.correctedDeviationPercent;
+    text = fmt::format(
+        "Without the ellipse's share the plane turned {:.2f} % {} than Foucault's law gives at {}",
+        std::fabs(deviation), deviation < 0 ? "slower" : "faster", where);
+    if (interval) {
+      const Interval said = deviation < 0 ? Interval{-interval->high, -interval->low} : *interval;
+      text += IntervalText(said, {.digits = 2, .unit = " %", .unitAfterInterval = true});
+    }
+  }
+  text += fmt::format("; the ellipse added {:+.4f}{}", *e.meanAiryDegPerHour, u.rate);
+  if (Known(f.deviationPercent)) {
+    text += fmt::format(", and the rate as measured, {:.4f}{}, is {:+.2f} % off", f.rate->value,
+                        u.rate, *f.deviationPercent);
+  }
+  return text;
+}
+
+bool ShareKnown(const Figures& f) {
+  return f.ellipse.correctedRate && Known(f.ellipse.meanAiryDegPerHour);
+}
+
 }  // namespace
 
 std::string DeviationText(const Figures& f, const FigureForm& form) {
@@ -91,8 +127,19 @@ std::string AnswerSentence(const Figures& f, const AnswerUnits& u) {
         "The plane turned at {}; no latitude was given (--latitude) to compare "
         "it with Foucault's law",
         RateWithInterval(f, u));
+  } else if (*f.expectedDegPerHour > 0 && ShareKnown(f) &&
+             Known(f.ellipse.correctedDeviationPercent)) {
+    return JudgedCorrected(f, u) + Extent(f);
   } else {
     text = Judged(f, u);
+  }
+  // The rate said carries what the ellipse turned by itself: said too, so that no one reads
+  // it as Foucault's alone.
+  if (!ShareKnown(f)) {
+    text += "; the ellipse's share is not taken out";
+  } else {
+    text += fmt::format("; without the ellipse's share {:.4f}{}", f.ellipse.correctedRate->value,
+                        u.rate);
   }
   return text + Extent(f);
 }
