@@ -95,7 +95,7 @@ bool FollowedRun::ReadOne(const std::string& log) {
     steps_.read(log);
   } catch (const IoError& e) {
     progress_.Clear();
-    Report(command_, PrettyInputName(log), steps_.whyUnread ? steps_.whyUnread(e) : MessageOf(e));
+    Report(command_, PrettyInputName(log), MessageOf(e));
     status_ = 1;
     read = false;
   }

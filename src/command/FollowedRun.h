@@ -59,8 +59,6 @@ class Pace {
 struct RunSteps {
   // Reads one log (InputPath of the name given); throws IoError when it cannot.
   std::function<void(const std::string& log)> read;
-  // What the user is told of a log that could not be read; none: MessageOf.
-  std::function<std::string(const IoError&)> whyUnread;
   // The data lines read so far, and the blocks closed (none: a command without blocks).
   std::function<int64_t()> lines;
   std::function<int64_t()> blocks;
