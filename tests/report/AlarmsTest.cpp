@@ -15,6 +15,7 @@
 #include "AlarmText.h"
 #include "Alarms.h"
 #include "CivilDate.h"
+#include "EllipseFit.h"
 #include "StationAnalysis.h"
 #include "TruthLog.h"
 
@@ -176,14 +177,14 @@ INSTANTIATE_TEST_SUITE_P(
                         Hours(0, 11, kFoucault48 * 1.03),
                         {Row(11, 60)},
                         Hours(12, 13, kFoucault48 * 1.03)}),
-                  {"alarm deviation: rate 11.5130 deg/h over the 24 hours to 2026-12-16 "
+                  {"alarm deviation: rate as measured 11.5130 deg/h over the 24 hours to 2026-12-16 "
                    "13:00, 3.0 % above Foucault's 11.1777 deg/h, more than 2 %"}},
         // The rate signed the other way (the angle written running back) counts as its size.
         AlarmCase{"DeviationSlowTurningBack",
                   MaxDeviation(2),
                   kFoucault48,
                   Join({{CaughtUp(0)}, Hours(0, 12, -kFoucault48 * 0.97)}),
-                  {"alarm deviation: rate 10.8424 deg/h over the 24 hours to 2026-12-16 "
+                  {"alarm deviation: rate as measured 10.8424 deg/h over the 24 hours to 2026-12-16 "
                    "12:00, 3.0 % below Foucault's 11.1777 deg/h, more than 2 %"}},
         // A day at Foucault's rate after a day 10 % fast: the old day leaves the window.
         AlarmCase{
@@ -191,9 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
             MaxDeviation(2),
             kFoucault48,
             Join({Hours(0, 24, kFoucault48 * 1.1), {CaughtUp(0)}, Hours(24, 47, kFoucault48)}),
-            {"alarm deviation: rate 12.2955 deg/h over the 24 hours to 2026-12-17 "
+            {"alarm deviation: rate as measured 12.2955 deg/h over the 24 hours to 2026-12-17 "
              "00:00, 10.0 % above Foucault's 11.1777 deg/h, more than 2 %",
-             "resumed deviation: rate 11.3640 deg/h over the 24 hours to 2026-12-17 "
+             "resumed deviation: rate as measured 11.3640 deg/h over the 24 hours to 2026-12-17 "
              "20:00, 1.7 % above Foucault's 11.1777 deg/h, within 2 %"}},
         // After the clock went back an hour, the hours written before it and now ahead of
         // the newest interval are no part of its day.
@@ -202,9 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
             MaxDeviation(2),
             kFoucault48,
             Join({{CaughtUp(0)}, Hours(0, 12, kFoucault48 * 1.06), Hours(2, 13, kFoucault48)}),
-            {"alarm deviation: rate 11.8484 deg/h over the 24 hours to 2026-12-16 "
+            {"alarm deviation: rate as measured 11.8484 deg/h over the 24 hours to 2026-12-16 "
              "12:00, 6.0 % above Foucault's 11.1777 deg/h, more than 2 %",
-             "resumed deviation: rate 11.3454 deg/h over the 24 hours to 2026-12-16 "
+             "resumed deviation: rate as measured 11.3454 deg/h over the 24 hours to 2026-12-16 "
              "11:00, 1.5 % above Foucault's 11.1777 deg/h, within 2 %"}},
         AlarmCase{"DeviationNeedsFoucaultsRate",
                   MaxDeviation(2),
@@ -290,9 +291,10 @@ TEST_P(DeviationOnTruth, RaisedOnlyBeyondTheLimit) {
   Alarms alarms(alarm, FoucaultRate(48));
   for (const IntervalRow& row : report.rows) alarms.IntervalClosed(row);
   alarms.CaughtUp(At(0), {});
-  ASSERT_TRUE(alarms.DayRate().has_value());
-  std::printf("[ %s ] rate of the day %.4f deg/h, %+.2f %% off\n", c.name, *alarms.DayRate(),
-              (std::fabs(*alarms.DayRate()) / kFoucault48 - 1) * 100);
+  const std::optional<DayFigure> day = alarms.DayRate();
+  ASSERT_TRUE(day.has_value());
+  std::printf("[ %s ] rate of the day %.4f deg/h, %+.2f %% off\n", c.name, day->rate,
+              (std::fabs(day->rate) / kFoucault48 - 1) * 100);
   EXPECT_EQ(alarms.IsOn(AlarmKind::kDeviation), c.raised);
   EXPECT_EQ(alarms.TakeEvents().size(), c.raised ? 1u : 0u);
 }
@@ -303,6 +305,72 @@ INSTANTIATE_TEST_SUITE_P(Alarms, DeviationOnTruth,
                                            TruthDeviationCase{"SlowBy3Over2", 0.97, 2, true},
                                            TruthDeviationCase{"TrueWithin1", 1.0, 1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A pendulum that keeps Foucault's law exactly, whose ellipse adds 3 % by itself. Where the
+// ellipse's share is known (the length given), the alarm judges the rate without it and says
+// so; where it cannot be known (no length, and a steady ellipse that no fit can tell from the
+// rate), it judges the rate as measured and says that.
+struct ShareCase {
+  const char* name;
+  std::optional<double> length;
+  bool raised, corrected;
+  const char* says;
+};
+
+void PrintTo(const ShareCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class DeviationWithAnEllipse : public ::testing::TestWithParam<ShareCase> {};
+
+TEST_P(DeviationWithAnEllipse, JudgesTheRateItCanKnow) {
+  const ShareCase& c = GetParam();
+  constexpr double kAmplitude = 95, kShare = 0.03;
+  const double k = TheorySlope(10);
+  const double shortAxis = kShare * kFoucault48 / (k * kAmplitude);
+  testing::TempDir dir;
+  std::vector<std::string> logs;
+  testing::WritePendulum(dir,
+                         fmt::format("--hours 30 --rate {} --noise 1 --seed 12 --airy {} "
+                                     "--amplitude {}:0:1 --short-axis {}:0:1 --axis-noise 0.5",
+                                     kFoucault48, k, kAmplitude, shortAxis),
+                         logs);
+  ReportSettings settings;
+  settings.latitude = 48;
+  settings.lengthMetres = c.length;
+  const StationReport report = AnalyseLogs(logs, settings);
+  AlarmSettings alarm;
+  alarm.maxDeviationPercent = 2;
+  Alarms alarms(alarm, FoucaultRate(48));
+  const bool shareKnown = ShareKnown(report.figures.ellipse);
+  for (const IntervalRow& row : ClosedRows(report)) alarms.IntervalClosed(row, shareKnown);
+  alarms.CaughtUp(At(0), {});
+  const std::optional<DayFigure> day = alarms.DayRate();
+  ASSERT_TRUE(day.has_value());
+  std::printf("[ %s ] rate of the day %.4f deg/h, %+.2f %% off, corrected %d\n", c.name,
+              day->rate, (std::fabs(day->rate) / kFoucault48 - 1) * 100, day->corrected);
+  EXPECT_EQ(day->corrected, c.corrected);
+  EXPECT_EQ(alarms.IsOn(AlarmKind::kDeviation), c.raised);
+  const std::vector<AlarmEvent> events = alarms.TakeEvents();
+  ASSERT_EQ(events.size(), c.raised ? 1u : 0u);
+  if (c.raised) {
+    EXPECT_TRUE(AlarmMessage(events[0], StationZone()).starts_with(c.says))
+        << AlarmMessage(events[0], StationZone());
+  }
+  // Judged within the limit, the day says which rate it is all the same.
+  const AlarmFinding quiet{.end = 0, .value = 11.2, .expected = kFoucault48,
+                           .corrected = day->corrected, .limit = 2};
+  const std::string which = c.corrected ? "rate without the ellipse's share " : "rate as measured ";
+  EXPECT_TRUE(AlarmMessage({AlarmKind::kDeviation, false, quiet}, StationZone())
+                  .starts_with("resumed deviation: " + which));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Alarms, DeviationWithAnEllipse,
+    ::testing::Values(ShareCase{"ShareKnownFromTheLength", 10.0, false, true, ""},
+                      ShareCase{"ShareUnknown", std::nullopt, true, false,
+                                "alarm deviation: rate as measured "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace trevolo::report

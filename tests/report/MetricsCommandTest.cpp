@@ -107,9 +107,11 @@ TEST_F(MetricsOfATruth, HoldTheTruthAndAgreeWithTheJson) {
   EXPECT_TRUE(Metric(metrics, "trevolo_last_interval_ellipse_short_axis_metres")) << metrics;
   EXPECT_TRUE(Metric(metrics, "trevolo_last_interval_ellipse_share_degrees_per_hour")) << metrics;
   EXPECT_TRUE(Metric(metrics, "trevolo_last_interval_drive_pulse_width_code")) << metrics;
-  // The day's rate turns as the truth does: the last 24 hours hold no fault.
-  EXPECT_NEAR(Metric(metrics, "trevolo_day_rate_degrees_per_hour").value_or(0), truth.rate,
-              0.01 * truth.rate)
+  // The day's rate turns as the truth does without the ellipse's share, which is known: the
+  // last 24 hours hold no fault.
+  EXPECT_EQ(Metric(metrics, "trevolo_day_rate_corrected"), 1.0) << metrics;
+  EXPECT_NEAR(Metric(metrics, "trevolo_day_rate_degrees_per_hour").value_or(0),
+              truth.correctedRate, 0.01 * truth.correctedRate)
       << metrics;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "EllipseFit.h"
 #include "ReportMetrics.h"
 #include "Version.h"
 #include "SyntheticReport.h"
@@ -129,9 +130,13 @@ TEST(Metrics, EveryFigureOfAFullReportReadsBack) {
   AlarmSettings settings;
   settings.maxDeviationPercent = 100;
   Alarms alarms(settings, f.expectedDegPerHour);
-  for (std::size_t k = 0; k + 1 < r.rows.size(); ++k) alarms.IntervalClosed(r.rows[k]);
-  const std::optional<double> day = alarms.DayRate();
+  for (std::size_t k = 0; k + 1 < r.rows.size(); ++k) {
+    alarms.IntervalClosed(r.rows[k], ShareKnown(f.ellipse));
+  }
+  const std::optional<DayFigure> day = alarms.DayRate();
   ASSERT_TRUE(day.has_value());
+  // Every closed row of the synthetic report carries the ellipse's share.
+  EXPECT_TRUE(day->corrected);
   const std::map<std::string, double> expected{
       {"trevolo_data_lines_total", static_cast<double>(f.lines)},
       {"trevolo_pauses_total", static_cast<double>(f.gaps.size())},
@@ -145,8 +150,9 @@ TEST(Metrics, EveryFigureOfAFullReportReadsBack) {
       {"trevolo_corrected_rate_degrees_per_hour", f.ellipse.correctedRate->value},
       {"trevolo_corrected_rate_low95_degrees_per_hour", f.ellipse.correctedRate->ci95->low},
       {"trevolo_corrected_rate_high95_degrees_per_hour", f.ellipse.correctedRate->ci95->high},
-      {"trevolo_day_rate_degrees_per_hour", *day},
-      {"trevolo_day_rate_deviation_ratio", (std::fabs(*day) / *f.expectedDegPerHour - 1)},
+      {"trevolo_day_rate_degrees_per_hour", day->rate},
+      {"trevolo_day_rate_corrected", 1},
+      {"trevolo_day_rate_deviation_ratio", (std::fabs(day->rate) / *f.expectedDegPerHour - 1)},
       {"trevolo_build_info,version=\"" + std::string(VersionString) + "\"", 1},
       {"trevolo_ellipse_slope_ratio", *f.ellipse.slopeRatio},
       {"trevolo_corrected_rate_deviation_ratio", *f.ellipse.correctedDeviationPercent * 0.01},
@@ -215,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {"trevolo_expected_rate_degrees_per_hour", "trevolo_rate_deviation_ratio",
                      "trevolo_day_rate_deviation_ratio", "trevolo_corrected_rate_deviation_ratio"},
-                    22},
+                    23},
         UnknownCase{"NoRateAnywhere",
                     [](StationReport& r) {
                       Figures& f = r.figures;
@@ -230,14 +236,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "trevolo_rate_deviation_ratio", "trevolo_corrected_rate_degrees_per_hour",
                      "trevolo_last_interval_rate_degrees_per_hour",
                      "trevolo_corrected_rate_low95_degrees_per_hour",
-                     "trevolo_day_rate_degrees_per_hour", "trevolo_day_rate_deviation_ratio"},
+                     "trevolo_day_rate_degrees_per_hour", "trevolo_day_rate_corrected",
+                     "trevolo_day_rate_deviation_ratio"},
                     15},
         UnknownCase{"ANonFiniteFigure",
                     [](StationReport& r) {
                       r.figures.rate->ci95->high = std::numeric_limits<double>::infinity();
                     },
                     {"trevolo_rate_high95_degrees_per_hour"},
-                    27},
+                    28},
         UnknownCase{"NothingRead",
                     [](StationReport& r) { r = StationReport{}; },
                     {"trevolo_rate_degrees_per_hour", "trevolo_last_line_timestamp_seconds",
@@ -261,7 +268,7 @@ TEST(Metrics, EverySampleCarriesTheStationsLabel) {
     r.station = c.station;
     const std::string text = MetricsText(r);
     const auto samples = Samples(text, c.label);
-    EXPECT_EQ(samples.size(), 28u) << text;
+    EXPECT_EQ(samples.size(), 29u) << text;
   }
 }
 

@@ -87,7 +87,9 @@ inline report::StationReport SyntheticReport(const SyntheticOptions& o) {
   f.azimuth = report::Azimuth{o.sign * r0, 0.05, 30, {0.01, 20}};
   f.ellipse.slope = report::Estimate{0.0004, report::Interval{0.00037, 0.00043}};
   f.ellipse.lineAt = o.sign * r0;
+  f.ellipse.used = report::SlopeUsed::kFitted;
   if (o.latitude) {  // the station's length is known where its latitude is
+    f.ellipse.used = report::SlopeUsed::kAiry;
     f.ellipse.theorySlope = 0.00038;
     f.ellipse.theoryLineAt = o.sign * r0 + 300 * (0.0004 - 0.00038);
     f.ellipse.slopeRatio = 0.0004 / 0.00038;

@@ -50,6 +50,7 @@ EXPECTED = {
     "trevolo_corrected_rate_deviation_low95_ratio": "gauge",
     "trevolo_corrected_rate_deviation_high95_ratio": "gauge",
     "trevolo_day_rate_degrees_per_hour": "gauge",
+    "trevolo_day_rate_corrected": "gauge",
     "trevolo_day_rate_deviation_ratio": "gauge",
     "trevolo_ellipse_slope_ratio": "gauge",
     "trevolo_ellipse_slope_low95_ratio": "gauge",

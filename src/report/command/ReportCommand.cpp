@@ -16,6 +16,7 @@
 #include "Alarms.h"
 #include "CommandMessages.h"
 #include "CommandSkeleton.h"
+#include "EllipseFit.h"
 #include "FileDescriptor.h"
 #include "FollowedRun.h"
 #include "PrettyName.h"
@@ -188,11 +189,12 @@ void ReportRun::IntervalClosed() {
 void ReportRun::TakeClosedRows(const report::StationReport& report, const char* quietly) {
   // The rows before the one being filled are closed; in the order the station wrote them.
   const std::size_t closed = report::ClosedRows(report).size();
+  const bool shareKnown = report::ShareKnown(report.figures.ellipse);
   // A year of logs caught up with would otherwise be 8760 lines of history.
   if (quietly) {
     const std::size_t count = closed - std::min(rowsTold_, closed);
     for (; rowsTold_ < closed; ++rowsTold_) {
-      if (alarms_) alarms_->IntervalClosed(report.rows[rowsTold_]);
+      if (alarms_) alarms_->IntervalClosed(report.rows[rowsTold_], shareKnown);
     }
     run_.ClearProgress();
     outputs_.Tell(fmt::format(fmt::runtime(quietly), count));
@@ -203,7 +205,7 @@ void ReportRun::TakeClosedRows(const report::StationReport& report, const char* 
   for (; rowsTold_ < closed; ++rowsTold_) {
     const report::IntervalRow& row = report.rows[rowsTold_];
     report::WriteIntervalLine(lines, row, report.zone);
-    if (alarms_) alarms_->IntervalClosed(row);
+    if (alarms_) alarms_->IntervalClosed(row, shareKnown);
   }
   run_.ClearProgress();
   outputs_.Tell(lines.str());

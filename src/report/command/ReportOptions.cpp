@@ -257,7 +257,8 @@ OptionTable ReportOptionTable(ReportOptions& options) {
                    options.alarms.maxDeviationPercent),
        "alarm when the rate of the last 24 hours is off\n"
        "Foucault's by more than PERCENT (above 0; needs\n"
-       "--latitude)",
+       "--latitude); without the ellipse's share where it\n"
+       "is known",
        "Without --latitude, wrong usage."},
       {"max-drive-off", 0, "MINUTES",
        StoreNumber(AlarmLimit("drive outage", kLongestSilence, "30 or 2.5"),

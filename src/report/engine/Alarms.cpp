@@ -69,9 +69,9 @@ void Alarms::DataLine(Clock::time_point now) {
   lastData_ = now;
 }
 
-void Alarms::IntervalClosed(const IntervalRow& row) {
+void Alarms::IntervalClosed(const IntervalRow& row, bool shareKnown) {
   JudgeAmplitude(row);
-  JudgeDeviation(row);
+  JudgeDeviation(row, shareKnown);
 }
 
 void Alarms::JudgeAmplitude(const IntervalRow& row) {
@@ -83,18 +83,19 @@ void Alarms::JudgeAmplitude(const IntervalRow& row) {
       {.start = row.start, .end = row.end, .value = mean, .limit = limit});
 }
 
-void Alarms::JudgeDeviation(const IntervalRow& row) {
+void Alarms::JudgeDeviation(const IntervalRow& row, bool shareKnown) {
   if (!settings_.maxDeviationPercent || !expected_ || !(*expected_ > 0)) return;
-  day_.Take(row);
-  const std::optional<double> rate = DayRate();
-  if (!rate) return;
-  const double deviation = DeviationPercent(*rate, *expected_);
+  day_.Take(row, shareKnown);
+  const std::optional<DayFigure> day = DayRate();
+  if (!day) return;
+  const double deviation = DeviationPercent(day->rate, *expected_);
   const double limit = *settings_.maxDeviationPercent;
   Set(AlarmKind::kDeviation, std::fabs(deviation) > limit,
       {.end = row.end,
-       .value = std::fabs(*rate),
+       .value = std::fabs(day->rate),
        .deviationPercent = deviation,
        .expected = *expected_,
+       .corrected = day->corrected,
        .limit = limit});
 }
 

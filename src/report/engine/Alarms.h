@@ -82,6 +82,7 @@ struct AlarmFinding {
   double value = 0;                // the interval's mean amplitude, or the day's rate (size)
   double deviationPercent = 0;     // deviation: of the day's rate from Foucault's
   double expected = 0;             // deviation: Foucault's rate
+  bool corrected = false;          // deviation: the day's rate without the ellipse's share
   double limit = 0;                // the option's limit (drive: minutes)
   std::string output{}, reason{};  // output: the output (as messages name it), why it failed
 };
@@ -114,8 +115,10 @@ class Alarms {
 
   // A data line was read at `now`.
   void DataLine(Clock::time_point now);
-  // An interval closed; rows come in the order the station wrote them.
-  void IntervalClosed(const IntervalRow& row);
+  // An interval closed; rows come in the order the station wrote them. `shareKnown`: the
+  // ellipse's share is known with confidence (ShareKnown, EllipseFit.h) as the report stood
+  // when the row closed; the deviation alarm then judges the rate without it.
+  void IntervalClosed(const IntervalRow& row, bool shareKnown = false);
   // The drive as the lines read so far show it: the first line of the outage going on (none
   // where the last line had drive pulses), and the last line's stamp.
   void DriveLooked(std::optional<Millis> offSince, Millis last);
@@ -145,7 +148,7 @@ class Alarms {
 
   // The rate of the last 24 hours (signed as the log's angle runs), when intervals with a
   // rate cover enough of them; as the deviation alarm judges it.
-  std::optional<double> DayRate() const { return day_.Rate(); }
+  std::optional<DayFigure> DayRate() const { return day_.Rate(); }
 
  private:
   void Set(AlarmKind kind, bool on, const AlarmFinding& finding);
@@ -155,7 +158,7 @@ class Alarms {
   AlarmFinding EndSeenAtCatchUp(AlarmKind kind, Clock::time_point now,
                                 Clock::duration sinceLastData) const;
   void JudgeAmplitude(const IntervalRow& row);
-  void JudgeDeviation(const IntervalRow& row);
+  void JudgeDeviation(const IntervalRow& row, bool shareKnown);
 
   AlarmSettings settings_;
   std::optional<double> expected_;

@@ -1,5 +1,7 @@
 #include "DayRate.h"
 
+#include "EllipseFit.h"
+
 #include <cmath>
 #include <vector>
 
@@ -10,29 +12,35 @@ constexpr Millis kDayMs = 24LL * 3600 * 1000;
 
 }  // namespace
 
-void DayRate::Take(const IntervalRow& row) {
+void DayRate::Take(const IntervalRow& row, bool shareKnown) {
   // The day ends with the newest interval; after the clock went back, the intervals
   // written before it that lie later than this one are no part of it.
   const Millis from = row.end - kDayMs;
   std::erase_if(day_, [&](const DayRow& r) { return r.start < from || r.start >= row.end; });
   if (row.rateDegPerHour && row.lines > 0) {
-    day_.push_back({row.start, row.end, *row.rateDegPerHour, static_cast<double>(row.lines)});
+    day_.push_back({row.start, row.end, *row.rateDegPerHour,
+                    shareKnown ? row.correctedRateDegPerHour : std::nullopt,
+                    static_cast<double>(row.lines)});
   }
 }
 
-std::optional<double> DayRate::Rate() const {
-  double weighted = 0, weights = 0;
+std::optional<DayFigure> DayRate::Rate() const {
+  double weighted = 0, correctedWeighted = 0, weights = 0;
+  bool corrected = true;
   Millis covered = 0;
   for (const DayRow& r : day_) {
     weighted += r.rate * r.weight;
+    if (r.corrected) correctedWeighted += *r.corrected * r.weight;
+    corrected = corrected && r.corrected.has_value();
     weights += r.weight;
     covered += r.end - r.start;
   }
   if (weights <= 0 || static_cast<double>(covered) < kLeastDeviationHours * 3600 * 1000) {
     return std::nullopt;
   }
-  const double rate = weighted / weights;
-  return std::isfinite(rate) ? std::optional<double>(rate) : std::nullopt;
+  const double rate = (corrected ? correctedWeighted : weighted) / weights;
+  if (!std::isfinite(rate)) return std::nullopt;
+  return DayFigure{rate, corrected};
 }
 
 std::span<const IntervalRow> ClosedRows(const StationReport& report) {
@@ -40,9 +48,10 @@ std::span<const IntervalRow> ClosedRows(const StationReport& report) {
   return rows.empty() ? rows : rows.first(rows.size() - 1);
 }
 
-std::optional<double> LastDayRate(std::span<const IntervalRow> closed) {
+std::optional<DayFigure> LastDayRate(const StationReport& report) {
+  const bool shareKnown = ShareKnown(report.figures.ellipse);
   DayRate day;
-  for (const IntervalRow& row : closed) day.Take(row);
+  for (const IntervalRow& row : ClosedRows(report)) day.Take(row, shareKnown);
   return day.Rate();
 }
 

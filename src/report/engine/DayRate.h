@@ -6,6 +6,10 @@
 // turned over the time turned. It is known only once intervals with a rate cover
 // kLeastDeviationHours of the day.
 //
+// Where the ellipse's share is known with confidence (ShareKnown, EllipseFit.h) and every
+// interval of the day has its rate without it, the day's rate is the corrected one;
+// otherwise it is the rate as measured. Either way the figure says which it is.
+//
 // One rule for both: the alarm takes the rows as they close, the metrics take the closed
 // rows of the report in the same order, so the figure shown is the one judged.
 #include <deque>
@@ -20,17 +24,24 @@ namespace trevolo::report {
 // a shorter stretch is too short to average out a rate that depends on the swing's direction.
 inline constexpr double kLeastDeviationHours = 12.0;
 
+// The day's rate, signed as the log's angle runs.
+struct DayFigure {
+  double rate = 0;
+  bool corrected = false;  // the ellipse's share taken out
+};
+
 class DayRate {
  public:
-  // The next closed interval, in the order the station wrote them.
-  void Take(const IntervalRow& row);
-  // Signed as the log's angle runs.
-  std::optional<double> Rate() const;
+  // The next closed interval, in the order the station wrote them; `shareKnown`: as the
+  // report stood when it closed.
+  void Take(const IntervalRow& row, bool shareKnown);
+  std::optional<DayFigure> Rate() const;
 
  private:
   struct DayRow {
     Millis start = 0, end = 0;
     double rate = 0;
+    std::optional<double> corrected;
     double weight = 0;
   };
   std::deque<DayRow> day_;
@@ -40,8 +51,8 @@ class DayRate {
 // of a run, the one a followed run would not have closed yet).
 std::span<const IntervalRow> ClosedRows(const StationReport& report);
 
-// The day's rate after `closed`, taken in order.
-std::optional<double> LastDayRate(std::span<const IntervalRow> closed);
+// The day's rate after the report's closed rows, taken in order.
+std::optional<DayFigure> LastDayRate(const StationReport& report);
 
 // The deviation of a rate's size from Foucault's `expected` (above 0), in percent.
 double DeviationPercent(double rate, double expected);

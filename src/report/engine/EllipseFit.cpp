@@ -294,6 +294,18 @@ std::optional<double> UsedSlope(const Ellipse& e) {
   return std::nullopt;
 }
 
+bool ShareKnown(const Ellipse& e) {
+  switch (e.used) {
+    case SlopeUsed::kAiry:
+      return true;
+    case SlopeUsed::kFitted:
+      return e.slope && e.slope->ci95 && (e.slope->ci95->low > 0 || e.slope->ci95->high < 0);
+    case SlopeUsed::kNone:
+      break;
+  }
+  return false;
+}
+
 void SettleDirectionAndEllipse(StationReport& report, bool direction, const EllipseInputs& in) {
   Figures& f = report.figures;
   const std::optional<JointFit> fit = FitJoint(in.points, direction);

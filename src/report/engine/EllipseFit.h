@@ -71,6 +71,11 @@ struct EllipseInputs {
 void SettleDirectionAndEllipse(StationReport& report, bool direction, const EllipseInputs& in);
 
 // The slope that took the ellipse's share out, if any.
+// Whether the ellipse's share is taken out with confidence: by Airy's slope for the given
+// length, or by a fitted slope whose interval excludes 0. A fitted slope that may as well be
+// 0 still corrects the headline, its wide interval with it, but no alarm judges by it.
+bool ShareKnown(const Ellipse& e);
+
 std::optional<double> UsedSlope(const Ellipse& e);
 
 }  // namespace trevolo::report

@@ -40,8 +40,9 @@ std::string Finding(AlarmKind kind, bool begins, const AlarmFinding& f, const St
                          f.limit);
     case AlarmKind::kDeviation:
       return fmt::format(
-          "rate {:.4f} deg/h over the 24 hours to {}, {:.1f} % {} Foucault's {:.4f} deg/h, {} {} %",
-          f.value, Minute(zone, f.end), std::fabs(f.deviationPercent),
+          "{} {:.4f} deg/h over the 24 hours to {}, {:.1f} % {} Foucault's {:.4f} deg/h, {} {} %",
+          f.corrected ? "rate without the ellipse's share" : "rate as measured", f.value,
+          Minute(zone, f.end), std::fabs(f.deviationPercent),
           f.deviationPercent < 0 ? "below" : "above", f.expected, begins ? "more than" : "within",
           f.limit);
     case AlarmKind::kDrive: {

@@ -122,13 +122,19 @@ void HealthMetrics(Exposition& out, const FollowedHealth& health) {
             health.catchingUp ? 1.0 : 0.0);
 }
 
-// The rate of the last 24 hours of closed intervals, as the deviation alarm judges it.
+// The rate of the last 24 hours of closed intervals, as the deviation alarm judges it, and
+// which rate that is.
 void DayMetrics(Exposition& out, const StationReport& report) {
-  const std::optional<double> rate = LastDayRate(ClosedRows(report));
+  const std::optional<DayFigure> day = LastDayRate(report);
+  const std::optional<double> rate = day ? std::optional<double>(day->rate) : std::nullopt;
   out.Gauge("trevolo_day_rate_degrees_per_hour",
             "Rate of the closed intervals of the last 24 hours, as the deviation alarm judges "
             "it, degrees per hour.",
             rate);
+  out.Gauge("trevolo_day_rate_corrected",
+            "1 when the 24 hours' rate is without the ellipse's share, 0 when it is the rate "
+            "as measured.",
+            day ? std::optional<double>(day->corrected ? 1.0 : 0.0) : std::nullopt);
   const std::optional<double>& expected = report.figures.expectedDegPerHour;
   out.Gauge("trevolo_day_rate_deviation_ratio",
             "Deviation of the 24 hours' rate's size from the expected rate, as a ratio.",
