@@ -21,6 +21,8 @@ REPORT, LOGGEN = sys.argv[1], sys.argv[2]
 SEEDS = int(sys.argv[3]) if len(sys.argv) > 3 else 20
 LAT = 48.0
 FOUCAULT = 15.0411 * math.sin(math.radians(LAT))
+# An engine from before --station names its station after the log's folder all the same.
+NAMED = "--station" in subprocess.run([REPORT, "--help"], capture_output=True, text=True).stdout
 
 
 def theory(metres):
@@ -57,7 +59,8 @@ def one(case):
         for interval in (10, 60, 240):
             for with_length in (True, False):
                 js = os.path.join(d, "r.json")
-                cmd = [REPORT, "--station", "bench", "--latitude", str(LAT), "--interval", str(interval), "--json", js]
+                cmd = [REPORT] + (["--station", "bench"] if NAMED else [])
+                cmd += ["--latitude", str(LAT), "--interval", str(interval), "--json", js]
                 if with_length:
                     cmd += ["--length", str(length)]
                 subprocess.run(cmd + [log], stdout=subprocess.DEVNULL, check=True)
