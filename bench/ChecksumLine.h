@@ -4,6 +4,7 @@
 // mixes every value in its order, so a field read into the wrong place, a sign lost or a
 // stamp a day off changes it. Plain C++ only: the parse limit links nothing of ours.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace bench {
@@ -38,5 +39,12 @@ struct Checksum {
     return sum * 1000003u + static_cast<uint64_t>(value);
   }
 };
+
+// Both programs take the logs as their arguments, at least one.
+inline bool LogsGiven(int argc, char** argv) {
+  if (argc >= 2) return true;
+  std::fprintf(stderr, "usage: %s LOG...\n", argv[0]);
+  return false;
+}
 
 }  // namespace bench

@@ -139,10 +139,7 @@ bool ReadFile(const char* path, bench::Checksum& sum) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s LOG...\n", argv[0]);
-    return 2;
-  }
+  if (!bench::LogsGiven(argc, argv)) return 2;
   bench::Checksum sum;
   for (int i = 1; i < argc; ++i) {
     if (!ReadFile(argv[i], sum)) {

@@ -45,10 +45,7 @@ class ChecksumSink : public trevolo::LineSink {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s LOG...\n", argv[0]);
-    return 2;
-  }
+  if (!bench::LogsGiven(argc, argv)) return 2;
   bench::Checksum sum;
   ChecksumSink sink(sum);
   const trevolo::StampFormat stations;
