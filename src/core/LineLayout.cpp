@@ -1,5 +1,6 @@
 #include "LineLayout.h"
 
+#include "CommonFields.h"
 #include "Conversions.h"
 
 namespace trevolo {
@@ -12,32 +13,25 @@ std::string_view FieldsFrom(std::string_view line, std::size_t at) {
 }  // namespace
 
 void ReadLineFields(std::string_view fields, LineValues& v) {
-  std::string_view rest = fields;
-  auto field = [&rest]() { return static_cast<uint64_t>(Int64UntilComma(rest)); };
-  v.Status = static_cast<uint16_t>(field());
-  v.TPassCenter = static_cast<double>(static_cast<int64_t>(field()));
-  field();  // TPassCenterDiff: read past, not used
-  v.APeakCenter = static_cast<uint8_t>(field());
-  v.TPassRim_1 = static_cast<double>(static_cast<int64_t>(field()));
-  v.APeakRim_1 = static_cast<uint8_t>(field());
-  v.TPassRim_2 = static_cast<double>(static_cast<int64_t>(field()));
-  v.APeakRim_2 = static_cast<uint8_t>(field());
-  v.AmplitudeFromRim_mm = static_cast<double>(static_cast<int64_t>(field()));
-  v.EllipseShortAxis_mm = static_cast<double>(static_cast<int64_t>(field()));
-  v.PrecessionAngle_Degrees = static_cast<double>(static_cast<int64_t>(field()));
+  int64_t field[kLineFields];
+  for (int64_t& value : field) value = Int64UntilComma(fields);
+  StoreLineFields(field, v);
+}
 
-  v.DrivePulseWidth = 0;
-  if (v.Status & 0x100) v.DrivePulseWidth += 10;
-  if (v.Status & 0x200) v.DrivePulseWidth += 20;
-  if (v.Status & 0x1000) v.DrivePulseWidth += 40;
+void ReadFields(std::string_view fields, LineValues& v, bool readAhead) {
+  // An empty text may be no view into the line at all: nothing to read ahead of.
+  const bool common = fields.empty()    ? false
+                      : readAhead ? ReadCommonFields(fields, v)
+                                  : ReadCommonFieldsCopied(fields, v);
+  if (!common) ReadLineFields(fields, v);
 }
 
 bool LineLayout::ReadInFormat(std::string_view line, LineValues& v, std::string_view& stamp,
-                              std::optional<Millis>& moment) const {
+                              std::optional<Millis>& moment, bool readAhead) const {
   std::string_view fields;
   if (format_->IsStations()) {
     stamp = line.substr(0, kStampLength);
-    moment = format_->Read(stamp);
+    moment = stamps_.Read(*format_, stamp);
     // The reader saw the line with its byte-order mark: its marker stood three further on.
     if (line.size() > kStampLength && line[kStampLength] == '*') return false;
     fields = FieldsFrom(line, kFieldsStart);
@@ -49,7 +43,7 @@ bool LineLayout::ReadInFormat(std::string_view line, LineValues& v, std::string_
     if (moment && length != std::string_view::npos) fields = line.substr(length);
     if (fields.starts_with('*')) return false;
   }
-  ReadLineFields(fields, v);
+  ReadFields(fields, v, readAhead);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -43,14 +44,16 @@ class LineSource {
     file_ = FileDescriptor::Open(name, O_RDONLY | O_NONBLOCK);
     struct stat info {};
     regular_ = ::fstat(file_.get(), &info) == 0 && S_ISREG(info.st_mode);
-    buffer_.resize(kBufferSize);
+    // Reads fill kBufferSize bytes; the rest is read ahead of a line's end, never written.
+    buffer_.resize(kBufferSize + kLineReadAhead);
   }
 
   // Closes the file; a failing close is an error of the reading.
   void Close() { file_.Close(); }
 
   // Reads one line, of which at most kMaxLogLine characters are kept; the line end (LF,
-  // CR or CR LF) is consumed and not kept. The view stays valid until the next call.
+  // CR or CR LF) is consumed and not kept. The view stays valid until the next call, and
+  // kLineReadAhead bytes past its end can be read.
   // Returns false at the end of the file, and when the reading was given up.
   bool ReadLine(std::string_view& line) {
     line = {};
@@ -67,7 +70,7 @@ class LineSource {
       if (buffer_[pos_] == '\n' && (++pos_, !Fill())) return false;
     }
     bool spanning = false;  // the line began in an earlier buffer: it is collected in carry_
-    carry_.clear();
+    carried_ = 0;
     for (;;) {
       const char* start = buffer_.data() + pos_;
       const char* stop = FindLineEnd(start, end_ - pos_);
@@ -86,10 +89,11 @@ class LineSource {
         if (!StillWanted()) return false;
         busySince_ = Clock::now();
       }
-      if (carry_.size() < kMaxLogLine)
-        carry_.append(start, std::min(take, kMaxLogLine - carry_.size()));
+      const std::size_t kept = std::min(take, kMaxLogLine - carried_);
+      std::memcpy(carry_.data() + carried_, start, kept);
+      carried_ += kept;
       pos_ += take;
-      line = carry_;
+      line = std::string_view(carry_.data(), carried_);
       if (stop) {
         ++pos_;
         if (*stop == '\r') PassLfOfCr();
@@ -152,7 +156,7 @@ class LineSource {
     pos_ = end_ = 0;
     if (givenUp_ || ended_) return false;
     for (;;) {
-      const ssize_t n = file_.ReadSome(buffer_.data(), buffer_.size());
+      const ssize_t n = file_.ReadSome(buffer_.data(), kBufferSize);
       if (n > 0) {
         end_ = static_cast<std::size_t>(n);
         offset_ += n;
@@ -214,7 +218,8 @@ class LineSource {
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
-  std::string carry_;
+  std::array<char, kMaxLogLine + kLineReadAhead> carry_{};
+  std::size_t carried_ = 0;  // the characters of carry_ that are the line's
 };
 
 // The lines of one file, to its end or until ForceEnd is seen between two data lines.
@@ -232,7 +237,8 @@ void ReadLines(LineSource& source, const LineLayout& layout, LogState& state, Li
       ++r.LineCount;
     }
     if (!gotLine) break;
-    if (layout.Read(line, r.LineCount == 1, state.line, data.stamp, data.moment)) sink.Line(data);
+    if (layout.Read(line, r.LineCount == 1, state.line, data.stamp, data.moment, true))
+      sink.Line(data);
   }
 }
 

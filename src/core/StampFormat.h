@@ -51,4 +51,17 @@ class StampFormat {
   std::vector<Step> steps_;
 };
 
+// The stamps of one log, read in their order. In the station's form the date changes once a
+// day: while a stamp's first eight characters are the line before's, only its time of day is
+// read, onto the day that date was read as. Gives what StampFormat::Read gives, line by line.
+class StampRun {
+ public:
+  std::optional<Millis> Read(const StampFormat& format, std::string_view stamp);
+
+ private:
+  uint64_t date_ = 0;    // the first eight characters of the stamp whose date was read last
+  Millis dayStart_ = 0;  // ... and its day's midnight
+  bool known_ = false;   // whether there is such a stamp
+};
+
 }  // namespace trevolo
