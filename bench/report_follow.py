@@ -4,7 +4,7 @@
     bench/report_follow.py idle     [--seconds 60] [--silence MINUTES]
     bench/report_follow.py catchup  [--runs 5] [--interval MINUTES]
     bench/report_follow.py memory   [--html]
-    bench/report_follow.py latency  [--every 1] [--seconds 180]
+    bench/report_follow.py latency  [--every 1] [--seconds 180] [--period SECONDS]
     bench/report_follow.py stations [--minutes 2] [--period 8] [--every 60]
     (every one takes --build DIR, default build; files go into a fresh folder in /tmp)
 
@@ -23,6 +23,11 @@ latency  a writer appends one line of a generated log at a time, 0.2 to 1.4 s ap
          every 10 ms, and for each line the time from its write to the first JSON whose
          "lines" counts it, and to the first metrics file whose trevolo_data_lines_total
          does. Goal: median and 99th percentile within --every + 1 s.
+         With --period, the writer keeps a steady beat instead: a line at the start and then
+         one every --period seconds after it (each due at its time from the start, so the
+         writer's own delays do not add up), and the delays are given minute by minute too.
+         Goal (latency --every 1 --period 1 --seconds 600): the JSON's 99th percentile of
+         every minute no higher than the first minute's.
 stations three stations followed at once (--station, --timezone, --json --html --metrics
          --silence 15 --every 60 as the example unit runs them, or another --every), each caught up with a day's
          log and then getting a line every 8 s (--period, the three a third of it apart),
@@ -238,15 +243,19 @@ def latency(b, a):
                "metrics": (metrics_lines, b.path("out.metrics"))}
     seen = {name: first for name in outputs}
     delays = {name: [] for name in outputs}
-    end = time.monotonic() + a.seconds
-    next_write = time.monotonic()
+    start = time.monotonic()
+    end = start + a.seconds
+    next_write = start
     with open(log, "ab", buffering=0) as out:
         while True:
             now = time.monotonic()
             if now < end and now >= next_write and first + len(written_at) < len(rows):
                 out.write(rows[first + len(written_at)])
                 written_at[first + len(written_at) + 1] = time.monotonic()
-                next_write = now + pace.uniform(0.2, 1.4)
+                if a.period:
+                    next_write = start + len(written_at) * a.period
+                else:
+                    next_write = now + pace.uniform(0.2, 1.4)
             for name, (count_of, path) in outputs.items():
                 count = count_of(path)
                 now = time.monotonic()
@@ -257,14 +266,34 @@ def latency(b, a):
                 break
             if now > end + a.every + 30:
                 sys.exit(f"the outputs stayed at {seen} of {first + len(written_at)} lines")
-            time.sleep(0.01)
+            time.sleep(a.look)
     stop(proc)
-    print(f"--every {a.every}: {len(written_at)} lines written one at a time 0.2-1.4 s apart"
-          f" over {a.seconds} s; from a line's write to the first output that counts it:")
+    apart = f"{a.period:g} s apart" if a.period else "0.2-1.4 s apart"
+    print(f"--every {a.every}: {len(written_at)} lines written one at a time {apart}"
+          f" over {a.seconds} s (outputs looked at every {1000 * a.look:g} ms);"
+          " from a line's write to the first output that counts it:")
     for name, values in delays.items():
         print(f"  {name + ':':8} median {percentile(values, 0.5):.3f} s, 99th percentile"
               f" {percentile(values, 0.99):.3f} s, max {max(values):.3f} s"
               f" (goal: at most {a.every + 1} s)")
+    if a.period:
+        by_minute(written_at, first, start, delays["JSON"])
+
+
+def by_minute(written_at, first, start, delays):
+    """The JSON's delays of the lines written in each minute from the start."""
+    minutes = {}
+    for line, delay in zip(range(first + 1, first + 1 + len(delays)), delays):
+        minutes.setdefault(int((written_at[line] - start) // 60), []).append(delay)
+    p99 = {m: percentile(v, 0.99) for m, v in sorted(minutes.items())}
+    print("  JSON by minute (median / 99th percentile / max, s):")
+    for m, values in sorted(minutes.items()):
+        print(f"    minute {m + 1:2}: {len(values):3} lines, {percentile(values, 0.5):.3f} /"
+              f" {p99[m]:.3f} / {max(values):.3f}")
+    later = max(v for m, v in p99.items() if m > 0) if len(p99) > 1 else p99[0]
+    print(f"  99th percentile: first minute {p99[0]:.3f} s, highest later minute {later:.3f} s"
+          f" (goal: no higher than the first minute's): "
+          f"{'met' if later <= p99[0] else 'not met'}")
 
 
 STATION_ZONES = {"hall": "Europe/Berlin", "crypt": "America/Los_Angeles",
@@ -344,6 +373,8 @@ def main():
     p = sub.add_parser("latency")
     p.add_argument("--every", type=int, default=1)
     p.add_argument("--seconds", type=int, default=180)
+    p.add_argument("--period", type=float)
+    p.add_argument("--look", type=float, default=0.01, help="seconds between two looks")
     p = sub.add_parser("stations")
     p.add_argument("--minutes", type=float, default=2)
     p.add_argument("--period", type=float, default=8)

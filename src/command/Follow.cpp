@@ -14,6 +14,7 @@
 #include <cstring>
 #include <utility>
 
+#include "FileReplacement.h"
 #include "IoError.h"
 #include "LogFileLooks.h"
 #include "SameFile.h"
@@ -36,6 +37,35 @@ void ForEachLogName(const std::string& folder, Each&& each) {
     if (EndsWithLog(name)) each(name);
   }
   ::closedir(dir);
+}
+
+std::string FolderOfPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// The names in `folder` under which the command's `outputs` are replaced: an output's own
+// name, or where its link leads.
+std::set<std::string> OutputNamesIn(const std::string& folder,
+                                    const std::vector<std::string>& outputs) {
+  const auto folderId = IdentityOf(AT_FDCWD, folder.empty() ? "." : folder.c_str());
+  std::set<std::string> names;
+  if (!folderId) return names;
+  for (const std::string& output : outputs) {
+    std::vector<std::string> paths{output};
+    try {
+      if (auto target = FileToReplace(output)) paths.push_back(std::move(*target));
+    } catch (const IoError&) {
+      // A link that is not followed: the command writes no file there.
+    }
+    for (const std::string& path : paths) {
+      const std::string in = FolderOfPath(path);
+      if (IdentityOf(AT_FDCWD, in.empty() ? "." : in.c_str()) == folderId) {
+        names.insert(path.substr(in.size()));
+      }
+    }
+  }
+  return names;
 }
 
 }  // namespace
@@ -85,9 +115,9 @@ void Follow::WatchFolder(const std::string& lastLog) {
                       ::strerrordesc_np(noInotify_) +
                       "); the log and its folder are looked at once a second instead");
   }
-  const std::size_t slash = lastLog.rfind('/');
-  folder_ = slash == std::string::npos ? "" : lastLog.substr(0, slash + 1);
+  folder_ = FolderOfPath(lastLog);
   newest_ = lastLog.substr(folder_.size());
+  outputNames_ = OutputNamesIn(folder_, settings_.ownOutputs);
   if (inotify_.IsOpen()) {
     folderWatch_ = ::inotify_add_watch(inotify_.get(), folder_.empty() ? "." : folder_.c_str(),
                                        // IN_MODIFY: a newer log's first line
@@ -257,8 +287,14 @@ void Follow::Wait(int readable, std::optional<std::chrono::steady_clock::time_po
   // Before a wait, the command brings what it writes up to date.
   IdleWait idle = hooks_.idle ? hooks_.idle(true) : IdleWait{};
   idle.WakeBy(until);
+  // The events of what the command just wrote into the watched folder (its outputs, made
+  // beside their names and renamed over them) are queued by now: taken here, they wake
+  // nothing. Anything else that came meanwhile is news, and is looked at without a sleep.
+  const bool news = inotify_.IsOpen() && ReadEvents();
   int timeoutMs = -1;  // nothing to do until something happens: no wake-ups at all
-  if (idle.deadline) {
+  if (news) {
+    timeoutMs = 0;
+  } else if (idle.deadline) {
     const double left =
         std::chrono::duration<double, std::milli>(*idle.deadline - std::chrono::steady_clock::now())
             .count();
@@ -286,14 +322,17 @@ void Follow::Wait(int readable, std::optional<std::chrono::steady_clock::time_po
   stop_.Drain();
 }
 
-void Follow::ReadEvents() {
+bool Follow::ReadEvents() {
   alignas(inotify_event) char buffer[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
+  bool news = false;
   for (;;) {
     const ssize_t n = ::read(inotify_.get(), buffer, sizeof buffer);
-    if (n <= 0) return;
+    if (n <= 0) return news;
     for (const char* p = buffer; p < buffer + n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(p);
-      if (event->wd == folderWatch_ && event->len > 0 && !(event->mask & IN_ISDIR)) {
+      const bool inFolder = event->wd == folderWatch_ && event->len > 0;
+      if (!inFolder || !IsOutputName(event->name)) news = true;
+      if (inFolder && !(event->mask & IN_ISDIR)) {
         TakeNewName(event->name);
       } else if (event->mask & IN_Q_OVERFLOW) {
         TakeNamesNotThereAtStart();  // names may have gone unreported
@@ -301,6 +340,12 @@ void Follow::ReadEvents() {
       p += sizeof(inotify_event) + event->len;
     }
   }
+}
+
+bool Follow::IsOutputName(std::string_view name) const {
+  return std::any_of(outputNames_.begin(), outputNames_.end(), [&](const std::string& output) {
+    return name == output || IsFreshNameOf(name, output);
+  });
 }
 
 void Follow::TakeNewName(const std::string& name) {
