@@ -4,7 +4,8 @@
     bench/report_follow.py idle     [--seconds 60] [--silence MINUTES]
     bench/report_follow.py catchup  [--runs 5] [--interval MINUTES]
     bench/report_follow.py memory   [--html]
-    bench/report_follow.py latency  [--every 1] [--seconds 180] [--period SECONDS]
+    bench/report_follow.py latency  [--every 1] [--seconds 180] [--period SECONDS] [--lead SECONDS]
+                                    [--look SECONDS] [--strace]
     bench/report_follow.py stations [--minutes 2] [--period 8] [--every 60]
     (every one takes --build DIR, default build; files go into a fresh folder in /tmp)
 
@@ -26,6 +27,10 @@ latency  a writer appends one line of a generated log at a time, 0.2 to 1.4 s ap
          With --period, the writer keeps a steady beat instead: a line at the start and then
          one every --period seconds after it (each due at its time from the start, so the
          writer's own delays do not add up), and the delays are given minute by minute too.
+         Also the report's processor time, wake-ups (voluntary context switches) and read
+         system calls (/proc/PID/io) while the lines come; with --strace, how often it
+         went to sleep in poll(). --lead: the first line comes that long after the catch-up
+         (the JSON there), so that the lines do not start right on a beat of the rewrites.
          Goal (latency --every 1 --period 1 --seconds 600): the JSON's 99th percentile of
          every minute no higher than the first minute's.
 stations three stations followed at once (--station, --timezone, --json --html --metrics
@@ -55,6 +60,15 @@ def processor_seconds(pid):
     with open(f"/proc/{pid}/stat", "rb") as f:
         fields = f.read().rsplit(b")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / TICK  # utime, stime
+
+
+def read_calls(pid):
+    """The read system calls the process made so far (/proc/PID/io, syscr)."""
+    with open(f"/proc/{pid}/io") as f:
+        for line in f:
+            if line.startswith("syscr:"):
+                return int(line.split()[1])
+    raise KeyError("syscr")
 
 
 def status_field(pid, name):
@@ -158,6 +172,8 @@ def idle(b, a):
     cpu0, wake0 = processor_seconds(proc.pid), status_field(proc.pid, "voluntary_ctxt_switches")
     time.sleep(a.seconds)
     cpu1, wake1 = processor_seconds(proc.pid), status_field(proc.pid, "voluntary_ctxt_switches")
+    reads1 = read_calls(proc.pid)
+    polls = tracer.stop() if tracer else None
     stop(proc)
     per_minute = 60 / a.seconds
     print(f"idle {a.seconds} s after catching up with {lines} lines"
@@ -243,6 +259,10 @@ def latency(b, a):
                "metrics": (metrics_lines, b.path("out.metrics"))}
     seen = {name: first for name in outputs}
     delays = {name: [] for name in outputs}
+    tracer = PollCounter(b, proc.pid) if a.strace else None
+    time.sleep(a.lead)
+    cpu0, wake0 = processor_seconds(proc.pid), status_field(proc.pid, "voluntary_ctxt_switches")
+    reads0 = read_calls(proc.pid)
     start = time.monotonic()
     end = start + a.seconds
     next_write = start
@@ -267,6 +287,9 @@ def latency(b, a):
             if now > end + a.every + 30:
                 sys.exit(f"the outputs stayed at {seen} of {first + len(written_at)} lines")
             time.sleep(a.look)
+    cpu1, wake1 = processor_seconds(proc.pid), status_field(proc.pid, "voluntary_ctxt_switches")
+    reads1 = read_calls(proc.pid)
+    polls = tracer.stop() if tracer else None
     stop(proc)
     apart = f"{a.period:g} s apart" if a.period else "0.2-1.4 s apart"
     print(f"--every {a.every}: {len(written_at)} lines written one at a time {apart}"
@@ -276,8 +299,33 @@ def latency(b, a):
         print(f"  {name + ':':8} median {percentile(values, 0.5):.3f} s, 99th percentile"
               f" {percentile(values, 0.99):.3f} s, max {max(values):.3f} s"
               f" (goal: at most {a.every + 1} s)")
+    lines = len(written_at)
+    print(f"  the report meanwhile: processor {cpu1 - cpu0:.2f} s, wake-ups {wake1 - wake0}"
+          f" ({(wake1 - wake0) / lines:.1f} a line, the flushes to the disk among them),"
+          f" read calls {reads1 - reads0} ({(reads1 - reads0) / lines:.1f} a line: the log,"
+          " and the follower's events after each wake)")
+    if polls is not None:
+        print(f"  sleeps in poll(): {polls} ({polls / lines:.2f} a line; strace -c)")
     if a.period:
         by_minute(written_at, first, start, delays["JSON"])
+
+
+class PollCounter:
+    """strace -c on the running report: how often it went to sleep in poll()."""
+
+    def __init__(self, b, pid):
+        self.out = b.path("strace.txt")
+        self.proc = subprocess.Popen(["strace", "-c", "-e", "trace=poll,ppoll", "-o", self.out,
+                                      "-p", str(pid)], stderr=subprocess.DEVNULL)
+        b.running.append(self.proc)
+        time.sleep(1)  # attached
+
+    def stop(self):
+        self.proc.send_signal(signal.SIGINT)
+        self.proc.wait()
+        with open(self.out) as f:
+            rows = [line.split() for line in f if line.split()[-1:] in (["poll"], ["ppoll"])]
+        return sum(int(row[3]) for row in rows)
 
 
 def by_minute(written_at, first, start, delays):
@@ -375,6 +423,9 @@ def main():
     p.add_argument("--seconds", type=int, default=180)
     p.add_argument("--period", type=float)
     p.add_argument("--look", type=float, default=0.01, help="seconds between two looks")
+    p.add_argument("--lead", type=float, default=0,
+                   help="seconds from the catch-up to the first line written")
+    p.add_argument("--strace", action="store_true", help="count the sleeps in poll()")
     p = sub.add_parser("stations")
     p.add_argument("--minutes", type=float, default=2)
     p.add_argument("--period", type=float, default=8)

@@ -18,7 +18,9 @@
 //
 // The wait costs nothing: the process sleeps in poll() (or the command's own wait, a
 // window's) on an inotify descriptor, the stop request's pipe and whatever the command's
-// idle hook names, until the idle hook's deadline. Without an inotify instance to be had,
+// idle hook names, until the idle hook's deadline. What the command itself wrote into the
+// followed folder (its outputs, their fresh files and renames) is taken from the inotify
+// queue before it sleeps, so its own writes do not wake it. Without an inotify instance to be had,
 // it looks at the log and its folder once a second instead, as tail does.
 #include <chrono>
 #include <compare>
@@ -134,8 +136,9 @@ class Follow final : public ReaderQuestions {
   // Without inotify: takes the names that were not in the folder at the last look.
   void LookAtFolder();
   void Watch(const std::string& log);
-  // Sleeps until the file or the folder changes, `readable` can be read (-1: none), a
-  // signal comes, or something the idle hook named happens; then takes in the folder's news.
+  // Sleeps until the file or the folder changes (but for the command's own outputs in it),
+  // `readable` can be read (-1: none), a signal comes, or something the idle hook named
+  // happens; then takes in the folder's news.
   void Wait(int readable = -1,
             std::optional<std::chrono::steady_clock::time_point> until = std::nullopt);
   // Whether the followed name now leads to a copy of the log read through `fd` that begins
