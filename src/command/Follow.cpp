@@ -14,9 +14,9 @@
 #include <cstring>
 #include <utility>
 
-#include "FileReplacement.h"
 #include "IoError.h"
 #include "LogFileLooks.h"
+#include "OutputNames.h"
 #include "SameFile.h"
 #include "StartMoment.h"
 
@@ -39,40 +39,10 @@ void ForEachLogName(const std::string& folder, Each&& each) {
   ::closedir(dir);
 }
 
-std::string FolderOfPath(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
-// The names in `folder` under which the command's `outputs` are replaced: an output's own
-// name, or where its link leads.
-std::set<std::string> OutputNamesIn(const std::string& folder,
-                                    const std::vector<std::string>& outputs) {
-  const auto folderId = IdentityOf(AT_FDCWD, folder.empty() ? "." : folder.c_str());
-  std::set<std::string> names;
-  if (!folderId) return names;
-  for (const std::string& output : outputs) {
-    std::vector<std::string> paths{output};
-    try {
-      if (auto target = FileToReplace(output)) paths.push_back(std::move(*target));
-    } catch (const IoError&) {
-      // A link that is not followed: the command writes no file there.
-    }
-    for (const std::string& path : paths) {
-      const std::string in = FolderOfPath(path);
-      if (IdentityOf(AT_FDCWD, in.empty() ? "." : in.c_str()) == folderId) {
-        names.insert(path.substr(in.size()));
-      }
-    }
-  }
-  return names;
-}
-
 }  // namespace
 
 std::set<FileIdentity> LogsIn(const std::string& log) {
-  const std::size_t slash = log.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : log.substr(0, slash + 1);
+  const std::string folder = FolderOfPath(log);
   std::set<FileIdentity> logs;
   const std::optional<WallTime> began = ProcessBegan();
   ForEachLogName(folder, [&](const std::string& name) {
@@ -117,7 +87,7 @@ void Follow::WatchFolder(const std::string& lastLog) {
   }
   folder_ = FolderOfPath(lastLog);
   newest_ = lastLog.substr(folder_.size());
-  outputNames_ = OutputNamesIn(folder_, settings_.ownOutputs);
+  outputNames_ = OutputNames(folder_, settings_.ownOutputs);
   if (inotify_.IsOpen()) {
     folderWatch_ = ::inotify_add_watch(inotify_.get(), folder_.empty() ? "." : folder_.c_str(),
                                        // IN_MODIFY: a newer log's first line
@@ -331,7 +301,7 @@ bool Follow::ReadEvents() {
     for (const char* p = buffer; p < buffer + n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(p);
       const bool inFolder = event->wd == folderWatch_ && event->len > 0;
-      if (!inFolder || !IsOutputName(event->name)) news = true;
+      if (!inFolder || !outputNames_.Contains(event->name)) news = true;
       if (inFolder && !(event->mask & IN_ISDIR)) {
         TakeNewName(event->name);
       } else if (event->mask & IN_Q_OVERFLOW) {
@@ -340,12 +310,6 @@ bool Follow::ReadEvents() {
       p += sizeof(inotify_event) + event->len;
     }
   }
-}
-
-bool Follow::IsOutputName(std::string_view name) const {
-  return std::any_of(outputNames_.begin(), outputNames_.end(), [&](const std::string& output) {
-    return name == output || IsFreshNameOf(name, output);
-  });
 }
 
 void Follow::TakeNewName(const std::string& name) {

@@ -29,12 +29,12 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "FileDescriptor.h"
 #include "LogFileLooks.h"
 #include "LogReader.h"
+#include "OutputNames.h"
 #include "Signals.h"
 
 namespace trevolo {
@@ -149,9 +149,6 @@ class Follow final : public ReaderQuestions {
   std::optional<AtFileEnd> AtTakeover(int fd, int64_t offset);
   // Takes the queued events in; whether any was other than of the command's own outputs.
   bool ReadEvents();
-  // Whether `name` in the watched folder is one of the command's outputs or a fresh file of
-  // one.
-  bool IsOutputName(std::string_view name) const;
   void TakeNewName(const std::string& name);
   // Whether a newer log is ready to take over (next_ names it).
   bool NextLogReady();
@@ -169,7 +166,7 @@ class Follow final : public ReaderQuestions {
   bool following_ = false;
   std::string folder_;  // as the logs name it, "" or ending in '/'
   std::string followed_;
-  std::set<std::string> outputNames_;  // the command's outputs in folder_ (OutputNamesIn)
+  OutputNames outputNames_;  // the command's outputs in folder_
   std::string newest_;               // the name in the folder that a newer log's name sorts after
   std::set<std::string> newerLogs_;  // names in the folder after the followed one, in order
   std::string next_;                 // the log that takes over when the followed one ends
