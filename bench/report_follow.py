@@ -172,8 +172,6 @@ def idle(b, a):
     cpu0, wake0 = processor_seconds(proc.pid), status_field(proc.pid, "voluntary_ctxt_switches")
     time.sleep(a.seconds)
     cpu1, wake1 = processor_seconds(proc.pid), status_field(proc.pid, "voluntary_ctxt_switches")
-    reads1 = read_calls(proc.pid)
-    polls = tracer.stop() if tracer else None
     stop(proc)
     per_minute = 60 / a.seconds
     print(f"idle {a.seconds} s after catching up with {lines} lines"
@@ -238,6 +236,11 @@ def memory(b, a):
     stop(proc)
 
 
+def is_data_line(row):
+    """The generator's data lines hold the eleven fields; its drive marks none."""
+    return row.count(b",") == 10
+
+
 def percentile(values, share):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(share * len(ordered)))]
@@ -247,13 +250,16 @@ def latency(b, a):
     rows = open(b.generate("source.log", "--hours", "2", "--noise", "1", "--seed", "9"),
                 "rb").readlines()
     log = b.path("station.log")
-    first = 100  # already there when the report starts
+    at_start = written = 100  # rows already there when the report starts
     with open(log, "wb") as f:
-        f.write(b"".join(rows[:first]))
+        f.write(b"".join(rows[:written]))
+    first = sum(map(is_data_line, rows[:written]))
     proc = b.follow("--every", str(a.every), *b.outputs("json", "metrics"), log)
     wait_for_lines(b.path("out.json"), first, proc, 60)
     pace = random.Random(1)
-    written_at = {}  # the count of lines after a write -> its time
+    # The count of data lines after a write -> its time. The generator's drive marks ("*
+    # drive") are written too, on the writer's beat as any row, but count as no line.
+    written_at = {}
     # Each output's count seen so far and each line's delay to it, measured in one run.
     outputs = {"JSON": (json_lines, b.path("out.json")),
                "metrics": (metrics_lines, b.path("out.metrics"))}
@@ -269,11 +275,13 @@ def latency(b, a):
     with open(log, "ab", buffering=0) as out:
         while True:
             now = time.monotonic()
-            if now < end and now >= next_write and first + len(written_at) < len(rows):
-                out.write(rows[first + len(written_at)])
-                written_at[first + len(written_at) + 1] = time.monotonic()
+            if now < end and now >= next_write and written < len(rows):
+                out.write(rows[written])
+                if is_data_line(rows[written]):
+                    written_at[first + len(written_at) + 1] = time.monotonic()
+                written += 1
                 if a.period:
-                    next_write = start + len(written_at) * a.period
+                    next_write = start + (written - at_start) * a.period
                 else:
                     next_write = now + pace.uniform(0.2, 1.4)
             for name, (count_of, path) in outputs.items():
