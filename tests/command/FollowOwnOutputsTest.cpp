@@ -48,13 +48,19 @@ struct OwnOutputCase {
   std::function<void(const TempDir& dir)> write;
 };
 
-void PrintTo(const OwnOutputCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OwnOutputCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const OwnOutputCase kOwnOutputs[] = {
-    {"ReplacedThroughAFreshFile", "report.json", {},
+    {"ReplacedThroughAFreshFile",
+     "report.json",
+     {},
      [](const TempDir& dir) { Replace(dir / "report.json", "{}\n"); }},
     // Named like a log, but the command's own.
-    {"NamedLikeALog", "summary.log", {},
+    {"NamedLikeALog",
+     "summary.log",
+     {},
      [](const TempDir& dir) { Replace(dir / "summary.log", "summary\n"); }},
     // A link in the folder: the file it leads to is replaced, beside itself.
     {"ThroughALink", "page.html",
@@ -71,7 +77,9 @@ const OwnOutputCase kOwnOutputs[] = {
      },
      [](const TempDir& dir) { Replace(dir / "station.prom", "new\n"); }},
     // The followed replay's CSV, which grows in place as rows come.
-    {"RowsAppended", "blocks.csv", {},
+    {"RowsAppended",
+     "blocks.csv",
+     {},
      [](const TempDir& dir) {
        OutputFile out(dir / "blocks.csv", OutputFile::Way::kInPlace);
        out.Write("row\n");

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -24,13 +23,15 @@ struct PaceCase {
   const char* name;
   double everySeconds;
   Pace::First first;
-  std::vector<milliseconds> lines;    // when each line arrives, from the start of following
-  std::vector<microseconds> costs;    // how long each rewrite takes; the last one for the rest
-  microseconds wakeLate;              // how late the follower wakes for a deadline
+  std::vector<milliseconds> lines;     // when each line arrives, from the start of following
+  std::vector<microseconds> costs;     // how long each rewrite takes; the last one for the rest
+  microseconds wakeLate;               // how late the follower wakes for a deadline
   std::vector<microseconds> rewrites;  // when each rewrite begins, as expected
 };
 
-void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PaceCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 std::vector<milliseconds> LinesEvery(milliseconds apart, milliseconds until) {
   std::vector<milliseconds> lines;
@@ -44,7 +45,9 @@ std::vector<microseconds> Beats(microseconds first, microseconds apart, int coun
   return beats;
 }
 
-constexpr microseconds Ms(double ms) { return microseconds(static_cast<int64_t>(ms * 1000)); }
+constexpr microseconds Ms(double ms) {
+  return microseconds(static_cast<int64_t>(ms * 1000));
+}
 
 // The command of the case, run until its last line is written: when each rewrite began.
 std::vector<microseconds> Rewrites(const PaceCase& c) {
@@ -76,25 +79,50 @@ std::vector<microseconds> Rewrites(const PaceCase& c) {
 const PaceCase kPaceCases[] = {
     // Lines three times a second (none on a beat), each rewrite 3 ms: the beat stays a whole
     // second, however late the wake-up for it comes.
-    {"EachRewriteOnItsBeat", 1, Pace::First::AfterEvery, LinesEvery(milliseconds(333), milliseconds(99'900)),
-     {Ms(3)}, Ms(0.7), Beats(Ms(1000.7), Ms(1000), 100)},
-    {"TheFirstAtOnce", 2, Pace::First::AtOnce, LinesEvery(milliseconds(333), milliseconds(19'980)),
-     {Ms(3)}, Ms(0.5), [] {
+    {"EachRewriteOnItsBeat",
+     1,
+     Pace::First::AfterEvery,
+     LinesEvery(milliseconds(333), milliseconds(99'900)),
+     {Ms(3)},
+     Ms(0.7),
+     Beats(Ms(1000.7), Ms(1000), 100)},
+    {"TheFirstAtOnce",
+     2,
+     Pace::First::AtOnce,
+     LinesEvery(milliseconds(333), milliseconds(19'980)),
+     {Ms(3)},
+     Ms(0.5),
+     [] {
        std::vector<microseconds> beats{Ms(0)};
        for (const microseconds t : Beats(Ms(2000.5), Ms(2000), 10)) beats.push_back(t);
        return beats;
      }()},
     // Two rewrites of 2.5 s at a pace of 1 s: the beats they ran over are skipped, and the
     // quick ones after them come one a beat, not in a burst that makes them up.
-    {"SlowRewritesSkipTheirBeats", 1, Pace::First::AfterEvery, LinesEvery(milliseconds(250), milliseconds(10'000)),
-     {Ms(2500), Ms(2500), Ms(3)}, Ms(0), {Ms(1000), Ms(4000), Ms(7000), Ms(8000), Ms(9000), Ms(10000)}},
+    {"SlowRewritesSkipTheirBeats",
+     1,
+     Pace::First::AfterEvery,
+     LinesEvery(milliseconds(250), milliseconds(10'000)),
+     {Ms(2500), Ms(2500), Ms(3)},
+     Ms(0),
+     {Ms(1000), Ms(4000), Ms(7000), Ms(8000), Ms(9000), Ms(10000)}},
     // The line after a silence is written at once, and the beat goes on from then.
-    {"ALineAfterASilence", 1, Pace::First::AfterEvery,
-     {milliseconds(500), milliseconds(10'300), milliseconds(10'600), milliseconds(11'800), milliseconds(12'100)},
-     {Ms(3)}, Ms(0), {Ms(1000), Ms(10'300), Ms(11'300), Ms(12'300)}},
+    {"ALineAfterASilence",
+     1,
+     Pace::First::AfterEvery,
+     {milliseconds(500), milliseconds(10'300), milliseconds(10'600), milliseconds(11'800),
+      milliseconds(12'100)},
+     {Ms(3)},
+     Ms(0),
+     {Ms(1000), Ms(10'300), Ms(11'300), Ms(12'300)}},
     // A rewrite that took exactly a period: the next beat is the one after its end.
-    {"ARewriteOfAWholePeriod", 1, Pace::First::AfterEvery, LinesEvery(milliseconds(250), milliseconds(5'000)),
-     {Ms(1000), Ms(3)}, Ms(0), {Ms(1000), Ms(3000), Ms(4000), Ms(5000)}},
+    {"ARewriteOfAWholePeriod",
+     1,
+     Pace::First::AfterEvery,
+     LinesEvery(milliseconds(250), milliseconds(5'000)),
+     {Ms(1000), Ms(3)},
+     Ms(0),
+     {Ms(1000), Ms(3000), Ms(4000), Ms(5000)}},
 };
 
 class PaceRule : public ::testing::TestWithParam<PaceCase> {};
