@@ -4,7 +4,8 @@
     bench/report_follow.py idle     [--seconds 60] [--silence MINUTES]
     bench/report_follow.py catchup  [--runs 5] [--interval MINUTES]
     bench/report_follow.py memory   [--html]
-    bench/report_follow.py latency  [--every 1] [--seconds 180]
+    bench/report_follow.py latency  [--every 1] [--seconds 180] [--period SECONDS] [--lead SECONDS]
+                                    [--look SECONDS] [--strace]
     bench/report_follow.py stations [--minutes 2] [--period 8] [--every 60]
     (every one takes --build DIR, default build; files go into a fresh folder in /tmp)
 
@@ -23,6 +24,15 @@ latency  a writer appends one line of a generated log at a time, 0.2 to 1.4 s ap
          every 10 ms, and for each line the time from its write to the first JSON whose
          "lines" counts it, and to the first metrics file whose trevolo_data_lines_total
          does. Goal: median and 99th percentile within --every + 1 s.
+         With --period, the writer keeps a steady beat instead: a line at the start and then
+         one every --period seconds after it (each due at its time from the start, so the
+         writer's own delays do not add up), and the delays are given minute by minute too.
+         Also the report's processor time, wake-ups (voluntary context switches) and read
+         system calls (/proc/PID/io) while the lines come; with --strace, how often it
+         went to sleep in poll(). --lead: the first line comes that long after the catch-up
+         (the JSON there), so that the lines do not start right on a beat of the rewrites.
+         Goal (latency --every 1 --period 1 --seconds 600): the JSON's 99th percentile of
+         every minute no higher than the first minute's.
 stations three stations followed at once (--station, --timezone, --json --html --metrics
          --silence 15 --every 60 as the example unit runs them, or another --every), each caught up with a day's
          log and then getting a line every 8 s (--period, the three a third of it apart),
@@ -50,6 +60,15 @@ def processor_seconds(pid):
     with open(f"/proc/{pid}/stat", "rb") as f:
         fields = f.read().rsplit(b")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / TICK  # utime, stime
+
+
+def read_calls(pid):
+    """The read system calls the process made so far (/proc/PID/io, syscr)."""
+    with open(f"/proc/{pid}/io") as f:
+        for line in f:
+            if line.startswith("syscr:"):
+                return int(line.split()[1])
+    raise KeyError("syscr")
 
 
 def status_field(pid, name):
@@ -217,6 +236,11 @@ def memory(b, a):
     stop(proc)
 
 
+def is_data_line(row):
+    """The generator's data lines hold the eleven fields; its drive marks none."""
+    return row.count(b",") == 10
+
+
 def percentile(values, share):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(share * len(ordered)))]
@@ -226,27 +250,40 @@ def latency(b, a):
     rows = open(b.generate("source.log", "--hours", "2", "--noise", "1", "--seed", "9"),
                 "rb").readlines()
     log = b.path("station.log")
-    first = 100  # already there when the report starts
+    at_start = written = 100  # rows already there when the report starts
     with open(log, "wb") as f:
-        f.write(b"".join(rows[:first]))
+        f.write(b"".join(rows[:written]))
+    first = sum(map(is_data_line, rows[:written]))
     proc = b.follow("--every", str(a.every), *b.outputs("json", "metrics"), log)
     wait_for_lines(b.path("out.json"), first, proc, 60)
     pace = random.Random(1)
-    written_at = {}  # the count of lines after a write -> its time
+    # The count of data lines after a write -> its time. The generator's drive marks ("*
+    # drive") are written too, on the writer's beat as any row, but count as no line.
+    written_at = {}
     # Each output's count seen so far and each line's delay to it, measured in one run.
     outputs = {"JSON": (json_lines, b.path("out.json")),
                "metrics": (metrics_lines, b.path("out.metrics"))}
     seen = {name: first for name in outputs}
     delays = {name: [] for name in outputs}
-    end = time.monotonic() + a.seconds
-    next_write = time.monotonic()
+    tracer = PollCounter(b, proc.pid) if a.strace else None
+    time.sleep(a.lead)
+    cpu0, wake0 = processor_seconds(proc.pid), status_field(proc.pid, "voluntary_ctxt_switches")
+    reads0 = read_calls(proc.pid)
+    start = time.monotonic()
+    end = start + a.seconds
+    next_write = start
     with open(log, "ab", buffering=0) as out:
         while True:
             now = time.monotonic()
-            if now < end and now >= next_write and first + len(written_at) < len(rows):
-                out.write(rows[first + len(written_at)])
-                written_at[first + len(written_at) + 1] = time.monotonic()
-                next_write = now + pace.uniform(0.2, 1.4)
+            if now < end and now >= next_write and written < len(rows):
+                out.write(rows[written])
+                if is_data_line(rows[written]):
+                    written_at[first + len(written_at) + 1] = time.monotonic()
+                written += 1
+                if a.period:
+                    next_write = start + (written - at_start) * a.period
+                else:
+                    next_write = now + pace.uniform(0.2, 1.4)
             for name, (count_of, path) in outputs.items():
                 count = count_of(path)
                 now = time.monotonic()
@@ -257,14 +294,62 @@ def latency(b, a):
                 break
             if now > end + a.every + 30:
                 sys.exit(f"the outputs stayed at {seen} of {first + len(written_at)} lines")
-            time.sleep(0.01)
+            time.sleep(a.look)
+    cpu1, wake1 = processor_seconds(proc.pid), status_field(proc.pid, "voluntary_ctxt_switches")
+    reads1 = read_calls(proc.pid)
+    polls = tracer.stop() if tracer else None
     stop(proc)
-    print(f"--every {a.every}: {len(written_at)} lines written one at a time 0.2-1.4 s apart"
-          f" over {a.seconds} s; from a line's write to the first output that counts it:")
+    apart = f"{a.period:g} s apart" if a.period else "0.2-1.4 s apart"
+    print(f"--every {a.every}: {len(written_at)} lines written one at a time {apart}"
+          f" over {a.seconds} s (outputs looked at every {1000 * a.look:g} ms);"
+          " from a line's write to the first output that counts it:")
     for name, values in delays.items():
         print(f"  {name + ':':8} median {percentile(values, 0.5):.3f} s, 99th percentile"
               f" {percentile(values, 0.99):.3f} s, max {max(values):.3f} s"
               f" (goal: at most {a.every + 1} s)")
+    lines = len(written_at)
+    print(f"  the report meanwhile: processor {cpu1 - cpu0:.2f} s, wake-ups {wake1 - wake0}"
+          f" ({(wake1 - wake0) / lines:.1f} a line, the flushes to the disk among them),"
+          f" read calls {reads1 - reads0} ({(reads1 - reads0) / lines:.1f} a line: the log,"
+          " and the follower's events after each wake)")
+    if polls is not None:
+        print(f"  sleeps in poll(): {polls} ({polls / lines:.2f} a line; strace -c)")
+    if a.period:
+        by_minute(written_at, first, start, delays["JSON"])
+
+
+class PollCounter:
+    """strace -c on the running report: how often it went to sleep in poll()."""
+
+    def __init__(self, b, pid):
+        self.out = b.path("strace.txt")
+        self.proc = subprocess.Popen(["strace", "-c", "-e", "trace=poll,ppoll", "-o", self.out,
+                                      "-p", str(pid)], stderr=subprocess.DEVNULL)
+        b.running.append(self.proc)
+        time.sleep(1)  # attached
+
+    def stop(self):
+        self.proc.send_signal(signal.SIGINT)
+        self.proc.wait()
+        with open(self.out) as f:
+            rows = [line.split() for line in f if line.split()[-1:] in (["poll"], ["ppoll"])]
+        return sum(int(row[3]) for row in rows)
+
+
+def by_minute(written_at, first, start, delays):
+    """The JSON's delays of the lines written in each minute from the start."""
+    minutes = {}
+    for line, delay in zip(range(first + 1, first + 1 + len(delays)), delays):
+        minutes.setdefault(int((written_at[line] - start) // 60), []).append(delay)
+    p99 = {m: percentile(v, 0.99) for m, v in sorted(minutes.items())}
+    print("  JSON by minute (median / 99th percentile / max, s):")
+    for m, values in sorted(minutes.items()):
+        print(f"    minute {m + 1:2}: {len(values):3} lines, {percentile(values, 0.5):.3f} /"
+              f" {p99[m]:.3f} / {max(values):.3f}")
+    later = max(v for m, v in p99.items() if m > 0) if len(p99) > 1 else p99[0]
+    print(f"  99th percentile: first minute {p99[0]:.3f} s, highest later minute {later:.3f} s"
+          f" (goal: no higher than the first minute's): "
+          f"{'met' if later <= p99[0] else 'not met'}")
 
 
 STATION_ZONES = {"hall": "Europe/Berlin", "crypt": "America/Los_Angeles",
@@ -344,6 +429,11 @@ def main():
     p = sub.add_parser("latency")
     p.add_argument("--every", type=int, default=1)
     p.add_argument("--seconds", type=int, default=180)
+    p.add_argument("--period", type=float)
+    p.add_argument("--look", type=float, default=0.01, help="seconds between two looks")
+    p.add_argument("--lead", type=float, default=0,
+                   help="seconds from the catch-up to the first line written")
+    p.add_argument("--strace", action="store_true", help="count the sleeps in poll()")
     p = sub.add_parser("stations")
     p.add_argument("--minutes", type=float, default=2)
     p.add_argument("--period", type=float, default=8)

@@ -16,6 +16,7 @@
 
 #include "IoError.h"
 #include "LogFileLooks.h"
+#include "OutputNames.h"
 #include "SameFile.h"
 #include "StartMoment.h"
 
@@ -41,8 +42,7 @@ void ForEachLogName(const std::string& folder, Each&& each) {
 }  // namespace
 
 std::set<FileIdentity> LogsIn(const std::string& log) {
-  const std::size_t slash = log.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : log.substr(0, slash + 1);
+  const std::string folder = FolderOfPath(log);
   std::set<FileIdentity> logs;
   const std::optional<WallTime> began = ProcessBegan();
   ForEachLogName(folder, [&](const std::string& name) {
@@ -85,9 +85,9 @@ void Follow::WatchFolder(const std::string& lastLog) {
                       ::strerrordesc_np(noInotify_) +
                       "); the log and its folder are looked at once a second instead");
   }
-  const std::size_t slash = lastLog.rfind('/');
-  folder_ = slash == std::string::npos ? "" : lastLog.substr(0, slash + 1);
+  folder_ = FolderOfPath(lastLog);
   newest_ = lastLog.substr(folder_.size());
+  outputNames_ = OutputNames(folder_, settings_.ownOutputs);
   if (inotify_.IsOpen()) {
     folderWatch_ = ::inotify_add_watch(inotify_.get(), folder_.empty() ? "." : folder_.c_str(),
                                        // IN_MODIFY: a newer log's first line
@@ -257,8 +257,14 @@ void Follow::Wait(int readable, std::optional<std::chrono::steady_clock::time_po
   // Before a wait, the command brings what it writes up to date.
   IdleWait idle = hooks_.idle ? hooks_.idle(true) : IdleWait{};
   idle.WakeBy(until);
+  // The events of what the command just wrote into the watched folder (its outputs, made
+  // beside their names and renamed over them) are queued by now: taken here, they wake
+  // nothing. Anything else that came meanwhile is news, and is looked at without a sleep.
+  const bool news = inotify_.IsOpen() && ReadEvents();
   int timeoutMs = -1;  // nothing to do until something happens: no wake-ups at all
-  if (idle.deadline) {
+  if (news) {
+    timeoutMs = 0;
+  } else if (idle.deadline) {
     const double left =
         std::chrono::duration<double, std::milli>(*idle.deadline - std::chrono::steady_clock::now())
             .count();
@@ -286,14 +292,17 @@ void Follow::Wait(int readable, std::optional<std::chrono::steady_clock::time_po
   stop_.Drain();
 }
 
-void Follow::ReadEvents() {
+bool Follow::ReadEvents() {
   alignas(inotify_event) char buffer[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
+  bool news = false;
   for (;;) {
     const ssize_t n = ::read(inotify_.get(), buffer, sizeof buffer);
-    if (n <= 0) return;
+    if (n <= 0) return news;
     for (const char* p = buffer; p < buffer + n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(p);
-      if (event->wd == folderWatch_ && event->len > 0 && !(event->mask & IN_ISDIR)) {
+      const bool inFolder = event->wd == folderWatch_ && event->len > 0;
+      if (!inFolder || !outputNames_.Contains(event->name)) news = true;
+      if (inFolder && !(event->mask & IN_ISDIR)) {
         TakeNewName(event->name);
       } else if (event->mask & IN_Q_OVERFLOW) {
         TakeNamesNotThereAtStart();  // names may have gone unreported

@@ -18,7 +18,9 @@
 //
 // The wait costs nothing: the process sleeps in poll() (or the command's own wait, a
 // window's) on an inotify descriptor, the stop request's pipe and whatever the command's
-// idle hook names, until the idle hook's deadline. Without an inotify instance to be had,
+// idle hook names, until the idle hook's deadline. What the command itself wrote into the
+// followed folder (its outputs, their fresh files and renames) is taken from the inotify
+// queue before it sleeps, so its own writes do not wake it. Without an inotify instance to be had,
 // it looks at the log and its folder once a second instead, as tail does.
 #include <chrono>
 #include <compare>
@@ -32,6 +34,7 @@
 #include "FileDescriptor.h"
 #include "LogFileLooks.h"
 #include "LogReader.h"
+#include "OutputNames.h"
 #include "Signals.h"
 
 namespace trevolo {
@@ -133,8 +136,9 @@ class Follow final : public ReaderQuestions {
   // Without inotify: takes the names that were not in the folder at the last look.
   void LookAtFolder();
   void Watch(const std::string& log);
-  // Sleeps until the file or the folder changes, `readable` can be read (-1: none), a
-  // signal comes, or something the idle hook named happens; then takes in the folder's news.
+  // Sleeps until the file or the folder changes (but for the command's own outputs in it),
+  // `readable` can be read (-1: none), a signal comes, or something the idle hook named
+  // happens; then takes in the folder's news.
   void Wait(int readable = -1,
             std::optional<std::chrono::steady_clock::time_point> until = std::nullopt);
   // Whether the followed name now leads to a copy of the log read through `fd` that begins
@@ -143,7 +147,8 @@ class Follow final : public ReaderQuestions {
   // At a takeover: End, or ReadOn once the followed log's unfinished last line grew, or
   // nothing yet while its grace lasts.
   std::optional<AtFileEnd> AtTakeover(int fd, int64_t offset);
-  void ReadEvents();
+  // Takes the queued events in; whether any was other than of the command's own outputs.
+  bool ReadEvents();
   void TakeNewName(const std::string& name);
   // Whether a newer log is ready to take over (next_ names it).
   bool NextLogReady();
@@ -161,6 +166,7 @@ class Follow final : public ReaderQuestions {
   bool following_ = false;
   std::string folder_;  // as the logs name it, "" or ending in '/'
   std::string followed_;
+  OutputNames outputNames_;  // the command's outputs in folder_
   std::string newest_;               // the name in the folder that a newer log's name sorts after
   std::set<std::string> newerLogs_;  // names in the folder after the followed one, in order
   std::string next_;                 // the log that takes over when the followed one ends

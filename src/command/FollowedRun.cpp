@@ -16,15 +16,28 @@ Pace::Pace(double everySeconds, First first)
       first_(first) {}
 
 void Pace::Start(Clock::time_point now) {
-  // Due at once: as if the last rewrite were long past.
-  last_ = first_ == First::AtOnce ? now - std::chrono::hours(24) : now;
+  next_ = first_ == First::AtOnce ? now : now + every_;
+  waiting_ = false;
+  dueAt_.reset();
 }
 
-bool Pace::Due(Clock::time_point now, IdleWait& idle) const {
-  const Clock::time_point due = last_ + every_;
-  if (now >= due) return true;
-  idle.WakeBy(due);
-  return false;
+bool Pace::Due(Clock::time_point now, IdleWait& idle) {
+  if (now < next_) {
+    waiting_ = true;
+    idle.WakeBy(next_);
+    return false;
+  }
+  if (!dueAt_) dueAt_ = waiting_ ? next_ : now;
+  return true;
+}
+
+void Pace::Done(Clock::time_point ended) {
+  const Clock::time_point from = dueAt_.value_or(ended);
+  // The first beat after the end: beats passed meanwhile are not made up.
+  const auto beats = ended > from ? (ended - from) / every_ + 1 : 1;
+  next_ = from + beats * every_;
+  waiting_ = false;
+  dueAt_.reset();
 }
 
 FollowedRun::FollowedRun(std::string_view command, const std::vector<std::string>& logs,

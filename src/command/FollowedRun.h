@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -31,7 +32,19 @@
 
 namespace trevolo {
 
-// The pace of what a followed command rewrites: --every seconds at the least between two.
+// The pace of what a followed command rewrites: at most one rewrite on each beat of --every
+// seconds. The beat is kept from when a rewrite was due, not from when it ended, so the
+// time a rewrite takes (the writes, the flushes to the disk, the renames) does not push
+// every later one back:
+//   - a rewrite that waited for its beat (Due said "not yet", then "now") counts from that
+//     beat, however late the wake-up came;
+//   - one due when the command found it so (the line came after the beat), from then;
+//   - one the pace was not asked for (an interval closed, the catch-up), from its end.
+// The beats that pass while a rewrite runs are skipped, not made up: after one that took
+// longer than a whole period the next is the first beat after its end, so a slow rewrite
+// is followed by no burst of quick ones. The times are the steady clock's, which a clock
+// set on the machine does not move; Pace itself reads no clock, its callers hand it the
+// times.
 class Pace {
  public:
   using Clock = std::chrono::steady_clock;
@@ -45,14 +58,16 @@ class Pace {
   void Start(Clock::time_point now);
   // Whether a rewrite is due at `now`; when it is not yet, `idle` wakes for it (the earliest
   // of what it waits for).
-  bool Due(Clock::time_point now, IdleWait& idle) const;
-  // A rewrite was made at `now`.
-  void Done(Clock::time_point now) { last_ = now; }
+  bool Due(Clock::time_point now, IdleWait& idle);
+  // A rewrite ended at `ended`.
+  void Done(Clock::time_point ended);
 
  private:
   Clock::duration every_;
   First first_;
-  Clock::time_point last_;
+  Clock::time_point next_;              // the beat the next rewrite waits for
+  bool waiting_ = false;                // Due said "not yet" since the last rewrite
+  std::optional<Clock::time_point> dueAt_;  // when Due said "now" since the last rewrite
 };
 
 // What a command does in its run over the logs.

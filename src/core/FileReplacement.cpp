@@ -40,17 +40,6 @@ std::string FreshName(const std::string& target) {
   return name;
 }
 
-// Whether `entry` is a name FreshName could have drawn for the file named `base`.
-bool IsFreshNameOf(std::string_view entry, std::string_view base) {
-  const std::string_view mark = kFreshMark;
-  if (entry.size() != base.size() + mark.size() + kDrawn) return false;
-  if (entry.substr(0, base.size()) != base || entry.substr(base.size(), mark.size()) != mark) {
-    return false;
-  }
-  const std::string_view drawn = entry.substr(base.size() + mark.size());
-  return drawn.find_first_not_of(kLetters) == std::string_view::npos;
-}
-
 bool IsOwnFile(const struct stat& st) {
   return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
 }
@@ -126,6 +115,16 @@ bool MayFollow(const struct stat& link, const struct stat& folder) {
 }  // namespace
 
 void (*g_freshFileMade)() = nullptr;
+
+bool IsFreshNameOf(std::string_view entry, std::string_view base) {
+  const std::string_view mark = kFreshMark;
+  if (entry.size() != base.size() + mark.size() + kDrawn) return false;
+  if (entry.substr(0, base.size()) != base || entry.substr(base.size(), mark.size()) != mark) {
+    return false;
+  }
+  const std::string_view drawn = entry.substr(base.size() + mark.size());
+  return drawn.find_first_not_of(kLetters) == std::string_view::npos;
+}
 
 void RemoveStaleFreshFiles(const std::string& name) {
   std::optional<std::string> target;

@@ -78,6 +78,10 @@ std::optional<std::string> FileToReplace(const std::string& name);
 // removed stays.
 void RemoveStaleFreshFiles(const std::string& name);
 
+// Whether `entry`, a name in a folder, is one FileReplacement could have drawn for the fresh
+// file of the file named `base` in that folder.
+bool IsFreshNameOf(std::string_view entry, std::string_view base);
+
 class FileReplacement {
  public:
   // The create step: checks that the file may be written (an existing file that may not

@@ -131,11 +131,11 @@ IdleWait ReplayRun::Idle(bool waiting) {
   const auto now = std::chrono::steady_clock::now();
   if (pictureDue_ && run_.pace().Due(now, idle)) {
     pictureDue_ = false;
-    run_.pace().Done(now);
     outputs_.PictureDue(replay_);
+    run_.pace().Done(std::chrono::steady_clock::now());
   } else if (outputs_.AnyFailing() && run_.pace().Due(now, idle)) {
-    run_.pace().Done(now);
     outputs_.RetryFailed(replay_);
+    run_.pace().Done(std::chrono::steady_clock::now());
   }
   // An output that failed is tried again at the pace of --every though the log is silent:
   // the rows that waited go out once the disk has room.
