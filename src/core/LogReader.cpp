@@ -13,6 +13,7 @@
 
 #include "FileDescriptor.h"
 #include "IoError.h"
+#include "LogReadAhead.h"
 
 namespace trevolo {
 namespace {
@@ -240,6 +241,7 @@ void ReadLines(LineSource& source, const LineLayout& layout, LogState& state, Li
 
 void ReadLog(const std::string& InFileName, LogState& state, LineSink& sink,
              const ReadOptions& options) {
+  if (options.ahead && options.ahead->Deliver(InFileName, state, sink)) return;
   ReaderState& r = state.reader;
   ReaderQuestions noQuestions;
   ReaderQuestions& questions = options.questions ? *options.questions : noQuestions;
