@@ -10,30 +10,53 @@ namespace trevolo {
 class LogReadAhead::Collector final : public LineSink {
  public:
   Collector(LogReadAhead& ahead, File& file, LogState& state)
-      : ahead_(ahead), file_(file), state_(state) {}
+      : ahead_(ahead), file_(file), state_(state) {
+    staged_.reserve(kStagedLines);
+    stagedStamps_.reserve(kStagedLines * 24);
+  }
 
   void Line(const DataLine& line) override {
-    if (!chunk_) chunk_ = ahead_.NewChunk();
-    Chunk& c = *chunk_;
-    c.lines.push_back({line.values, line.moment, state_.reader.LineCount,
-                       static_cast<uint32_t>(c.stamps.size()),
+    staged_.push_back({line.values, line.moment, state_.reader.LineCount,
+                       static_cast<uint32_t>(stagedStamps_.size()),
                        static_cast<uint32_t>(line.stamp.size())});
-    c.stamps.append(line.stamp);
-    if (c.lines.size() < kChunkLines) return;
+    stagedStamps_.append(line.stamp);
+    if (staged_.size() < kStagedLines) return;
+    Flush();
+    if (chunk_->lines.size() < kChunkLines) return;
     // The client gave the file up: the reader ends it before the next line.
     if (!ahead_.Hand(file_, std::move(chunk_))) state_.reader.ForceEnd = true;
   }
   void FileEnd(int32_t lineCount) override { Finish(lineCount, nullptr, false); }
 
   void Finish(int32_t lineCount, std::exception_ptr error, bool failedAtOpen) {
+    if (!staged_.empty()) Flush();
     ahead_.End(file_, std::move(chunk_), lineCount, std::move(error), failedAtOpen);
   }
 
  private:
+  // The lines are parsed into a few of this thread's own, and copied into the chunk in one
+  // go: the chunk's memory was last read on the client's core, and a store that has to fetch
+  // it back one line at a time holds up the parsing behind it.
+  static constexpr std::size_t kStagedLines = 64;
+  static_assert(kChunkLines % kStagedLines == 0);
+
+  void Flush() {
+    if (!chunk_) chunk_ = ahead_.NewChunk();
+    Chunk& c = *chunk_;
+    const auto at = static_cast<uint32_t>(c.stamps.size());
+    for (ParsedLine& line : staged_) line.stampAt += at;
+    c.lines.insert(c.lines.end(), staged_.begin(), staged_.end());
+    c.stamps.append(stagedStamps_);
+    staged_.clear();
+    stagedStamps_.clear();
+  }
+
   LogReadAhead& ahead_;
   File& file_;
   LogState& state_;
   ChunkPtr chunk_;
+  std::vector<ParsedLine> staged_;
+  std::string stagedStamps_;
 };
 
 void LogReadAhead::Start(std::vector<std::string> files, const StampFormat* format, int jobs) {
@@ -48,7 +71,7 @@ void LogReadAhead::Start(std::vector<std::string> files, const StampFormat* form
   if (files_.empty() || jobs < 1) return;
   // One file more than there are threads: a thread that finished a file begins the next
   // while the client still takes the lines of the first.
-  window_ = static_cast<std::size_t>(jobs) + 1;
+  window_ = std::min(static_cast<std::size_t>(jobs), kMostFilesAhead) + 1;
   const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(jobs), files_.size());
   for (std::size_t i = 0; i < threads; ++i) {
     // Each thread its own copy of the format: a format may keep what it read last.
@@ -123,11 +146,16 @@ LogReadAhead::ChunkPtr LogReadAhead::NewChunk() {
 
 bool LogReadAhead::Hand(File& file, ChunkPtr chunk) {
   std::unique_lock lock(mutex_);
-  file.room.wait(lock, [&] {
-    return stopping_ || file.abandoned || file.full.size() < kChunksAhead;
-  });
+  file.waiting = true;
+  file.room.wait(lock, [&] { return stopping_ || file.abandoned || MayHold(file); });
+  file.waiting = false;
   if (stopping_ || file.abandoned) return false;
+  if (&file != files_[delivering_].get() && file.full.size() >= kHeadChunks) {
+    ++file.budgeted;
+    ++held_;
+  }
   file.full.push_back(std::move(chunk));
+  WakeNextWaiting();
   lock.unlock();
   ready_.notify_one();
   return true;
@@ -144,23 +172,53 @@ void LogReadAhead::End(File& file, ChunkPtr chunk, int32_t lineCount, std::excep
     file.lineCount = lineCount;
     file.error = std::move(error);
     file.failedAtOpen = failedAtOpen;
+    WakeNextWaiting();  // the budget may pass to the file after it
   }
   ready_.notify_one();
 }
 
+bool LogReadAhead::MayHold(const File& file) const {
+  if (&file == files_[delivering_].get()) return file.full.size() < kChunksAhead;
+  if (file.full.size() < kHeadChunks) return true;
+  if (held_ >= kBudgetChunks) return false;
+  // The budget goes to the nearest file still being read: the client takes its lines next,
+  // while those of a later one would only wait longer.
+  for (std::size_t i = delivering_ + 1; files_[i].get() != &file; ++i) {
+    if (!files_[i]->ended) return false;
+  }
+  return true;
+}
+
+void LogReadAhead::WakeNextWaiting() {
+  for (std::size_t i = delivering_; i < files_.size() && i < delivering_ + window_; ++i) {
+    File& file = *files_[i];
+    if (file.waiting && MayHold(file)) {
+      file.room.notify_one();
+      return;
+    }
+  }
+}
+
 void LogReadAhead::Abandon(File& file) {
   file.abandoned = true;
+  held_ -= file.budgeted;
+  file.budgeted = 0;
   for (ChunkPtr& chunk : file.full) spare_.push_back(std::move(chunk));
   file.full.clear();
   file.room.notify_all();
   ++delivering_;
   work_.notify_all();
+  // The next file is the client's now: its thread goes on whatever the others hold.
+  if (delivering_ < files_.size()) WakeNextWaiting();
 }
 
 LogReadAhead::Handed LogReadAhead::HandLines(const Chunk& chunk, LogState& state,
                                              LineSink& sink) const {
   ReaderState& r = state.reader;
-  for (const ParsedLine& line : chunk.lines) {
+  const std::size_t n = chunk.lines.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const ParsedLine& line = chunk.lines[i];
+    if (i + 16 < n) __builtin_prefetch(&chunk.lines[i + 16]);
     if (r.ForceEnd) return Handed::Stopped;
     state.line = line.values;
     r.LineCount = line.lineNumber;
@@ -186,7 +244,11 @@ bool LogReadAhead::Deliver(const std::string& name, LogState& state, LineSink& s
     if (file.full.empty()) break;
     ChunkPtr chunk = std::move(file.full.front());
     file.full.pop_front();
-    file.room.notify_one();
+    if (file.budgeted > 0) {
+      --file.budgeted;
+      --held_;
+    }
+    WakeNextWaiting();
     lock.unlock();
     Handed handed = Handed::Stopped;
     try {

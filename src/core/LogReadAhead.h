@@ -12,9 +12,10 @@
 //   a file that cannot be read throws its IoError when its turn comes, after the lines
 //   before the failure, as ReadLog does; the lines of the files before it came first
 //
-// Memory stays bounded whatever the logs' length: a thread hands the lines over in chunks
-// of kChunkLines, keeps at most kChunksAhead of them waiting per file, and only as many
-// files as there are threads, and one more, are read before the client has taken them.
+// Memory stays bounded whatever the logs' length and the number of threads: a thread hands
+// the lines over in chunks of kChunkLines, and waits while the chunks not yet taken are as
+// many as the budget below allows; only as many files as there are threads, and one more,
+// are read before the client has taken them (kMostFilesAhead at most).
 //
 // The sink's Waiting ticks of a file read ahead are not given: the client's thread waits
 // for no input, and a reading thread never calls the client.
@@ -38,7 +39,14 @@ namespace trevolo {
 class LogReadAhead {
  public:
   static constexpr std::size_t kChunkLines = 1024;
-  static constexpr std::size_t kChunksAhead = 2;
+  // Chunks waiting for the client: of the file it reads at most kChunksAhead, so that file
+  // always goes on; of the nearest file after it as many as the budget of kBudgetChunks
+  // allows (some 6 MB, most of a day's log); of each later one kHeadChunks. At most
+  // kMostFilesAhead files are read at once, however many threads there are.
+  static constexpr std::size_t kChunksAhead = 4;
+  static constexpr std::size_t kBudgetChunks = 40;
+  static constexpr std::size_t kHeadChunks = 1;
+  static constexpr std::size_t kMostFilesAhead = 8;
 
   LogReadAhead() = default;
   ~LogReadAhead() { Stop(); }
@@ -71,7 +79,9 @@ class LogReadAhead {
   struct File {
     std::string name;
     std::deque<ChunkPtr> full;      // read, for the client
-    std::condition_variable room;   // its reading thread waits here for `full` to shrink
+    std::condition_variable room;   // its reading thread waits here for room (MayHold)
+    bool waiting = false;           // ... and does now
+    std::size_t budgeted = 0;       // chunks in `full` handed over within the budget
     bool ended = false;             // the last chunk is in `full`
     bool abandoned = false;         // the client wants no more of it
     int32_t lineCount = 0;          // at the end
@@ -92,6 +102,10 @@ class LogReadAhead {
   enum class Handed { All, Stopped };
   Handed HandLines(const Chunk& chunk, LogState& state, LineSink& sink) const;
   void Abandon(File& file);  // with mutex_ held
+  // With mutex_ held: whether `file` may hand over one more chunk, and the reading thread
+  // that may now, the nearest file first.
+  bool MayHold(const File& file) const;
+  void WakeNextWaiting();
 
   std::mutex mutex_;
   std::condition_variable ready_;  // the client waits for a chunk or an end
@@ -102,6 +116,7 @@ class LogReadAhead {
   std::size_t next_ = 0;        // the next file a thread takes
   std::size_t delivering_ = 0;  // the next file the client takes
   std::size_t window_ = 0;      // files read ahead of the client at most
+  std::size_t held_ = 0;        // chunks of the budget in use
   bool stopping_ = false;
 };
 
