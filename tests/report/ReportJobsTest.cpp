@@ -5,6 +5,7 @@
 // It runs in a loop in the tests of the threads (see tests/report/CMakeLists.txt).
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,14 @@ struct Outcome {
   std::string out, err, csv, json, metrics, page;
 };
 
+// The page without the minute it was made in ("Made by ... on 2027-01-04 12:05 UTC"): the
+// one byte that is the clock's, not the logs'.
+std::string WithoutMadeTime(std::string page) {
+  static const std::regex made(
+      "(<p class=\"made\">Made by [^<]*?) on \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d UTC");
+  return std::regex_replace(page, made, "$1 on (time) UTC");
+}
+
 Outcome RunAt(const std::string& jobs, const std::vector<std::string>& logs, const JobsCase& c,
               const TempDir& dir) {
   const TempDir outputs;
@@ -36,7 +45,7 @@ Outcome RunAt(const std::string& jobs, const std::vector<std::string>& logs, con
   return {run.status,          run.out,
           run.err,             FileText(outputs / "r.csv"),
           FileText(outputs / "r.json"), FileText(outputs / "r.prom"),
-          FileText(outputs / "r.html")};
+          WithoutMadeTime(FileText(outputs / "r.html"))};
 }
 
 class ReportJobs : public ::testing::TestWithParam<JobsCase> {};
@@ -50,6 +59,7 @@ TEST_P(ReportJobs, EveryOutputIsTheSingleThreadsAtAnyJobs) {
   // The case holds what it is about: lines read, rows written, its feature found.
   ASSERT_NE(one.out.find("Lines:"), std::string::npos) << one.out << one.err;
   ASSERT_GT(std::count(one.csv.begin(), one.csv.end(), '\n'), 2) << one.err;
+  ASSERT_NE(one.page.find("on (time) UTC"), std::string::npos);
   EXPECT_NE(one.out.find(c.summaryShows), std::string::npos) << one.out;
   EXPECT_EQ(one.status, c.between.empty() || c.between == std::vector<std::string>{"empty"} ? 0 : 1)
       << one.err;
