@@ -56,17 +56,7 @@ TEST_P(ReplayJobs, RowsAndPictureAreTheSingleThreadsAtAnyJobs) {
 INSTANTIATE_TEST_SUITE_P(Cases, ReplayJobs, ::testing::ValuesIn(testing::JobsCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ReplayJobsOption, RefusesWhatIsNoNumberOfJobs) {
-  const TempDir dir;
-  for (const char* value : {"0", "-1", "text", "2.5", "", "257"}) {
-    SCOPED_TRACE(value);
-    const testing::CommandRun run =
-        testing::RunCommand(REPLAY_COMMAND, {std::string("--jobs=") + value, "no.log"}, dir);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("for --jobs"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("no.log"), std::string::npos) << run.err;
-  }
-}
+TEST(ReplayJobsOption, RefusesWhatIsNoNumberOfJobs) { testing::ExpectJobsRefused(REPLAY_COMMAND); }
 
 }  // namespace
 }  // namespace trevolo

@@ -5,7 +5,6 @@
 // It runs in a loop in the tests of the threads (see tests/report/CMakeLists.txt).
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -28,9 +27,12 @@ struct Outcome {
 // The page without the minute it was made in ("Made by ... on 2027-01-04 12:05 UTC"): the
 // one byte that is the clock's, not the logs'.
 std::string WithoutMadeTime(std::string page) {
-  static const std::regex made(
-      "(<p class=\"made\">Made by [^<]*?) on \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d UTC");
-  return std::regex_replace(page, made, "$1 on (time) UTC");
+  const std::size_t made = page.find("<p class=\"made\">Made by ");
+  const std::size_t utc = page.find(" UTC from ", made);
+  // "YYYY-MM-DD HH:MM" stands right before " UTC".
+  if (made != std::string::npos && utc != std::string::npos && utc >= made + 16)
+    page.replace(utc - 16, 16, "(time)");
+  return page;
 }
 
 Outcome RunAt(const std::string& jobs, const std::vector<std::string>& logs, const JobsCase& c,
@@ -59,7 +61,7 @@ TEST_P(ReportJobs, EveryOutputIsTheSingleThreadsAtAnyJobs) {
   // The case holds what it is about: lines read, rows written, its feature found.
   ASSERT_NE(one.out.find("Lines:"), std::string::npos) << one.out << one.err;
   ASSERT_GT(std::count(one.csv.begin(), one.csv.end(), '\n'), 2) << one.err;
-  ASSERT_NE(one.page.find("on (time) UTC"), std::string::npos);
+  ASSERT_NE(one.page.find(" on (time) UTC from "), std::string::npos);
   EXPECT_NE(one.out.find(c.summaryShows), std::string::npos) << one.out;
   EXPECT_EQ(one.status, c.between.empty() || c.between == std::vector<std::string>{"empty"} ? 0 : 1)
       << one.err;
@@ -79,18 +81,7 @@ TEST_P(ReportJobs, EveryOutputIsTheSingleThreadsAtAnyJobs) {
 INSTANTIATE_TEST_SUITE_P(Cases, ReportJobs, ::testing::ValuesIn(testing::JobsCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A number of jobs that is no whole number from 1 on is wrong usage, before anything is read.
-TEST(ReportJobsOption, RefusesWhatIsNoNumberOfJobs) {
-  const TempDir dir;
-  for (const char* value : {"0", "-1", "text", "2.5", "", "257"}) {
-    SCOPED_TRACE(value);
-    const testing::CommandRun run =
-        testing::RunCommand(REPORT_COMMAND, {std::string("--jobs=") + value, "no.log"}, dir);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("for --jobs"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("no.log"), std::string::npos) << run.err;
-  }
-}
+TEST(ReportJobsOption, RefusesWhatIsNoNumberOfJobs) { testing::ExpectJobsRefused(REPORT_COMMAND); }
 
 }  // namespace
 }  // namespace trevolo

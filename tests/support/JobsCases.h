@@ -4,6 +4,8 @@
 // (a pause, the clock set back, the angle's wrap, midnight in an interval, a drive outage),
 // with files that cannot be read, an empty one and many small ones among them. Each case
 // is read at several --jobs and must give the same bytes at each.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "RunCommand.h"
 #include "TestFiles.h"
 
 namespace trevolo::testing {
@@ -124,6 +127,19 @@ inline std::vector<std::string> MakeJobsLogs(const JobsCase& c, const TempDir& d
   }
   if (!logs.empty()) logs.insert(logs.begin() + 1, put.begin(), put.end());
   return logs;
+}
+
+// A number of jobs that is no whole number from 1 to 256 is wrong usage, before any log is
+// looked at.
+inline void ExpectJobsRefused(const std::string& command) {
+  const TempDir dir;
+  for (const char* value : {"0", "-1", "text", "2.5", "", "257"}) {
+    SCOPED_TRACE(value);
+    const CommandRun run = RunCommand(command, {std::string("--jobs=") + value, "no.log"}, dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("for --jobs"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("no.log"), std::string::npos) << run.err;
+  }
 }
 
 }  // namespace trevolo::testing
