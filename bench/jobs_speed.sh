@@ -22,6 +22,7 @@ done
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian's time)" >&2; exit 1; }
 work="$(mktemp -d /tmp/trevolo-jobs-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
+mkdir "$work/one"
 if [ -n "$given" ]; then
   year="$given"
 else
@@ -54,8 +55,9 @@ measure() {  # NAME OUTPUT_PREFIX JOBS COMMAND...
   done
   local same="same bytes as --jobs 1"
   for f in "$work/$out".*; do
-    [ "$jobs" = 1 ] && { cp "$f" "${f/$out/$out-one}"; continue; }
-    cmp -s "$f" "${f/$out/$out-one}" || same="DIFFERENT bytes from --jobs 1"
+    local one="$work/one/$(basename "$f")"
+    [ "$jobs" = 1 ] && { cp "$f" "$one"; continue; }
+    cmp -s "$f" "$one" || same="DIFFERENT bytes from --jobs 1"
   done
   printf '  %-10s --jobs %-3s wall %6.2f s, processor %6.2f s, peak %6.1f MB; %s\n' \
     "$name" "$jobs" "$best_wall" "$best_cpu" "$(echo "$peak / 1024" | bc -l)" "$same"
