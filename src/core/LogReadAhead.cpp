@@ -69,8 +69,8 @@ void LogReadAhead::Start(std::vector<std::string> files, const StampFormat* form
   }
   next_ = delivering_ = 0;
   if (files_.empty() || jobs < 1) return;
-  // One file more than there are threads: a thread that finished a file begins the next
-  // while the client still takes the lines of the first.
+  // One file more than there are threads (kMostFilesAhead at most): a thread that finished
+  // a file begins the next while the client still takes the lines of the first.
   window_ = std::min(static_cast<std::size_t>(jobs), kMostFilesAhead) + 1;
   const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(jobs), files_.size());
   for (std::size_t i = 0; i < threads; ++i) {

@@ -18,7 +18,10 @@
 // are read before the client has taken them (kMostFilesAhead at most).
 //
 // The sink's Waiting ticks of a file read ahead are not given: the client's thread waits
-// for no input, and a reading thread never calls the client.
+// for no input, and a reading thread never calls the client. After the last data line the
+// line values are that line's: the hour of a marker line in another stamp form after it,
+// which a reading in turn leaves in LogState::line, is not carried over (no command reads
+// the values between a file's last line and the next file's first).
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
