@@ -1,6 +1,7 @@
 #include "FollowedRun.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -53,9 +54,25 @@ void FollowedRun::Read(const std::vector<CommandOutput>& outputs, RunSteps steps
   steps_ = std::move(steps);
   progress_ = ProgressLine(::isatty(STDERR_FILENO) == 1, logs_.size());
   if (!follow_ || BeginFollowing(outputs)) {
+    StartReadingAhead();
     ReadLogs(logs_, follower_.get(), [this](const std::string& log) { return ReadOne(log); });
   }
+  readAhead_.Stop();
   progress_.Clear();
+}
+
+void FollowedRun::StartReadingAhead() {
+  if (steps_.jobs < 2) return;
+  // Only what has an end now: standard input, a pipe and the followed log are read as they
+  // come, on this thread. A name that is no file yet is read in its turn too, and says so.
+  std::vector<std::string> files;
+  const std::size_t named = follow_ ? logs_.size() - 1 : logs_.size();
+  for (std::size_t i = 0; i < named; ++i) {
+    struct stat info {};
+    if (logs_[i] != "-" && ::stat(logs_[i].c_str(), &info) == 0 && S_ISREG(info.st_mode))
+      files.push_back(InputPath(logs_[i]));
+  }
+  readAhead_.Start(std::move(files), steps_.stamps, steps_.jobs);
 }
 
 bool FollowedRun::BeginFollowing(const std::vector<CommandOutput>& outputs) {

@@ -26,6 +26,7 @@
 #include "FileDescriptor.h"
 #include "Follow.h"
 #include "IoError.h"
+#include "LogReadAhead.h"
 #include "LogReader.h"
 #include "ProgressLine.h"
 #include "Signals.h"
@@ -79,6 +80,11 @@ struct RunSteps {
   std::function<int64_t()> blocks;
   // Following: the follower is there, before the first log is read.
   std::function<void()> followingBegins;
+  // The threads that read and parse the logs ahead of the command's own (LogReadAhead.h),
+  // their stamps in `stamps` (none: not read): 1 reads each log on the command's thread when
+  // its turn comes. Only regular files named are read ahead, and with --follow not the last.
+  int jobs = 1;
+  const StampFormat* stamps = nullptr;
   // The command's side of the follower: its stop, the end of its reading, its idle hook,
   // its wait, its own word before a log. The messages, and the progress line after the
   // idle hook, are the run's.
@@ -117,6 +123,8 @@ class FollowedRun final : public ReaderQuestions {
   // and any other file, and for the followed log, whose writer the follower waited for.
   FileDescriptor AwaitWriterOf(const std::string& log) const;
 
+  // The logs read ahead, for the command's reader (ReadOptions::ahead): filled in Read.
+  LogReadAhead& ReadAhead() { return readAhead_; }
   // Whether the logs are followed (the follower could be had).
   bool Following() const { return follower_ != nullptr; }
   // Following: the log being read.
@@ -131,6 +139,7 @@ class FollowedRun final : public ReaderQuestions {
   bool BeginFollowing(const std::vector<CommandOutput>& outputs);
   FollowHooks Hooks();
   bool ReadOne(const std::string& log);
+  void StartReadingAhead();
 
   std::string_view command_;
   const std::vector<std::string>& logs_;
@@ -141,6 +150,7 @@ class FollowedRun final : public ReaderQuestions {
   ProgressLine progress_;
   std::unique_ptr<StopRequest> stop_;
   std::unique_ptr<Follow> follower_;
+  LogReadAhead readAhead_;
   std::size_t reads_ = 0;     // logs handed to the reading so far
   std::size_t logsDone_ = 0;  // not following: logs read, for the progress line
   int64_t linesBefore_ = 0;   // following: of the logs before the one read now

@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 namespace trevolo {
@@ -13,6 +14,28 @@ std::vector<OptionRow> WithHelpAndVersion(bool& help, bool& version, std::vector
   rows.push_back({"version", 0, "", SetFlag(version), "show the version and exit"});
   return rows;
 }
+int DefaultJobs() {
+  return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+}
+
+OptionRow JobsOption(int& jobs) {
+  static constexpr NumberType kJobs{.noun = "number of jobs",
+                                    .kind = "a whole number",
+                                    .spelling = Spelling::kDigits,
+                                    .least = 1,
+                                    .most = kMostJobs,
+                                    .example = "4"};
+  return {"jobs", 0, "N", StoreNumber(kJobs, jobs),
+          "read and parse N logs at once, each on a\n"
+          "thread of its own, while their lines are worked\n"
+          "through in order on one (1 to 256; default: one\n"
+          "for each processor); the outputs are the same\n"
+          "whatever N",
+          "With 1 every log is read in its turn on the command's own thread. Only logs that\n"
+          "are regular files are read ahead: standard input, a pipe and, with --follow, the\n"
+          "followed log are read as they come."};
+}
+
 namespace {
 
 // getopt_long reports a long option by the code kLongCode + its row, and a short one by its

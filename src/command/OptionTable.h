@@ -69,6 +69,12 @@ struct OptionRow {
 // `rows`, then the two every command ends its table with: -h, --help and --version.
 std::vector<OptionRow> WithHelpAndVersion(bool& help, bool& version, std::vector<OptionRow> rows);
 
+// The --jobs of both commands: the logs read and parsed at once (LogReadAhead.h), from 1 to
+// kMostJobs. The default is one for each processor there is.
+inline constexpr int kMostJobs = 256;
+int DefaultJobs();
+OptionRow JobsOption(int& jobs);
+
 class OptionTable {
  public:
   // `operands` as the usage line shows them, such as "LOG...".

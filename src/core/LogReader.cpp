@@ -14,6 +14,7 @@
 
 #include "FileDescriptor.h"
 #include "IoError.h"
+#include "LogReadAhead.h"
 
 namespace trevolo {
 namespace {
@@ -246,6 +247,7 @@ void ReadLines(LineSource& source, const LineLayout& layout, LogState& state, Li
 
 void ReadLog(const std::string& InFileName, LogState& state, LineSink& sink,
              const ReadOptions& options) {
+  if (options.ahead && options.ahead->Deliver(InFileName, state, sink)) return;
   ReaderState& r = state.reader;
   ReaderQuestions noQuestions;
   ReaderQuestions& questions = options.questions ? *options.questions : noQuestions;

@@ -10,6 +10,8 @@
 
 namespace trevolo {
 
+class LogReadAhead;
+
 // What a reading does at the end of a regular file (ReaderQuestions::FileEndReached).
 enum class AtFileEnd {
   End,         // the file ends here, as it always did: a last line without line end counts,
@@ -43,6 +45,9 @@ class ReaderQuestions {
 struct ReadOptions {
   const StampFormat* format = nullptr;   // the stamps are read in it (LineLayout.h)
   ReaderQuestions* questions = nullptr;  // none: the answers above
+  // The logs read on other threads ahead of this one (LogReadAhead.h): a log read there is
+  // taken from there, with the same calls of the sink.
+  LogReadAhead* ahead = nullptr;
 };
 
 // Reads `InFileName` to its end, or until state.reader.ForceEnd is seen between two data

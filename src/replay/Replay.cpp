@@ -38,7 +38,7 @@ Replay::Replay(const ReplaySettings& settings)
 
 void Replay::ReadLog(const std::string& InFileName) {
   log_.reader.ForceEnd = false;
-  trevolo::ReadLog(InFileName, log_, *this, {.questions = questions});
+  trevolo::ReadLog(InFileName, log_, *this, {.questions = questions, .ahead = readAhead});
 }
 
 void Replay::Line(const DataLine& /*line*/) {

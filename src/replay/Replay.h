@@ -81,6 +81,9 @@ class Replay : private LineSink {
   // Asked while a line goes on for long or the reader waits for a pipe: true ends the log
   // there.
   std::function<bool()> stopRequested;
+  // The logs read ahead on other threads (LogReadAhead.h); none: each read when its turn
+  // comes.
+  LogReadAhead* readAhead = nullptr;
 
   // Ends the log being read before its next data line (the reader's ForceEnd).
   void EndBeforeNextLine() { log_.reader.ForceEnd = true; }

@@ -67,6 +67,7 @@ ReplayRun::ReplayRun(const ReplayOptions& options, const ReplaySettings& setting
   };
   replay_.questions = &run_;
   replay_.stopRequested = [this] { return run_.StopRequested(); };
+  replay_.readAhead = &run_.ReadAhead();
   // Following, an output that cannot be written is said, and the following goes on.
   outputs_.onChange = [this](const OutputChange& change) {
     run_.ClearProgress();
@@ -112,6 +113,7 @@ RunSteps ReplayRun::Steps() {
   };
   steps.lines = [this] { return replay_.DataLines(); };
   steps.blocks = [this] { return replay_.BlocksClosed(); };
+  steps.jobs = options_.jobs;
   FollowHooks& hooks = steps.hooks;
   hooks.stopRequested = [this] { return view_ && view_->Closed(); };
   hooks.endReading = [this] { replay_.EndBeforeNextLine(); };

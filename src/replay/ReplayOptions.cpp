@@ -175,6 +175,7 @@ OptionTable ReplayOptionTable(ReplayOptions& options) {
        "with --follow: draw the picture at most once every\n"
        "SECONDS (a decimal number of seconds above 0 and at\n"
        "most 86400, such as 0.5, default 2)"},
+      JobsOption(options.jobs),
   }));
 }
 // clang-format on

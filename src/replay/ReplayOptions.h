@@ -32,6 +32,7 @@ struct ReplayOptions {
   bool follow = false;                 // keep reading the last log as it grows
   double everySeconds = 2;             // --every: the shortest time between two pictures
   bool everyGiven = false;
+  int jobs = DefaultJobs();  // logs read at once (--jobs)
   bool help = false;
   bool version = false;
 

@@ -111,6 +111,7 @@ ReportRun::ReportRun(const ReportOptions& options, std::string station, Followed
   analysis_.stopRequested = [this] { return run_.StopRequested(); };
   analysis_.onTick = [this] { run_.Tick(); };
   analysis_.onIntervalClosed = [this] { IntervalClosed(); };
+  analysis_.readAhead = &run_.ReadAhead();
 }
 
 int ReportRun::Run() {
@@ -143,6 +144,8 @@ RunSteps ReportRun::Steps() {
   RunSteps steps;
   steps.read = [this](const std::string& log) { ReadLog(log); };
   steps.lines = [this] { return analysis_.Lines(); };
+  steps.jobs = options_.jobs;
+  steps.stamps = &analysis_.Format();
   steps.followingBegins = [this] { FollowingBegins(); };
   steps.hooks.endReading = [this] { analysis_.EndBeforeNextLine(); };
   steps.hooks.idle = [this](bool waiting) { return Idle(waiting); };

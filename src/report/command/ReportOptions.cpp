@@ -242,6 +242,7 @@ OptionTable ReportOptionTable(ReportOptions& options) {
        "every SECONDS while lines arrive (a decimal\n"
        "number of seconds from 1 to 3600, such as 1.5,\n"
        "default 60); the page reloads itself as often"},
+      JobsOption(options.jobs),
       {"silence", 0, "MINUTES",
        StoreNumber(AlarmLimit("silence", kLongestSilence, "15 or 2.5"),
                    options.alarms.silenceMinutes),

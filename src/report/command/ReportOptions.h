@@ -42,6 +42,7 @@ struct ReportOptions {
   bool follow = false;
   double everySeconds = 60;
   bool everyGiven = false;
+  int jobs = DefaultJobs();  // logs read at once (--jobs)
   bool help = false;
   bool version = false;
 };

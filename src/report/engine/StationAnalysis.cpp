@@ -26,7 +26,8 @@ StationAnalysis::StationAnalysis(const ReportSettings& settings)
 void StationAnalysis::ReadLog(const std::string& fileName) {
   logs_.push_back(fileName);
   log_.reader.ForceEnd = false;
-  trevolo::ReadLog(fileName, log_, *this, {.format = &format_, .questions = questions});
+  trevolo::ReadLog(fileName, log_, *this,
+                   {.format = &format_, .questions = questions, .ahead = readAhead});
 }
 
 void StationAnalysis::Line(const DataLine& line) {

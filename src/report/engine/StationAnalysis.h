@@ -81,6 +81,10 @@ class StationAnalysis : private LineSink {
   ReaderQuestions* questions = nullptr;
   // Asked while a line goes on for long or a pipe is waited for: true ends the log there.
   std::function<bool()> stopRequested;
+  // The logs read ahead on other threads (LogReadAhead.h), in Format(); none: each read
+  // when its turn comes.
+  LogReadAhead* readAhead = nullptr;
+  const StampFormat& Format() const { return format_; }
 
  private:
   // ---- LineSink: the line values are complete here ----

@@ -1,0 +1,126 @@
+#pragma once
+// Reading ahead: logs that are separate regular files are read, split into lines and parsed
+// on threads of their own, while the client handles the lines of an earlier log on its own
+// thread, one at a time and in order. Whatever the client works out from the lines (a
+// pause at a file's border, a clock set back, the angle unwrapped across files, an interval
+// over midnight) is worked out as from one reading, since the lines reach it as ReadLog
+// hands them over:
+//
+//   the same calls of its sink, in the same order, on the client's thread: Line with the
+//   same values, stamp and line count (marker lines counted), then FileEnd with the file's
+//   line count; ForceEnd set during a line ends the file there
+//   a file that cannot be read throws its IoError when its turn comes, after the lines
+//   before the failure, as ReadLog does; the lines of the files before it came first
+//
+// Memory stays bounded whatever the logs' length and the number of threads: a thread hands
+// the lines over in chunks of kChunkLines, and waits while the chunks not yet taken are as
+// many as the budget below allows; only as many files as there are threads, and one more,
+// are read before the client has taken them (kMostFilesAhead at most).
+//
+// The sink's Waiting ticks of a file read ahead are not given: the client's thread waits
+// for no input, and a reading thread never calls the client. After the last data line the
+// line values are that line's: the hour of a marker line in another stamp form after it,
+// which a reading in turn leaves in LogState::line, is not carried over (no command reads
+// the values between a file's last line and the next file's first).
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LineSink.h"
+#include "LogState.h"
+#include "StampFormat.h"
+
+namespace trevolo {
+
+class LogReadAhead {
+ public:
+  static constexpr std::size_t kChunkLines = 1024;
+  // Chunks waiting for the client: of the file it reads at most kChunksAhead, so that file
+  // always goes on; of the nearest file after it as many as the budget of kBudgetChunks
+  // allows (some 6 MB, most of a day's log); of each later one kHeadChunks. At most
+  // kMostFilesAhead files are read at once, however many threads there are.
+  static constexpr std::size_t kChunksAhead = 4;
+  static constexpr std::size_t kBudgetChunks = 40;
+  static constexpr std::size_t kHeadChunks = 1;
+  static constexpr std::size_t kMostFilesAhead = 8;
+
+  LogReadAhead() = default;
+  ~LogReadAhead() { Stop(); }
+  LogReadAhead(const LogReadAhead&) = delete;
+  LogReadAhead& operator=(const LogReadAhead&) = delete;
+
+  // Starts `jobs` threads that read `files` (the names as ReadLog will be given them), in
+  // this order, their stamps in `format` (none: not read, as ReadLog without one).
+  void Start(std::vector<std::string> files, const StampFormat* format, int jobs);
+  // ReadLog's side: when `name` is the next file read ahead, hands its lines to `sink` as
+  // ReadLog would, and returns true; false for a file that was not read ahead (the caller
+  // reads it itself), and once stopped.
+  bool Deliver(const std::string& name, LogState& state, LineSink& sink);
+  // Ends the threads and forgets what they read; every file from here on is ReadLog's.
+  void Stop();
+
+ private:
+  struct ParsedLine {
+    LineValues values;
+    std::optional<Millis> moment;
+    int32_t lineNumber;
+    uint32_t stampAt;  // in Chunk::stamps
+    uint32_t stampLength;
+  };
+  struct Chunk {
+    std::vector<ParsedLine> lines;
+    std::string stamps;
+  };
+  using ChunkPtr = std::unique_ptr<Chunk>;
+  struct File {
+    std::string name;
+    std::deque<ChunkPtr> full;      // read, for the client
+    std::condition_variable room;   // its reading thread waits here for room (MayHold)
+    bool waiting = false;           // ... and does now
+    std::size_t budgeted = 0;       // chunks in `full` handed over within the budget
+    bool ended = false;             // the last chunk is in `full`
+    bool abandoned = false;         // the client wants no more of it
+    int32_t lineCount = 0;          // at the end
+    std::exception_ptr error;       // what ended the reading instead
+    bool failedAtOpen = false;      // ... before a line was read
+  };
+  class Collector;
+
+  void Work(std::optional<StampFormat> format);
+  void ReadFile(File& file, LogState& state, const StampFormat* format);
+  // A reading thread's side of a file: a full chunk handed over (waiting for room), and the
+  // end. False: the client wants no more.
+  bool Hand(File& file, ChunkPtr chunk);
+  void End(File& file, ChunkPtr chunk, int32_t lineCount, std::exception_ptr error,
+           bool failedAtOpen);
+  ChunkPtr NewChunk();
+  // The client's side.
+  enum class Handed { All, Stopped };
+  Handed HandLines(const Chunk& chunk, LogState& state, LineSink& sink) const;
+  void Abandon(File& file);  // with mutex_ held
+  // With mutex_ held: whether `file` may hand over one more chunk, and the reading thread
+  // that may now, the nearest file first.
+  bool MayHold(const File& file) const;
+  void WakeNextWaiting();
+
+  std::mutex mutex_;
+  std::condition_variable ready_;  // the client waits for a chunk or an end
+  std::condition_variable work_;   // a thread waits for a file to read
+  std::vector<std::unique_ptr<File>> files_;
+  std::vector<ChunkPtr> spare_;    // chunks handed back, for the threads to fill again
+  std::vector<std::thread> threads_;
+  std::size_t next_ = 0;        // the next file a thread takes
+  std::size_t delivering_ = 0;  // the next file the client takes
+  std::size_t window_ = 0;      // files read ahead of the client at most
+  std::size_t held_ = 0;        // chunks of the budget in use
+  bool stopping_ = false;
+};
+
+}  // namespace trevolo
