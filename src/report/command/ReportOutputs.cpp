@@ -1,9 +1,13 @@
 #include "ReportOutputs.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <streambuf>
 
 #include "CommandMessages.h"
 #include "PrettyName.h"
@@ -54,6 +58,61 @@ std::unique_ptr<OutputFile> OpenOutput(const std::string& name, OutputFile::Way 
     throw OutputFailure{PrettyOutputName(name), MessageOf(e)};
   }
 }
+
+// A writer's text on its way into an output file in pieces that end at a line's end: the
+// CSV of a long record (a year of ten-minute rows is 8 MB) is never held whole, neither as
+// text nor in the file's buffer, and a write that fails leaves whole rows behind it.
+class LinePieces : public std::streambuf {
+ public:
+  explicit LinePieces(OutputFile& file) : file_(file) {
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+  }
+  // Writes what is left; throws what a write threw (the stream only sees a bad bit).
+  void Finish() {
+    Put(true);
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!Put(false)) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+
+ private:
+  bool Put(bool all) {
+    if (failure_) return false;
+    const char* end = pptr();
+    if (!all) {
+      // A line longer than the buffer goes in parts.
+      for (const char* c = pptr(); c != pbase(); --c) {
+        if (c[-1] == '\n') {
+          end = c;
+          break;
+        }
+      }
+    }
+    try {
+      if (end != pbase()) file_.Write({pbase(), static_cast<std::size_t>(end - pbase())});
+    } catch (...) {
+      failure_ = std::current_exception();
+      return false;
+    }
+    const std::size_t rest = static_cast<std::size_t>(pptr() - end);
+    std::memmove(buffer_.data(), end, rest);
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    pbump(static_cast<int>(rest));
+    return true;
+  }
+
+  OutputFile& file_;
+  std::array<char, 1 << 16> buffer_{};
+  std::exception_ptr failure_;
+};
 
 void WriteWhole(OutputFile& out, const std::string& text) {
   WriteOrFail(out, [&](OutputFile& o) {
@@ -122,8 +181,24 @@ void ReportOutputs::WriteFiles(const report::StationReport& report,
                                const report::FollowedHealth* health) {
   for (Opened& opened : files_) {
     if (!opened.file) opened.file = OpenOutput(opened.name, OutputFile::Way::kReplacedAtOnce);
-    WriteWhole(*opened.file, TextOf(opened.kind, report, health));
+    WriteOrFail(*opened.file, [&](OutputFile& o) {
+      Fill(o, opened.kind, report, health);
+      o.Close();
+    });
   }
+}
+
+void ReportOutputs::Fill(OutputFile& out, OutputKind kind, const report::StationReport& report,
+                         const report::FollowedHealth* health) const {
+  // The CSV grows with the record; the other outputs are of a size of their own.
+  if (kind != OutputKind::kCsv) {
+    out.Write(TextOf(kind, report, health));
+    return;
+  }
+  LinePieces pieces(out);
+  std::ostream stream(&pieces);
+  report::WriteIntervalCsv(stream, report);
+  pieces.Finish();
 }
 
 void ReportOutputs::CommitFiles() {
@@ -144,13 +219,13 @@ void ReportOutputs::Note(Opened& opened, std::optional<std::string> failure,
   }
 }
 
-void ReportOutputs::Replace(Opened& opened, const std::string& text,
+void ReportOutputs::Replace(Opened& opened, const std::function<void(OutputFile&)>& write,
                             std::vector<OutputChange>& changes) {
   // Any failure of the file (a full disk, a folder made read-only, a link refused) is
   // one of the output; the earlier version stays, and the fresh file goes with `out`.
   try {
     OutputFile out(opened.name);
-    out.Write(text);
+    write(out);
     out.Close();
     out.Commit();
   } catch (const IoError& e) {
@@ -163,14 +238,18 @@ void ReportOutputs::Replace(Opened& opened, const std::string& text,
 std::vector<OutputChange> ReportOutputs::Rewrite(const report::StationReport& report,
                                                  const report::FollowedHealth& health) {
   std::vector<OutputChange> changes;
-  for (Opened& opened : files_) Replace(opened, TextOf(opened.kind, report, &health), changes);
+  for (Opened& opened : files_) {
+    Replace(opened, [&](OutputFile& out) { Fill(out, opened.kind, report, &health); }, changes);
+  }
   return changes;
 }
 
 std::vector<OutputChange> ReportOutputs::RewriteMetrics(const std::string& text) {
   std::vector<OutputChange> changes;
   for (Opened& opened : files_) {
-    if (opened.kind == OutputKind::kMetrics) Replace(opened, text, changes);
+    if (opened.kind == OutputKind::kMetrics) {
+      Replace(opened, [&](OutputFile& out) { out.Write(text); }, changes);
+    }
   }
   return changes;
 }

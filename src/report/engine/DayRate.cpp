@@ -35,12 +35,12 @@ std::optional<double> DayRate::Rate() const {
   return std::isfinite(rate) ? std::optional<double>(rate) : std::nullopt;
 }
 
-std::span<const IntervalRow> ClosedRows(const StationReport& report) {
-  const std::span<const IntervalRow> rows(report.rows);
-  return rows.empty() ? rows : rows.first(rows.size() - 1);
+IntervalRowRange ClosedRows(const StationReport& report) {
+  const IntervalRowList& rows = report.rows;
+  return {rows.begin(), rows.empty() ? rows.end() : rows.end() - 1};
 }
 
-std::optional<double> LastDayRate(std::span<const IntervalRow> closed) {
+std::optional<double> LastDayRate(const IntervalRowRange& closed) {
   DayRate day;
   for (const IntervalRow& row : closed) day.Take(row);
   return day.Rate();

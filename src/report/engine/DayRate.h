@@ -10,7 +10,6 @@
 // rows of the report in the same order, so the figure shown is the one judged.
 #include <deque>
 #include <optional>
-#include <span>
 
 #include "StationReport.h"
 
@@ -38,10 +37,10 @@ class DayRate {
 
 // The closed rows of a report: all but the last, which is still being filled (or, at the end
 // of a run, the one a followed run would not have closed yet).
-std::span<const IntervalRow> ClosedRows(const StationReport& report);
+IntervalRowRange ClosedRows(const StationReport& report);
 
 // The day's rate after `closed`, taken in order.
-std::optional<double> LastDayRate(std::span<const IntervalRow> closed);
+std::optional<double> LastDayRate(const IntervalRowRange& closed);
 
 // The deviation of a rate's size from Foucault's `expected` (above 0), in percent.
 double DeviationPercent(double rate, double expected);

@@ -15,6 +15,7 @@
 #include <set>
 #include <vector>
 
+#include "ChunkedList.h"
 #include "PieceRules.h"
 #include "StationReport.h"
 #include "Stretches.h"
@@ -40,15 +41,22 @@ struct RoundingOfP {
   int levels = 0;       // distinct whole-mm short axes read steadily
 };
 
+// Only the block going on keeps its sums: a block ends as its point, so that ten years of
+// blocks are ten years of points.
 class FitBlocks {
  public:
+  // A rate needs ten minutes of one stretch, less `lineSpacingMs` at either side. Set before
+  // the first line is taken.
+  void SetLineSpacing(Millis lineSpacingMs) { lineSpacingMs_ = lineSpacingMs; }
   // A data line at true time `t`, unwrapped `angle`, amplitude and short axis as logged.
   void Take(Millis t, double angle, double amplitude, double shortAxis, StretchStep step);
   void EndPiece();
+  // Ends the block going on (at the record's end).
+  void EndBlock();
 
-  // The blocks with a rate (ten minutes of one stretch, less `lineSpacingMs` at either side).
-  std::vector<FitPoint> Points(Millis lineSpacingMs) const;
-  RoundingOfP Rounding(Millis lineSpacingMs) const;
+  // The blocks ended that have a rate.
+  const ChunkedList<FitPoint>& Points() const { return points_; }
+  RoundingOfP Rounding() const;
 
  private:
   // The part of one stretch in the block going on, kept as the sums of its line fits: the
@@ -66,9 +74,14 @@ class FitBlocks {
     Millis bestMs = -1;
     Piece best;
   };
-  std::optional<FitPoint> PointOf(const Block& b, Millis lineSpacingMs) const;
+  std::optional<FitPoint> PointOf(const Block& b) const;
 
-  std::vector<Block> blocks_;
+  Millis lineSpacingMs_ = 0;
+  ChunkedList<FitPoint> points_;
+  // What Rounding() gives, summed over the points in their order.
+  double roundingSum_ = 0;
+  std::set<double> levels_;
+  Block block_;  // the block going on
   Millis blockStart_ = 0;
   bool any_ = false;
   Piece piece_;

@@ -55,6 +55,8 @@ void StationAnalysis::Take(Millis t, const LineValues& v) {
 void StationAnalysis::FixPauseThreshold() {
   threshold_ = early_.Threshold();
   stretches_.SetPause(threshold_.pauseMs);
+  rows_.SetLineSpacing(threshold_.lineSpacingMs);
+  blocks_.SetLineSpacing(threshold_.lineSpacingMs);
   thresholdFixed_ = true;
   for (const auto& [t, v] : early_.TakeLines()) HandleLine(t, v);
 }
@@ -71,14 +73,13 @@ void StationAnalysis::HandleLine(Millis t, const LineValues& v) {
 
 StationReport StationAnalysis::Result() const {
   StationAnalysis done = *this;
-  if (!done.thresholdFixed_) done.FixPauseThreshold();
-  done.stretches_.End();
-  done.rows_.EndPiece();
-  done.blocks_.EndPiece();
-  return done.Build();
+  return done.Finish();
 }
 
-StationReport StationAnalysis::Build() const {
+StationReport StationAnalysis::Finish() {
+  if (!thresholdFixed_) FixPauseThreshold();
+  stretches_.End();
+  blocks_.EndBlock();
   StationReport report;
   report.logs = logs_;
   report.zone = zone_;
@@ -86,10 +87,10 @@ StationReport StationAnalysis::Build() const {
   report.figures.gaps = stretches_.Gaps();
   report.figures.timeBack = stretches_.TimeBacks();
   report.figures.driveOff = outages_.Found();
-  report.rows = rows_.Result(threshold_.lineSpacingMs);
+  report.rows = rows_.TakeResult();
   EllipseInputs ellipse;
-  ellipse.points = blocks_.Points(threshold_.lineSpacingMs);
-  ellipse.rounding = blocks_.Rounding(threshold_.lineSpacingMs);
+  ellipse.points.assign(blocks_.Points().begin(), blocks_.Points().end());
+  ellipse.rounding = blocks_.Rounding();
   ellipse.metres = settings_.lengthMetres;
   ellipse.lengthErrorMetres = settings_.lengthErrorMetres;
   SettleHeadline(report, stretches_.Totals(), settings_.latitude, std::move(ellipse));
@@ -107,7 +108,7 @@ StationReport AnalyseLogs(const std::vector<std::string>& logs, const ReportSett
       errors->push_back(e);
     }
   }
-  return analysis.Result();
+  return analysis.Finish();
 }
 
 }  // namespace trevolo::report

@@ -21,7 +21,7 @@ struct EllipsePoint {
 
 // The intervals that have both; too many are thinned to the least and the greatest rate of
 // each small range of P.
-std::vector<EllipsePoint> EllipsePoints(const std::vector<IntervalRow>& rows,
+std::vector<EllipsePoint> EllipsePoints(const IntervalRowList& rows,
                                         std::size_t maxPoints) {
   std::vector<EllipsePoint> points;
   for (const IntervalRow& r : rows) {
@@ -93,7 +93,7 @@ std::optional<AngleLine> AngleLineOf(const StationReport& report) {
   return std::nullopt;
 }
 
-std::optional<Spread> AngleLessLine(const std::vector<IntervalRow>& rows, std::size_t begin,
+std::optional<Spread> AngleLessLine(const IntervalRowList& rows, std::size_t begin,
                                     std::size_t end, const AngleLine& line) {
   double sum = 0, weight = 0, low = 0, high = 0;
   for (std::size_t i = begin; i < end; ++i) {
