@@ -61,7 +61,8 @@ std::unique_ptr<OutputFile> OpenOutput(const std::string& name, OutputFile::Way 
 
 // A writer's text on its way into an output file in pieces that end at a line's end: the
 // CSV of a long record (a year of ten-minute rows is 8 MB) is never held whole, neither as
-// text nor in the file's buffer, and a write that fails leaves whole rows behind it.
+// text nor in the file's buffer, and where the file keeps whole pieces (OutputFile::Write)
+// they are whole rows.
 class LinePieces : public std::streambuf {
  public:
   explicit LinePieces(OutputFile& file) : file_(file) {
@@ -164,19 +165,6 @@ std::vector<OutputChange> ReportOutputs::Open() {
   return changes;
 }
 
-std::string ReportOutputs::TextOf(OutputKind kind, const report::StationReport& report,
-                                  const report::FollowedHealth* health) const {
-  std::ostringstream text;
-  for (const OutputWriter& writer : Writers()) {
-    if (kind != writer.kind) continue;
-    // A followed run's page reloads itself as often as the outputs may be rewritten.
-    writer.write(text, report, chartLibrary_,
-                 options_.follow ? std::optional<double>(options_.everySeconds) : std::nullopt,
-                 health);
-  }
-  return std::move(text).str();
-}
-
 void ReportOutputs::WriteFiles(const report::StationReport& report,
                                const report::FollowedHealth* health) {
   for (Opened& opened : files_) {
@@ -190,14 +178,15 @@ void ReportOutputs::WriteFiles(const report::StationReport& report,
 
 void ReportOutputs::Fill(OutputFile& out, OutputKind kind, const report::StationReport& report,
                          const report::FollowedHealth* health) const {
-  // The CSV grows with the record; the other outputs are of a size of their own.
-  if (kind != OutputKind::kCsv) {
-    out.Write(TextOf(kind, report, health));
-    return;
-  }
   LinePieces pieces(out);
   std::ostream stream(&pieces);
-  report::WriteIntervalCsv(stream, report);
+  for (const OutputWriter& writer : Writers()) {
+    if (kind != writer.kind) continue;
+    // A followed run's page reloads itself as often as the outputs may be rewritten.
+    writer.write(stream, report, chartLibrary_,
+                 options_.follow ? std::optional<double>(options_.everySeconds) : std::nullopt,
+                 health);
+  }
   pieces.Finish();
 }
 

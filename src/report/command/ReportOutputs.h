@@ -73,9 +73,7 @@ class ReportOutputs {
   // open is opened first. Throws OutputFailure.
   void WriteFiles(const report::StationReport& report, const report::FollowedHealth* health);
   void CommitFiles();
-  std::string TextOf(OutputKind kind, const report::StationReport& report,
-                     const report::FollowedHealth* health) const;
-  // The output of `kind` written into `out`; the CSV as it is made, the rest whole.
+  // The output of `kind` written into `out` as it is made.
   void Fill(OutputFile& out, OutputKind kind, const report::StationReport& report,
             const report::FollowedHealth* health) const;
   // Following: `opened` made, filled by `write` and put in place; its change noted.

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "ChunkedList.h"
@@ -54,9 +55,9 @@ class FitBlocks {
   // Ends the block going on (at the record's end).
   void EndBlock();
 
-  // The blocks ended that have a rate.
-  const ChunkedList<FitPoint>& Points() const { return points_; }
   RoundingOfP Rounding() const;
+  // The blocks ended that have a rate: they leave this (at the record's end).
+  ChunkedList<FitPoint> TakePoints() { return std::move(points_); }
 
  private:
   // The part of one stretch in the block going on, kept as the sums of its line fits: the

@@ -1,6 +1,7 @@
 #include "HeadlineFigures.h"
 
 #include <cmath>
+#include <utility>
 
 #include "Foucault.h"
 
@@ -32,7 +33,7 @@ void SettleHeadline(StationReport& report, const StretchTotals& totals,
     f.halfPeriodHours = Finite(180.0 / std::fabs(f.rate->value));
   }
   ellipse.meanP = totals.seconds > 0 ? Finite(totals.pArea / totals.seconds) : std::nullopt;
-  SettleDirectionAndEllipse(report, totals.turnedAbs >= 180.0, ellipse);
+  SettleDirectionAndEllipse(report, totals.turnedAbs >= 180.0, std::move(ellipse));
 }
 
 }  // namespace trevolo::report

@@ -89,8 +89,8 @@ StationReport StationAnalysis::Finish() {
   report.figures.driveOff = outages_.Found();
   report.rows = rows_.TakeResult();
   EllipseInputs ellipse;
-  ellipse.points.assign(blocks_.Points().begin(), blocks_.Points().end());
   ellipse.rounding = blocks_.Rounding();
+  ellipse.points = blocks_.TakePoints();
   ellipse.metres = settings_.lengthMetres;
   ellipse.lengthErrorMetres = settings_.lengthErrorMetres;
   SettleHeadline(report, stretches_.Totals(), settings_.latitude, std::move(ellipse));

@@ -14,6 +14,7 @@
 #include "EllipseChart.h"
 #include "FigureText.h"
 #include "ReportPage.h"
+#include "ThinnedPoints.h"
 
 namespace trevolo::report {
 
@@ -173,31 +174,16 @@ struct DirectionPoint {
 
 // The interval rates against their direction; too many are thinned to the least and the
 // greatest rate of each small range of directions.
-std::vector<DirectionPoint> DirectionPoints(const IntervalRowList& rows,
-                                            std::size_t maxPoints) {
-  std::vector<DirectionPoint> points;
-  for (const IntervalRow& r : rows) {
-    if (!Known(r.rateDegPerHour) || !Known(r.directionDeg)) continue;
+std::vector<DirectionPoint> DirectionPoints(const IntervalRowList& rows, std::size_t maxPoints) {
+  auto pointOf = [](const IntervalRow& r) -> std::optional<DirectionPoint> {
+    if (!Known(r.rateDegPerHour) || !Known(r.directionDeg)) return std::nullopt;
     double d = std::fmod(*r.directionDeg, 180.0);
     if (d < 0) d += 180.0;
-    points.push_back({d, *r.rateDegPerHour});
-  }
-  if (points.size() > maxPoints) {
-    const std::size_t bins = std::max<std::size_t>(1, maxPoints / 2);
-    std::vector<std::optional<DirectionPoint>> least(bins), greatest(bins);
-    for (const DirectionPoint& p : points) {
-      const auto bin = std::min(bins - 1, static_cast<std::size_t>(p.direction / 180.0 * bins));
-      if (!least[bin] || p.rate < least[bin]->rate) least[bin] = p;
-      if (!greatest[bin] || p.rate > greatest[bin]->rate) greatest[bin] = p;
-    }
-    points.clear();
-    for (std::size_t bin = 0; bin < bins; ++bin) {
-      if (least[bin]) points.push_back(*least[bin]);
-      if (greatest[bin] && greatest[bin]->rate != least[bin]->rate)
-        points.push_back(*greatest[bin]);
-    }
-  }
-  return points;
+    return DirectionPoint{d, *r.rateDegPerHour};
+  };
+  return ThinnedPoints(rows, maxPoints, pointOf, [](const DirectionPoint& p, std::size_t bins) {
+    return std::min(bins - 1, static_cast<std::size_t>(p.direction / 180.0 * bins));
+  });
 }
 
 void AppendDirectionSeries(std::string& out, const StationReport& report, std::size_t maxPoints) {
