@@ -18,9 +18,9 @@ struct Point {
 };
 
 // The columns of the points: 1, then the four direction terms when wanted, then z when wanted.
-Eigen::MatrixXd Columns(const std::vector<Point>& points, bool direction, bool ellipse) {
-  const Eigen::Index terms = 1 + (direction ? 4 : 0) + (ellipse ? 1 : 0);
-  Eigen::MatrixXd x(static_cast<Eigen::Index>(points.size()), terms);
+// Into `x`, of a row per point and a column per term.
+void FillColumns(const std::vector<Point>& points, bool direction, bool ellipse,
+                 Eigen::MatrixXd& x) {
   for (Eigen::Index i = 0; i < x.rows(); ++i) {
     const Point& p = points[static_cast<std::size_t>(i)];
     Eigen::Index n = 0;
@@ -33,6 +33,12 @@ Eigen::MatrixXd Columns(const std::vector<Point>& points, bool direction, bool e
     }
     if (ellipse) x(i, n) = p.z;
   }
+}
+
+Eigen::MatrixXd Columns(const std::vector<Point>& points, bool direction, bool ellipse) {
+  const Eigen::Index terms = 1 + (direction ? 4 : 0) + (ellipse ? 1 : 0);
+  Eigen::MatrixXd x(static_cast<Eigen::Index>(points.size()), terms);
+  FillColumns(points, direction, ellipse, x);
   return x;
 }
 
@@ -79,7 +85,7 @@ std::optional<Solution> Solve(const std::vector<Point>& points, bool direction, 
   }
   s.beta = scaled.cwiseQuotient(length);
   // The decomposition took the columns' place: they are made again for the residuals.
-  x = Columns(points, direction, ellipse);
+  FillColumns(points, direction, ellipse, x);
   x.array().rowwise() /= length.transpose().array();
   s.rss = (y - x * scaled).squaredNorm();
   if (!s.beta.allFinite() || !std::isfinite(s.rss)) return std::nullopt;
