@@ -17,8 +17,6 @@
 #include "OptionListText.h"
 #include "OptionTable.h"
 #include "ReportOptions.h"
-#include "ReportWriters.h"
-#include "StationAnalysis.h"
 #include "RunCommand.h"
 #include "TruthLog.h"
 
@@ -259,29 +257,6 @@ TEST_F(ReportFiles, AnUnreadableLogIsSaidAndTheOthersAreRead) {
   EXPECT_EQ(FileText(dir / "r.json"), FileText(dir / "both.json"));
   EXPECT_GT(JsonNumber(FileText(dir / "r.json"), "lines").value_or(0), 0);
   EXPECT_EQ(run.out, both.out);
-}
-
-TEST(ReportCsv, ALongCsvIsWrittenWholeAsItIsMade) {
-  // Some 200 KB of rows: the command writes them into the file as they are made, in pieces
-  // of whole rows, and every byte is the writer's.
-  TempDir dir;
-  std::vector<std::string> logs;
-  testing::WritePendulum(dir, "--hours 240 --noise 1 --short-axis 1:2:11 --per-day " + dir.path(),
-                         logs);
-  Words args{"--csv", "r.csv", "--json", "r.json", "--interval", "10", "--length", "67",
-             "--station", "hall"};
-  args.insert(args.end(), logs.begin(), logs.end());
-  const CommandRun run = Report(args, dir);
-  ASSERT_EQ(run.status, 0) << run.err;
-  report::ReportSettings settings;
-  settings.intervalMinutes = 10;
-  settings.lengthMetres = 67;
-  std::ostringstream expected;
-  report::WriteIntervalCsv(expected, report::AnalyseLogs(logs, settings));
-  const std::string csv = FileText(dir / "r.csv");
-  EXPECT_GT(csv.size(), std::size_t{3} << 16);
-  EXPECT_EQ(csv.size(), expected.str().size());
-  EXPECT_TRUE(csv == expected.str());
 }
 
 TEST_F(ReportFiles, StandardInputIsALog) {

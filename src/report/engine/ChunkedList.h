@@ -4,6 +4,7 @@
 // moment) and keeps up to half its capacity unused; chunks are never moved, so the memory
 // stays at the rows there are and one chunk more. Indexed like a vector, and its
 // iterators are random access, so the writers walk it as they would a vector.
+#include <algorithm>
 #include <compare>
 #include <cstddef>
 #include <initializer_list>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace trevolo::report {
@@ -56,6 +58,17 @@ class ChunkedList {
     return (*this)[size_++];
   }
   void push_back(const T& item) { emplace_back() = item; }
+  // Hands every item on to `take`, in order, letting each chunk go as soon as its items are
+  // handed on: a list made from another holds the two at once for one chunk only. Empty after.
+  template <class Take>
+  void Drain(Take&& take) {
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+      const std::size_t count = std::min(kChunk, size_ - c * kChunk);
+      for (std::size_t i = 0; i < count; ++i) take(std::move(chunks_[c][i]));
+      chunks_[c].reset();
+    }
+    clear();
+  }
   void clear() {
     chunks_.clear();
     size_ = 0;

@@ -310,12 +310,19 @@ std::optional<double> UsedSlope(const Ellipse& e) {
   return std::nullopt;
 }
 
-void SettleDirectionAndEllipse(StationReport& report, bool direction, EllipseInputs in) {
-  Figures& f = report.figures;
-  const std::optional<JointFit> fit = FitJoint(std::move(in.points), direction);
-  if (fit) f.azimuth = AzimuthOf(*fit);
-  SettleEllipse(f, fit, in);
-  const std::optional<double> k = UsedSlope(f.ellipse);
+RowShares SettleDirectionAndEllipse(Figures& f, bool direction, EllipseInputs in) {
+  RowShares shares;
+  shares.fit = FitJoint(std::move(in.points), direction);
+  if (shares.fit) f.azimuth = AzimuthOf(*shares.fit);
+  SettleEllipse(f, shares.fit, in);
+  shares.k = UsedSlope(f.ellipse);
+  return shares;
+}
+
+void SettleRowShares(StationReport& report, const RowShares& shares) {
+  report.figures.intervals = static_cast<int64_t>(report.rows.size());
+  const std::optional<JointFit>& fit = shares.fit;
+  const std::optional<double>& k = shares.k;
   for (IntervalRow& row : report.rows) {
     if (k && row.pMm2) row.airyDegPerHour = Finite(*k * *row.pMm2);
     if (!row.rateDegPerHour) continue;

@@ -66,11 +66,21 @@ struct EllipseInputs {
   double lengthErrorMetres = 0;
 };
 
-// Fits the blocks (FitJoint) and settles what follows from it: the azimuth, the ellipse's
-// figures and each row's share of the ellipse. With a length Airy's slope takes the share
-// out and the fitted one is its check; a fitted slope that contradicts it with confidence
-// is used instead. Without a length the fitted slope is used; without either, none.
-void SettleDirectionAndEllipse(StationReport& report, bool direction, EllipseInputs in);
+// What each interval row's share of the ellipse follows from: the fit and the slope used.
+struct RowShares {
+  std::optional<JointFit> fit;
+  std::optional<double> k;
+};
+
+// Fits the blocks (FitJoint) and settles what follows from it: the azimuth and the ellipse's
+// figures; each row's share follows with SettleRowShares. With a length Airy's slope takes
+// the share out and the fitted one is its check; a fitted slope that contradicts it with
+// confidence is used instead. Without a length the fitted slope is used; without either, none.
+RowShares SettleDirectionAndEllipse(Figures& f, bool direction, EllipseInputs in);
+
+// The rows' count, and each row's share of the ellipse and its rate without it and without
+// the direction terms.
+void SettleRowShares(StationReport& report, const RowShares& shares);
 
 // The slope that took the ellipse's share out, if any.
 std::optional<double> UsedSlope(const Ellipse& e);

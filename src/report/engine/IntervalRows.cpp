@@ -1,12 +1,20 @@
 #include "IntervalRows.h"
 
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "PieceRules.h"
 #include "TrueTimes.h"
 
 namespace trevolo::report {
+
+// What the whole-byte quantities take from a line (Quantities.h).
+static_assert(std::is_same_v<decltype(LineValues::APeakCenter), uint8_t> &&
+              std::is_same_v<decltype(LineValues::APeakRim_1), uint8_t> &&
+              std::is_same_v<decltype(LineValues::APeakRim_2), uint8_t> &&
+              std::is_same_v<decltype(LineValues::DrivePulseWidth), uint8_t>);
 
 void IntervalRows::SpreadSum::Add(double v, bool first) {
   sum += v;
@@ -75,27 +83,60 @@ void IntervalRows::EndPiece() {
 
 void IntervalRows::CloseRow() {
   const Row& row = row_;
-  IntervalRow& r = done_.emplace_back();
+  ClosedRow& r = done_.emplace_back();
   r.start = rowStart_;
   r.end = rowEnd_;
   r.lines = row.lines;
   if (row.bestMs >= kLeastRateMs - 2 * lineSpacingMs_ && row.bestSlope) {
-    r.rateDegPerHour = Finite(*row.bestSlope * 3600);
+    r.rate = Finite(*row.bestSlope * 3600);
   }
-  if (row.bestMs >= 0) r.directionDeg = PlaneDirection(row.bestMeanU);
+  if (row.bestMs >= 0) r.direction = PlaneDirection(row.bestMeanU);
   if (row.bestMs >= 0) r.pMm2 = Finite(row.bestMeanP);
   if (row.lines > 0) {
     r.meanAt = rowStart_ + std::llround(row.sumT / static_cast<double>(row.lines));
   }
-  for (std::size_t k = 0; k < kQuantityCount; ++k) r.spreads[k] = row.spreads[k].Of(row.lines);
+  for (std::size_t k = 0; k < kQuantityCount; ++k) {
+    const Spread s = row.spreads[k].Of(row.lines);
+    r.means[k] = s.mean;
+    const std::size_t slot = ExtremesSlot(k);
+    if (kQuantities[k].wholeByte) {
+      r.byteExtremes[slot] = {static_cast<uint8_t>(s.min), static_cast<uint8_t>(s.max)};
+    } else {
+      r.wideExtremes[slot] = {s.min, s.max};
+    }
+  }
 }
 
-IntervalRowList IntervalRows::Result() const {
+IntervalRowList IntervalRows::Expand(ClosedRows closed) {
+  IntervalRowList rows;
+  closed.Drain([&](const ClosedRow& c) {
+    IntervalRow& r = rows.emplace_back();
+    r.start = c.start;
+    r.end = c.end;
+    r.lines = c.lines;
+    r.meanAt = c.meanAt;
+    r.rateDegPerHour = c.rate;
+    r.directionDeg = c.direction;
+    r.pMm2 = c.pMm2;
+    for (std::size_t k = 0; k < kQuantityCount; ++k) {
+      const std::size_t slot = ExtremesSlot(k);
+      if (kQuantities[k].wholeByte) {
+        r.spreads[k] = Spread{c.means[k], double(c.byteExtremes[slot][0]),
+                              double(c.byteExtremes[slot][1])};
+      } else {
+        r.spreads[k] = Spread{c.means[k], c.wideExtremes[slot][0], c.wideExtremes[slot][1]};
+      }
+    }
+  });
+  return rows;
+}
+
+IntervalRows::ClosedRows IntervalRows::Result() const {
   IntervalRows done = *this;
   return done.TakeResult();
 }
 
-IntervalRowList IntervalRows::TakeResult() {
+IntervalRows::ClosedRows IntervalRows::TakeResult() {
   EndPiece();
   if (open_) CloseRow();
   open_ = false;

@@ -35,11 +35,29 @@ class IntervalRows {
   // Ends the piece going on (at the record's end).
   void EndPiece();
 
-  // The rows as the CSV gives them, the one being filled as it stands.
-  IntervalRowList Result() const;
+  // A closed row as it is kept until the report is made: what its IntervalRow shows but
+  // for the figures the ellipse's fit adds, in the smallest exact types (a peak's and the
+  // drive pulse width's extremes are the whole bytes the lines hold). Some 190 bytes against
+  // the row's 272: ten years of hourly rows and the fit's matrices are made one after the
+  // other, never held at once.
+  struct ClosedRow {
+    Millis start = 0, end = 0;
+    int64_t lines = 0;
+    Maybe<Millis> meanAt;
+    MaybeNumber rate, direction, pMm2;
+    std::array<double, kQuantityCount> means{};
+    std::array<std::array<double, 2>, kQuantityCount - kByteQuantityCount> wideExtremes{};
+    std::array<std::array<uint8_t, 2>, kByteQuantityCount> byteExtremes{};
+  };
+  using ClosedRows = ChunkedList<ClosedRow>;
+
+  // The rows so far, the one being filled as it stands.
+  ClosedRows Result() const;
   // The same, ending the piece and the row going on: the rows leave this (at the record's
   // end, so that they are not held twice).
-  IntervalRowList TakeResult();
+  ClosedRows TakeResult();
+  // The rows as the CSV gives them, made from the closed ones, which go as they are made.
+  static IntervalRowList Expand(ClosedRows closed);
 
  private:
   struct SpreadSum {
@@ -78,7 +96,7 @@ class IntervalRows {
   Millis lineSpacingMs_ = 0;
   // In the order the station wrote them: after a clock set back, rows of the same start
   // follow each other.
-  IntervalRowList done_;
+  ClosedRows done_;
   Millis rowStart_ = 0, rowEnd_ = 0;
   bool open_ = false;    // a row is being filled
   Row row_;              // that row

@@ -87,13 +87,17 @@ StationReport StationAnalysis::Finish() {
   report.figures.gaps = stretches_.Gaps();
   report.figures.timeBack = stretches_.TimeBacks();
   report.figures.driveOff = outages_.Found();
-  report.rows = rows_.TakeResult();
+  IntervalRows::ClosedRows closed = rows_.TakeResult();
   EllipseInputs ellipse;
   ellipse.rounding = blocks_.Rounding();
   ellipse.points = blocks_.TakePoints();
   ellipse.metres = settings_.lengthMetres;
   ellipse.lengthErrorMetres = settings_.lengthErrorMetres;
-  SettleHeadline(report, stretches_.Totals(), settings_.latitude, std::move(ellipse));
+  const RowShares shares =
+      SettleHeadline(report.figures, stretches_.Totals(), settings_.latitude, std::move(ellipse));
+  // Made whole only now that the fit's matrices are gone.
+  report.rows = IntervalRows::Expand(std::move(closed));
+  SettleRowShares(report, shares);
   return report;
 }
 
