@@ -3,7 +3,7 @@
 // the lines read and the peak resident memory of the process. With --command it runs a
 // command instead (the report as users run it) and prints that one's peak.
 //
-//   report_memory LOG...
+//   report_memory [--interval MINUTES] LOG...   (default 60)
 //   report_memory --command PROGRAM [ARG...]
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -45,10 +46,16 @@ int RunCommand(char** argv) {
 
 int main(int argc, char** argv) {
   if (argc > 2 && std::string(argv[1]) == "--command") return RunCommand(argv + 2);
-  const std::vector<std::string> logs(argv + 1, argv + argc);
+  int interval = 60;
+  int first = 1;
+  if (argc > 2 && std::string(argv[1]) == "--interval") {
+    interval = std::atoi(argv[2]);
+    first = 3;
+  }
+  const std::vector<std::string> logs(argv + first, argv + argc);
   std::vector<trevolo::IoError> errors;
   const trevolo::report::StationReport report = trevolo::report::AnalyseLogs(
-      logs, {48.0, 60, std::nullopt, std::nullopt, std::nullopt}, &errors);
+      logs, {48.0, interval, std::nullopt, std::nullopt, std::nullopt}, &errors);
   std::ofstream nowhere("/dev/null");
   trevolo::report::WriteIntervalCsv(nowhere, report);
   trevolo::report::WriteReportJson(nowhere, report);

@@ -1,6 +1,6 @@
 // trevolo2212-report's inputs from the outside: a named pipe whose writer comes later, a
 // folder named as a log, a recording without one readable stamp, names that hold control
-// characters, and a latitude of minus zero.
+// characters, a latitude of minus zero; and a long recording's CSV, written as it is made.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,10 +11,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ReportWriters.h"
 #include "RunCommand.h"
 #include "StationAnalysis.h"
 #include "TerminalRun.h"
@@ -183,6 +185,29 @@ TEST(ReportInput, MinusZeroLatitudeIsZero) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("at latitude 0.0000;"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("-0.0000"), std::string::npos) << run.out;
+}
+
+TEST(ReportCsv, ALongCsvIsWrittenWholeAsItIsMade) {
+  // Some 200 KB of rows: the command writes them into the file as they are made, in pieces
+  // of whole rows, and every byte is the writer's.
+  TempDir dir;
+  std::vector<std::string> logs;
+  testing::WritePendulum(dir, "--hours 240 --noise 1 --short-axis 1:2:11 --per-day " + dir.path(),
+                         logs);
+  Words args{"--csv", "r.csv", "--json", "r.json", "--interval", "10", "--length", "67",
+             "--station", "hall"};
+  args.insert(args.end(), logs.begin(), logs.end());
+  const CommandRun run = Report(args, dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  report::ReportSettings settings;
+  settings.intervalMinutes = 10;
+  settings.lengthMetres = 67;
+  std::ostringstream expected;
+  report::WriteIntervalCsv(expected, report::AnalyseLogs(logs, settings));
+  const std::string csv = FileText(dir / "r.csv");
+  EXPECT_GT(csv.size(), std::size_t{3} << 16);
+  EXPECT_EQ(csv.size(), expected.str().size());
+  EXPECT_TRUE(csv == expected.str());
 }
 
 }  // namespace

@@ -76,6 +76,9 @@ class ReportRun {
   void WatchAlarms(std::chrono::steady_clock::time_point now, IdleWait& idle);
   // The report with the logs as the user named them (and the newer ones followed).
   report::StationReport Result() const;
+  // At the end of the reading: the analysis hands its rows over instead of copying them.
+  report::StationReport FinalResult();
+  report::StationReport Labelled(report::StationReport report) const;
 
   using Clock = std::chrono::steady_clock;
 
@@ -121,7 +124,7 @@ int ReportRun::Run() {
     run_.Read(ReportOutputs::Files(options_), Steps());
     // An alarm's mail still going out is let finish, within its time.
     if (commands_) commands_->Finish();
-    const report::StationReport report = Result();
+    const report::StationReport report = FinalResult();
     // Stopped while catching up: the intervals closed so far are counted all the same.
     if (run_.Following() && !caughtUp_) {
       TakeClosedRows(report, "Ended:        {} closed intervals read, before catching up\n");
@@ -320,8 +323,11 @@ void ReportRun::OutputsChanged(const std::vector<OutputChange>& changes) {
   }
 }
 
-report::StationReport ReportRun::Result() const {
-  report::StationReport report = analysis_.Result();
+report::StationReport ReportRun::Result() const { return Labelled(analysis_.Result()); }
+
+report::StationReport ReportRun::FinalResult() { return Labelled(analysis_.Finish()); }
+
+report::StationReport ReportRun::Labelled(report::StationReport report) const {
   report.station = station_;
   report.logs.clear();
   for (const std::string& log : logsRead_) report.logs.push_back(PrettyInputName(log));

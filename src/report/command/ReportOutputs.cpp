@@ -1,9 +1,13 @@
 #include "ReportOutputs.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <streambuf>
 
 #include "CommandMessages.h"
 #include "PrettyName.h"
@@ -55,6 +59,62 @@ std::unique_ptr<OutputFile> OpenOutput(const std::string& name, OutputFile::Way 
   }
 }
 
+// A writer's text on its way into an output file in pieces that end at a line's end: the
+// CSV of a long record (a year of ten-minute rows is 8 MB) is never held whole, neither as
+// text nor in the file's buffer, and where the file keeps whole pieces (OutputFile::Write)
+// they are whole rows.
+class LinePieces : public std::streambuf {
+ public:
+  explicit LinePieces(OutputFile& file) : file_(file) {
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+  }
+  // Writes what is left; throws what a write threw (the stream only sees a bad bit).
+  void Finish() {
+    Put(true);
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!Put(false)) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+
+ private:
+  bool Put(bool all) {
+    if (failure_) return false;
+    const char* end = pptr();
+    if (!all) {
+      // A line longer than the buffer goes in parts.
+      for (const char* c = pptr(); c != pbase(); --c) {
+        if (c[-1] == '\n') {
+          end = c;
+          break;
+        }
+      }
+    }
+    try {
+      if (end != pbase()) file_.Write({pbase(), static_cast<std::size_t>(end - pbase())});
+    } catch (...) {
+      failure_ = std::current_exception();
+      return false;
+    }
+    const std::size_t rest = static_cast<std::size_t>(pptr() - end);
+    std::memmove(buffer_.data(), end, rest);
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    pbump(static_cast<int>(rest));
+    return true;
+  }
+
+  OutputFile& file_;
+  std::array<char, 1 << 16> buffer_{};
+  std::exception_ptr failure_;
+};
+
 void WriteWhole(OutputFile& out, const std::string& text) {
   WriteOrFail(out, [&](OutputFile& o) {
     o.Write(text);
@@ -105,25 +165,29 @@ std::vector<OutputChange> ReportOutputs::Open() {
   return changes;
 }
 
-std::string ReportOutputs::TextOf(OutputKind kind, const report::StationReport& report,
-                                  const report::FollowedHealth* health) const {
-  std::ostringstream text;
-  for (const OutputWriter& writer : Writers()) {
-    if (kind != writer.kind) continue;
-    // A followed run's page reloads itself as often as the outputs may be rewritten.
-    writer.write(text, report, chartLibrary_,
-                 options_.follow ? std::optional<double>(options_.everySeconds) : std::nullopt,
-                 health);
-  }
-  return std::move(text).str();
-}
-
 void ReportOutputs::WriteFiles(const report::StationReport& report,
                                const report::FollowedHealth* health) {
   for (Opened& opened : files_) {
     if (!opened.file) opened.file = OpenOutput(opened.name, OutputFile::Way::kReplacedAtOnce);
-    WriteWhole(*opened.file, TextOf(opened.kind, report, health));
+    WriteOrFail(*opened.file, [&](OutputFile& o) {
+      Fill(o, opened.kind, report, health);
+      o.Close();
+    });
   }
+}
+
+void ReportOutputs::Fill(OutputFile& out, OutputKind kind, const report::StationReport& report,
+                         const report::FollowedHealth* health) const {
+  LinePieces pieces(out);
+  std::ostream stream(&pieces);
+  for (const OutputWriter& writer : Writers()) {
+    if (kind != writer.kind) continue;
+    // A followed run's page reloads itself as often as the outputs may be rewritten.
+    writer.write(stream, report, chartLibrary_,
+                 options_.follow ? std::optional<double>(options_.everySeconds) : std::nullopt,
+                 health);
+  }
+  pieces.Finish();
 }
 
 void ReportOutputs::CommitFiles() {
@@ -144,13 +208,13 @@ void ReportOutputs::Note(Opened& opened, std::optional<std::string> failure,
   }
 }
 
-void ReportOutputs::Replace(Opened& opened, const std::string& text,
+void ReportOutputs::Replace(Opened& opened, const std::function<void(OutputFile&)>& write,
                             std::vector<OutputChange>& changes) {
   // Any failure of the file (a full disk, a folder made read-only, a link refused) is
   // one of the output; the earlier version stays, and the fresh file goes with `out`.
   try {
     OutputFile out(opened.name);
-    out.Write(text);
+    write(out);
     out.Close();
     out.Commit();
   } catch (const IoError& e) {
@@ -163,14 +227,18 @@ void ReportOutputs::Replace(Opened& opened, const std::string& text,
 std::vector<OutputChange> ReportOutputs::Rewrite(const report::StationReport& report,
                                                  const report::FollowedHealth& health) {
   std::vector<OutputChange> changes;
-  for (Opened& opened : files_) Replace(opened, TextOf(opened.kind, report, &health), changes);
+  for (Opened& opened : files_) {
+    Replace(opened, [&](OutputFile& out) { Fill(out, opened.kind, report, &health); }, changes);
+  }
   return changes;
 }
 
 std::vector<OutputChange> ReportOutputs::RewriteMetrics(const std::string& text) {
   std::vector<OutputChange> changes;
   for (Opened& opened : files_) {
-    if (opened.kind == OutputKind::kMetrics) Replace(opened, text, changes);
+    if (opened.kind == OutputKind::kMetrics) {
+      Replace(opened, [&](OutputFile& out) { out.Write(text); }, changes);
+    }
   }
   return changes;
 }

@@ -16,6 +16,7 @@
 // Adding an output touches its option (ReportOptions.cpp), the list in ReportOutputs.cpp
 // and its writer, and nothing else: the same-file refusal and the standard-output rule
 // (CommandSkeleton.h) come from Files().
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,10 +73,12 @@ class ReportOutputs {
   // open is opened first. Throws OutputFailure.
   void WriteFiles(const report::StationReport& report, const report::FollowedHealth* health);
   void CommitFiles();
-  std::string TextOf(OutputKind kind, const report::StationReport& report,
-                     const report::FollowedHealth* health) const;
-  // Following: `opened` made, filled with `text` and put in place; its change noted.
-  void Replace(Opened& opened, const std::string& text, std::vector<OutputChange>& changes);
+  // The output of `kind` written into `out` as it is made.
+  void Fill(OutputFile& out, OutputKind kind, const report::StationReport& report,
+            const report::FollowedHealth* health) const;
+  // Following: `opened` made, filled by `write` and put in place; its change noted.
+  void Replace(Opened& opened, const std::function<void(OutputFile&)>& write,
+               std::vector<OutputChange>& changes);
   // Following: `failure` (none: it was written) noted for `opened`; a change goes into
   // `changes`.
   static void Note(Opened& opened, std::optional<std::string> failure,

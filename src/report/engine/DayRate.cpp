@@ -43,9 +43,9 @@ std::optional<DayFigure> DayRate::Rate() const {
   return DayFigure{rate, corrected};
 }
 
-std::span<const IntervalRow> ClosedRows(const StationReport& report) {
-  const std::span<const IntervalRow> rows(report.rows);
-  return rows.empty() ? rows : rows.first(rows.size() - 1);
+IntervalRowRange ClosedRows(const StationReport& report) {
+  const IntervalRowList& rows = report.rows;
+  return {rows.begin(), rows.empty() ? rows.end() : rows.end() - 1};
 }
 
 std::optional<DayFigure> LastDayRate(const StationReport& report) {

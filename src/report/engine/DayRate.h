@@ -14,7 +14,6 @@
 // rows of the report in the same order, so the figure shown is the one judged.
 #include <deque>
 #include <optional>
-#include <span>
 
 #include "StationReport.h"
 
@@ -49,7 +48,7 @@ class DayRate {
 
 // The closed rows of a report: all but the last, which is still being filled (or, at the end
 // of a run, the one a followed run would not have closed yet).
-std::span<const IntervalRow> ClosedRows(const StationReport& report);
+IntervalRowRange ClosedRows(const StationReport& report);
 
 // The day's rate after the report's closed rows, taken in order.
 std::optional<DayFigure> LastDayRate(const StationReport& report);

@@ -18,9 +18,9 @@ struct Point {
 };
 
 // The columns of the points: 1, then the four direction terms when wanted, then z when wanted.
-Eigen::MatrixXd Columns(const std::vector<Point>& points, bool direction, bool ellipse) {
-  const Eigen::Index terms = 1 + (direction ? 4 : 0) + (ellipse ? 1 : 0);
-  Eigen::MatrixXd x(static_cast<Eigen::Index>(points.size()), terms);
+// Into `x`, of a row per point and a column per term.
+void FillColumns(const std::vector<Point>& points, bool direction, bool ellipse,
+                 Eigen::MatrixXd& x) {
   for (Eigen::Index i = 0; i < x.rows(); ++i) {
     const Point& p = points[static_cast<std::size_t>(i)];
     Eigen::Index n = 0;
@@ -33,6 +33,12 @@ Eigen::MatrixXd Columns(const std::vector<Point>& points, bool direction, bool e
     }
     if (ellipse) x(i, n) = p.z;
   }
+}
+
+Eigen::MatrixXd Columns(const std::vector<Point>& points, bool direction, bool ellipse) {
+  const Eigen::Index terms = 1 + (direction ? 4 : 0) + (ellipse ? 1 : 0);
+  Eigen::MatrixXd x(static_cast<Eigen::Index>(points.size()), terms);
+  FillColumns(points, direction, ellipse, x);
   return x;
 }
 
@@ -59,21 +65,29 @@ std::optional<Solution> Solve(const std::vector<Point>& points, bool direction, 
     const Point& p = points[static_cast<std::size_t>(i)];
     y(i) = ofZ ? p.z : p.rate;
   }
-  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(x);
-  // Pivots are counted against the largest, which is 1 for columns of unit length.
-  qr.setThreshold(kLeastIndependentColumn);
-  if (qr.rank() < s.terms) return std::nullopt;
-  const Eigen::VectorXd scaled = qr.solve(y);
+  Eigen::VectorXd scaled;
+  {
+    // Decomposed in place: a copy of the columns would be as large again (ten years of
+    // hourly blocks are four megabytes of them).
+    Eigen::ColPivHouseholderQR<Eigen::Ref<Eigen::MatrixXd>> qr(x);
+    // Pivots are counted against the largest, which is 1 for columns of unit length.
+    qr.setThreshold(kLeastIndependentColumn);
+    if (qr.rank() < s.terms) return std::nullopt;
+    scaled = qr.solve(y);
+    // (XᵀX)⁻¹ of the scaled columns is P R⁻¹ R⁻ᵀ Pᵀ: its diagonal is the squared length of
+    // R⁻¹'s rows, taken back to the terms' own order and units.
+    const Eigen::MatrixXd rInverse = qr.matrixR()
+                                         .topLeftCorner(s.terms, s.terms)
+                                         .triangularView<Eigen::Upper>()
+                                         .solve(Eigen::MatrixXd::Identity(s.terms, s.terms));
+    const Eigen::VectorXd pivoted = rInverse.rowwise().squaredNorm();
+    s.variance = (qr.colsPermutation() * pivoted).cwiseQuotient(length.cwiseAbs2());
+  }
   s.beta = scaled.cwiseQuotient(length);
+  // The decomposition took the columns' place: they are made again for the residuals.
+  FillColumns(points, direction, ellipse, x);
+  x.array().rowwise() /= length.transpose().array();
   s.rss = (y - x * scaled).squaredNorm();
-  // (XᵀX)⁻¹ of the scaled columns is P R⁻¹ R⁻ᵀ Pᵀ: its diagonal is the squared length of
-  // R⁻¹'s rows, taken back to the terms' own order and units.
-  const Eigen::MatrixXd rInverse = qr.matrixR()
-                                       .topLeftCorner(s.terms, s.terms)
-                                       .triangularView<Eigen::Upper>()
-                                       .solve(Eigen::MatrixXd::Identity(s.terms, s.terms));
-  const Eigen::VectorXd pivoted = rInverse.rowwise().squaredNorm();
-  s.variance = (qr.colsPermutation() * pivoted).cwiseQuotient(length.cwiseAbs2());
   if (!s.beta.allFinite() || !std::isfinite(s.rss)) return std::nullopt;
   return s;
 }
@@ -137,8 +151,9 @@ double JointFit::DirectionPart(double theta) const {
          c[4] * std::sin(4 * x);
 }
 
-std::optional<JointFit> FitJoint(const std::vector<FitPoint>& blocks, bool direction) {
+std::optional<JointFit> FitJoint(ChunkedList<FitPoint> blocks, bool direction) {
   std::vector<Point> points;
+  points.reserve(blocks.size());
   double sumP = 0, sumRate = 0, sumRounding = 0;
   for (const FitPoint& b : blocks) {
     points.push_back({b.rateDegPerHour, b.directionDeg * M_PI / 180.0, b.pMm2});
@@ -146,6 +161,7 @@ std::optional<JointFit> FitJoint(const std::vector<FitPoint>& blocks, bool direc
     sumRate += b.rateDegPerHour;
     sumRounding += b.roundingVariance;
   }
+  blocks.clear();
   if (points.empty()) return std::nullopt;
   const double count = static_cast<double>(points.size());
   const double meanP = sumP / count;
@@ -306,12 +322,19 @@ bool ShareKnown(const Ellipse& e) {
   return false;
 }
 
-void SettleDirectionAndEllipse(StationReport& report, bool direction, const EllipseInputs& in) {
-  Figures& f = report.figures;
-  const std::optional<JointFit> fit = FitJoint(in.points, direction);
-  if (fit) f.azimuth = AzimuthOf(*fit);
-  SettleEllipse(f, fit, in);
-  const std::optional<double> k = UsedSlope(f.ellipse);
+RowShares SettleDirectionAndEllipse(Figures& f, bool direction, EllipseInputs in) {
+  RowShares shares;
+  shares.fit = FitJoint(std::move(in.points), direction);
+  if (shares.fit) f.azimuth = AzimuthOf(*shares.fit);
+  SettleEllipse(f, shares.fit, in);
+  shares.k = UsedSlope(f.ellipse);
+  return shares;
+}
+
+void SettleRowShares(StationReport& report, const RowShares& shares) {
+  report.figures.intervals = static_cast<int64_t>(report.rows.size());
+  const std::optional<JointFit>& fit = shares.fit;
+  const std::optional<double>& k = shares.k;
   for (IntervalRow& row : report.rows) {
     if (k && row.pMm2) row.airyDegPerHour = Finite(*k * *row.pMm2);
     if (!row.rateDegPerHour) continue;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "ChunkedList.h"
 #include "FitBlocks.h"
 #include "StationReport.h"
 
@@ -43,8 +44,9 @@ struct JointFit {
 };
 
 // `direction`: whether the plane turned far enough for the direction terms. Nothing when
-// fewer blocks than the terms to fit.
-std::optional<JointFit> FitJoint(const std::vector<FitPoint>& blocks, bool direction);
+// fewer blocks than the terms to fit. The blocks are let go once read, before the fit's
+// own matrices are made: ten years of them are megabytes.
+std::optional<JointFit> FitJoint(ChunkedList<FitPoint> blocks, bool direction);
 
 // r0, a, θ0 and the fourfold term of a fit with direction terms; nothing without them or
 // when r0 is 0.
@@ -57,18 +59,28 @@ double TheorySlope(double metres);
 
 // What the ellipse's figures are settled from.
 struct EllipseInputs {
-  std::vector<FitPoint> points;  // the fit blocks (FitBlocks.h)
+  ChunkedList<FitPoint> points;  // the fit blocks (FitBlocks.h)
   RoundingOfP rounding;
   std::optional<double> meanP;   // P̄ over the time the stretches cover
   std::optional<double> metres;  // the length, when given, and its own error (one sigma)
   double lengthErrorMetres = 0;
 };
 
-// Fits the blocks (FitJoint) and settles what follows from it: the azimuth, the ellipse's
-// figures and each row's share of the ellipse. With a length Airy's slope takes the share
-// out and the fitted one is its check; a fitted slope that contradicts it with confidence
-// is used instead. Without a length the fitted slope is used; without either, none.
-void SettleDirectionAndEllipse(StationReport& report, bool direction, const EllipseInputs& in);
+// What each interval row's share of the ellipse follows from: the fit and the slope used.
+struct RowShares {
+  std::optional<JointFit> fit;
+  std::optional<double> k;
+};
+
+// Fits the blocks (FitJoint) and settles what follows from it: the azimuth and the ellipse's
+// figures; each row's share follows with SettleRowShares. With a length Airy's slope takes
+// the share out and the fitted one is its check; a fitted slope that contradicts it with
+// confidence is used instead. Without a length the fitted slope is used; without either, none.
+RowShares SettleDirectionAndEllipse(Figures& f, bool direction, EllipseInputs in);
+
+// The rows' count, and each row's share of the ellipse and its rate without it and without
+// the direction terms.
+void SettleRowShares(StationReport& report, const RowShares& shares);
 
 // The slope that took the ellipse's share out, if any.
 // Whether the ellipse's share is taken out with confidence: by Airy's slope for the given

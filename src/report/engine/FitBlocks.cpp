@@ -12,9 +12,9 @@ void FitBlocks::Take(Millis t, double angle, double amplitude, double shortAxis,
   if (!any_ || step == StretchStep::kAfterClockBack || t < blockStart_ ||
       t >= blockStart_ + kFitBlockMs) {
     EndPiece();
+    EndBlock();
     any_ = true;
     blockStart_ = t - ((t % kFitBlockMs) + kFitBlockMs) % kFitBlockMs;
-    blocks_.emplace_back();
   }
   Piece& p = piece_;
   if (!p.open)
@@ -42,14 +42,29 @@ void FitBlocks::Take(Millis t, double angle, double amplitude, double shortAxis,
 void FitBlocks::EndPiece() {
   if (!piece_.open) return;
   piece_.open = false;
-  if (!blocks_.empty() && piece_.end - piece_.start > blocks_.back().bestMs) {
-    blocks_.back().bestMs = piece_.end - piece_.start;
-    blocks_.back().best = piece_;
+  if (any_ && piece_.end - piece_.start > block_.bestMs) {
+    block_.bestMs = piece_.end - piece_.start;
+    block_.best = piece_;
   }
 }
 
-std::optional<FitPoint> FitBlocks::PointOf(const Block& b, Millis lineSpacingMs) const {
-  if (b.bestMs < kLeastRateMs - 2 * lineSpacingMs) return std::nullopt;
+void FitBlocks::EndBlock() {
+  if (!any_) return;
+  EndPiece();
+  if (const std::optional<FitPoint> point = PointOf(block_)) {
+    points_.push_back(*point);
+    roundingSum_ += point->roundingVariance;
+    if (block_.best.sMax - block_.best.sMin <= 1.0) {
+      levels_.insert(std::round(block_.best.sMin));
+      levels_.insert(std::round(block_.best.sMax));
+    }
+  }
+  block_ = {};
+  any_ = false;
+}
+
+std::optional<FitPoint> FitBlocks::PointOf(const Block& b) const {
+  if (b.bestMs < kLeastRateMs - 2 * lineSpacingMs_) return std::nullopt;
   const Piece& p = b.best;
   // The slopes of the two line fits (LineFit.h): the rate, and P weighted over the piece.
   const double stt = p.stt - p.st * p.st / p.n;
@@ -69,30 +84,10 @@ std::optional<FitPoint> FitBlocks::PointOf(const Block& b, Millis lineSpacingMs)
   return point;
 }
 
-std::vector<FitPoint> FitBlocks::Points(Millis lineSpacingMs) const {
-  std::vector<FitPoint> points;
-  points.reserve(blocks_.size());
-  for (const Block& b : blocks_) {
-    if (auto point = PointOf(b, lineSpacingMs)) points.push_back(*point);
-  }
-  return points;
-}
-
-RoundingOfP FitBlocks::Rounding(Millis lineSpacingMs) const {
-  std::set<double> levels;
-  double sum = 0;
-  int count = 0;
-  for (const Block& b : blocks_) {
-    const auto point = PointOf(b, lineSpacingMs);
-    if (!point) continue;
-    sum += point->roundingVariance;
-    ++count;
-    if (b.best.sMax - b.best.sMin <= 1.0) {
-      levels.insert(std::round(b.best.sMin));
-      levels.insert(std::round(b.best.sMax));
-    }
-  }
-  return {count > 0 ? sum / count : 0.0, static_cast<int>(levels.size())};
+RoundingOfP FitBlocks::Rounding() const {
+  const std::size_t count = points_.size();
+  return {count > 0 ? roundingSum_ / static_cast<double>(count) : 0.0,
+          static_cast<int>(levels_.size())};
 }
 
 }  // namespace trevolo::report

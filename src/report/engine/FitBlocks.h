@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
+#include "ChunkedList.h"
 #include "PieceRules.h"
 #include "StationReport.h"
 #include "Stretches.h"
@@ -40,15 +42,22 @@ struct RoundingOfP {
   int levels = 0;       // distinct whole-mm short axes read steadily
 };
 
+// Only the block going on keeps its sums: a block ends as its point, so that ten years of
+// blocks are ten years of points.
 class FitBlocks {
  public:
+  // A rate needs ten minutes of one stretch, less `lineSpacingMs` at either side. Set before
+  // the first line is taken.
+  void SetLineSpacing(Millis lineSpacingMs) { lineSpacingMs_ = lineSpacingMs; }
   // A data line at true time `t`, unwrapped `angle`, amplitude and short axis as logged.
   void Take(Millis t, double angle, double amplitude, double shortAxis, StretchStep step);
   void EndPiece();
+  // Ends the block going on (at the record's end).
+  void EndBlock();
 
-  // The blocks with a rate (ten minutes of one stretch, less `lineSpacingMs` at either side).
-  std::vector<FitPoint> Points(Millis lineSpacingMs) const;
-  RoundingOfP Rounding(Millis lineSpacingMs) const;
+  RoundingOfP Rounding() const;
+  // The blocks ended that have a rate: they leave this (at the record's end).
+  ChunkedList<FitPoint> TakePoints() { return std::move(points_); }
 
  private:
   // The part of one stretch in the block going on, kept as the sums of its line fits: the
@@ -66,9 +75,14 @@ class FitBlocks {
     Millis bestMs = -1;
     Piece best;
   };
-  std::optional<FitPoint> PointOf(const Block& b, Millis lineSpacingMs) const;
+  std::optional<FitPoint> PointOf(const Block& b) const;
 
-  std::vector<Block> blocks_;
+  Millis lineSpacingMs_ = 0;
+  ChunkedList<FitPoint> points_;
+  // What Rounding() gives, summed over the points in their order.
+  double roundingSum_ = 0;
+  std::set<double> levels_;
+  Block block_;  // the block going on
   Millis blockStart_ = 0;
   bool any_ = false;
   Piece piece_;

@@ -1,16 +1,15 @@
 #include "HeadlineFigures.h"
 
 #include <cmath>
+#include <utility>
 
 #include "Foucault.h"
 
 namespace trevolo::report {
 
-void SettleHeadline(StationReport& report, const StretchTotals& totals,
-                    std::optional<double> latitude, EllipseInputs ellipse) {
-  Figures& f = report.figures;
+RowShares SettleHeadline(Figures& f, const StretchTotals& totals, std::optional<double> latitude,
+                         EllipseInputs ellipse) {
   f.hours = totals.seconds / 3600.0;
-  f.intervals = static_cast<int64_t>(report.rows.size());
   if (totals.seconds > 0) {
     const double hours = totals.seconds / 3600.0;
     if (const std::optional<double> rate = Finite(totals.turned / hours)) {
@@ -32,7 +31,7 @@ void SettleHeadline(StationReport& report, const StretchTotals& totals,
     f.halfPeriodHours = Finite(180.0 / std::fabs(f.rate->value));
   }
   ellipse.meanP = totals.seconds > 0 ? Finite(totals.pArea / totals.seconds) : std::nullopt;
-  SettleDirectionAndEllipse(report, totals.turnedAbs >= 180.0, ellipse);
+  return SettleDirectionAndEllipse(f, totals.turnedAbs >= 180.0, std::move(ellipse));
 }
 
 }  // namespace trevolo::report

@@ -10,10 +10,11 @@
 
 namespace trevolo::report {
 
-// Fills `report.figures` from the totals of the stretches and `report.rows` (which gain the
-// ellipse's share); `latitude` as given, when given; `ellipse` without P̄, which the totals
-// give.
-void SettleHeadline(StationReport& report, const StretchTotals& totals,
-                    std::optional<double> latitude, EllipseInputs ellipse);
+// Fills `report.figures` from the totals of the stretches; `latitude` as given, when given;
+// `ellipse` without P̄, which the totals give. The rows' shares of the ellipse follow from
+// what it gives (SettleRowShares), once the rows are made: the analysis makes them whole
+// only after the fit, whose matrices are gone by then.
+RowShares SettleHeadline(Figures& f, const StretchTotals& totals, std::optional<double> latitude,
+                         EllipseInputs ellipse);
 
 }  // namespace trevolo::report

@@ -1,12 +1,20 @@
 #include "IntervalRows.h"
 
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "PieceRules.h"
 #include "TrueTimes.h"
 
 namespace trevolo::report {
+
+// What the whole-byte quantities take from a line (Quantities.h).
+static_assert(std::is_same_v<decltype(LineValues::APeakCenter), uint8_t> &&
+              std::is_same_v<decltype(LineValues::APeakRim_1), uint8_t> &&
+              std::is_same_v<decltype(LineValues::APeakRim_2), uint8_t> &&
+              std::is_same_v<decltype(LineValues::DrivePulseWidth), uint8_t>);
 
 void IntervalRows::SpreadSum::Add(double v, bool first) {
   sum += v;
@@ -31,10 +39,10 @@ bool IntervalRows::Take(Millis t, const LineValues& v, double angle, double p, S
   // are its own.
   if (step != StretchStep::kOn) EndPiece();
   if (step == StretchStep::kAfterClockBack) Enter(t);
-  if (row_ < 0 || t < rowStart_ || t >= rowEnd_) Enter(t);
+  if (!open_ || t < rowStart_ || t >= rowEnd_) Enter(t);
   AddToPiece(t, angle, p);
 
-  Row& row = Current();
+  Row& row = row_;
   const bool first = row.lines++ == 0;
   row.sumT += static_cast<double>(t - rowStart_);
   // Unrolled over the table at compile time, so that each take is inlined: a call through
@@ -48,50 +56,91 @@ bool IntervalRows::Take(Millis t, const LineValues& v, double angle, double p, S
 
 void IntervalRows::Enter(Millis t) {
   EndPiece();
-  if (row_ >= 0) closed_ = true;
+  if (open_) {
+    CloseRow();
+    closed_ = true;
+  }
   // Aligned to the local clock: multiples of the interval since 1970-01-01 00:00, so any
   // interval that divides a day starts at midnight and at whole hours.
   const Span span = LocalInterval(zone_, t, intervalMs_);
   rowStart_ = span.from;
   rowEnd_ = span.to;
-  Row& row = rows_.emplace_back();
-  row.start = span.from;
-  row.end = span.to;
-  row_ = static_cast<std::ptrdiff_t>(rows_.size()) - 1;
+  row_ = {};
+  open_ = true;
 }
 
 void IntervalRows::EndPiece() {
   if (!piece_.open) return;
   piece_.open = false;
   const Millis length = piece_.end - piece_.start;
-  if (row_ >= 0 && length > Current().bestMs) {
-    Row& row = Current();
-    row.bestMs = length;
-    row.bestSlope = piece_.fit.Slope();
-    row.bestMeanU = piece_.u0 + piece_.fit.su / piece_.fit.n;
-    row.bestMeanP = piece_.fitP.Slope().value_or(piece_.sumP / piece_.fit.n);
+  if (open_ && length > row_.bestMs) {
+    row_.bestMs = length;
+    row_.bestSlope = piece_.fit.Slope();
+    row_.bestMeanU = piece_.u0 + piece_.fit.su / piece_.fit.n;
+    row_.bestMeanP = piece_.fitP.Slope().value_or(piece_.sumP / piece_.fit.n);
   }
 }
 
-std::vector<IntervalRow> IntervalRows::Result(Millis lineSpacingMs) const {
-  std::vector<IntervalRow> result;
-  result.reserve(rows_.size());
-  for (const Row& row : rows_) {
-    IntervalRow& r = result.emplace_back();
-    r.start = row.start;
-    r.end = row.end;
-    r.lines = row.lines;
-    if (row.bestMs >= kLeastRateMs - 2 * lineSpacingMs && row.bestSlope) {
-      r.rateDegPerHour = Finite(*row.bestSlope * 3600);
-    }
-    if (row.bestMs >= 0) r.directionDeg = PlaneDirection(row.bestMeanU);
-    if (row.bestMs >= 0) r.pMm2 = Finite(row.bestMeanP);
-    if (row.lines > 0) {
-      r.meanAt = row.start + std::llround(row.sumT / static_cast<double>(row.lines));
-    }
-    for (std::size_t k = 0; k < kQuantityCount; ++k) r.spreads[k] = row.spreads[k].Of(row.lines);
+void IntervalRows::CloseRow() {
+  const Row& row = row_;
+  ClosedRow& r = done_.emplace_back();
+  r.start = rowStart_;
+  r.end = rowEnd_;
+  r.lines = row.lines;
+  if (row.bestMs >= kLeastRateMs - 2 * lineSpacingMs_ && row.bestSlope) {
+    r.rate = Finite(*row.bestSlope * 3600);
   }
-  return result;
+  if (row.bestMs >= 0) r.direction = PlaneDirection(row.bestMeanU);
+  if (row.bestMs >= 0) r.pMm2 = Finite(row.bestMeanP);
+  if (row.lines > 0) {
+    r.meanAt = rowStart_ + std::llround(row.sumT / static_cast<double>(row.lines));
+  }
+  for (std::size_t k = 0; k < kQuantityCount; ++k) {
+    const Spread s = row.spreads[k].Of(row.lines);
+    r.means[k] = s.mean;
+    const std::size_t slot = ExtremesSlot(k);
+    if (kQuantities[k].wholeByte) {
+      r.byteExtremes[slot] = {static_cast<uint8_t>(s.min), static_cast<uint8_t>(s.max)};
+    } else {
+      r.wideExtremes[slot] = {s.min, s.max};
+    }
+  }
+}
+
+IntervalRowList IntervalRows::Expand(ClosedRows closed) {
+  IntervalRowList rows;
+  closed.Drain([&](const ClosedRow& c) {
+    IntervalRow& r = rows.emplace_back();
+    r.start = c.start;
+    r.end = c.end;
+    r.lines = c.lines;
+    r.meanAt = c.meanAt;
+    r.rateDegPerHour = c.rate;
+    r.directionDeg = c.direction;
+    r.pMm2 = c.pMm2;
+    for (std::size_t k = 0; k < kQuantityCount; ++k) {
+      const std::size_t slot = ExtremesSlot(k);
+      if (kQuantities[k].wholeByte) {
+        r.spreads[k] = Spread{c.means[k], double(c.byteExtremes[slot][0]),
+                              double(c.byteExtremes[slot][1])};
+      } else {
+        r.spreads[k] = Spread{c.means[k], c.wideExtremes[slot][0], c.wideExtremes[slot][1]};
+      }
+    }
+  });
+  return rows;
+}
+
+IntervalRows::ClosedRows IntervalRows::Result() const {
+  IntervalRows done = *this;
+  return done.TakeResult();
+}
+
+IntervalRows::ClosedRows IntervalRows::TakeResult() {
+  EndPiece();
+  if (open_) CloseRow();
+  open_ = false;
+  return std::move(done_);
 }
 
 }  // namespace trevolo::report

@@ -2,7 +2,9 @@
 // The interval rows as they fill: intervals of --interval minutes aligned to the station's
 // local clock (LocalInterval, TrueTimes.h), each
 // with the spread of every quantity (Quantities.h) over its lines and its rate and direction,
-// those of the longest part ("piece") of one stretch inside it.
+// those of the longest part ("piece") of one stretch inside it. Only the row being filled
+// keeps its sums; a row is closed into what the CSV and the page show of it, and nothing
+// more.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -23,15 +25,39 @@ class IntervalRows {
   IntervalRows(Millis intervalMs, StationZone zone)
       : intervalMs_(intervalMs), zone_(std::move(zone)) {}
 
+  // A rate needs ten minutes of one stretch, less `lineSpacingMs` at either side. Set before
+  // the first line is taken.
+  void SetLineSpacing(Millis lineSpacingMs) { lineSpacingMs_ = lineSpacingMs; }
+
   // A data line at `t` of the angle `angle` (unwrapped), P (amplitude × short axis), come to
   // the stretches as `step`. True where it closed a row (its row was left for a later one).
   bool Take(Millis t, const LineValues& v, double angle, double p, StretchStep step);
   // Ends the piece going on (at the record's end).
   void EndPiece();
 
-  // The rows as the CSV gives them; a rate needs ten minutes of one stretch, less
-  // `lineSpacingMs` at either side.
-  std::vector<IntervalRow> Result(Millis lineSpacingMs) const;
+  // A closed row as it is kept until the report is made: what its IntervalRow shows but
+  // for the figures the ellipse's fit adds, in the smallest exact types (a peak's and the
+  // drive pulse width's extremes are the whole bytes the lines hold). Some 190 bytes against
+  // the row's 272: ten years of hourly rows and the fit's matrices are made one after the
+  // other, never held at once.
+  struct ClosedRow {
+    Millis start = 0, end = 0;
+    int64_t lines = 0;
+    Maybe<Millis> meanAt;
+    MaybeNumber rate, direction, pMm2;
+    std::array<double, kQuantityCount> means{};
+    std::array<std::array<double, 2>, kQuantityCount - kByteQuantityCount> wideExtremes{};
+    std::array<std::array<uint8_t, 2>, kByteQuantityCount> byteExtremes{};
+  };
+  using ClosedRows = ChunkedList<ClosedRow>;
+
+  // The rows so far, the one being filled as it stands.
+  ClosedRows Result() const;
+  // The same, ending the piece and the row going on: the rows leave this (at the record's
+  // end, so that they are not held twice).
+  ClosedRows TakeResult();
+  // The rows as the CSV gives them, made from the closed ones, which go as they are made.
+  static IntervalRowList Expand(ClosedRows closed);
 
  private:
   struct SpreadSum {
@@ -40,7 +66,6 @@ class IntervalRows {
     Spread Of(int64_t lines) const { return {sum / static_cast<double>(lines), min, max}; }
   };
   struct Row {
-    Millis start = 0, end = 0;
     int64_t lines = 0;
     Millis bestMs = -1;
     std::optional<double> bestSlope;  // degrees per second
@@ -63,17 +88,19 @@ class IntervalRows {
   };
 
   void Enter(Millis t);
+  void CloseRow();
   inline void AddToPiece(Millis t, double angle, double p);
-  Row& Current() { return rows_[static_cast<std::size_t>(row_)]; }
 
   Millis intervalMs_;
   StationZone zone_;
+  Millis lineSpacingMs_ = 0;
   // In the order the station wrote them: after a clock set back, rows of the same start
   // follow each other.
-  std::vector<Row> rows_;
+  ClosedRows done_;
   Millis rowStart_ = 0, rowEnd_ = 0;
-  std::ptrdiff_t row_ = -1;  // the row being filled
-  bool closed_ = false;      // by the line being taken
+  bool open_ = false;    // a row is being filled
+  Row row_;              // that row
+  bool closed_ = false;  // by the line being taken
   Piece piece_;
 };
 

@@ -56,6 +56,8 @@ void StationAnalysis::Take(Millis t, const LineValues& v) {
 void StationAnalysis::FixPauseThreshold() {
   threshold_ = early_.Threshold();
   stretches_.SetPause(threshold_.pauseMs);
+  rows_.SetLineSpacing(threshold_.lineSpacingMs);
+  blocks_.SetLineSpacing(threshold_.lineSpacingMs);
   thresholdFixed_ = true;
   for (const auto& [t, v] : early_.TakeLines()) HandleLine(t, v);
 }
@@ -72,14 +74,13 @@ void StationAnalysis::HandleLine(Millis t, const LineValues& v) {
 
 StationReport StationAnalysis::Result() const {
   StationAnalysis done = *this;
-  if (!done.thresholdFixed_) done.FixPauseThreshold();
-  done.stretches_.End();
-  done.rows_.EndPiece();
-  done.blocks_.EndPiece();
-  return done.Build();
+  return done.Finish();
 }
 
-StationReport StationAnalysis::Build() const {
+StationReport StationAnalysis::Finish() {
+  if (!thresholdFixed_) FixPauseThreshold();
+  stretches_.End();
+  blocks_.EndBlock();
   StationReport report;
   report.logs = logs_;
   report.zone = zone_;
@@ -87,13 +88,17 @@ StationReport StationAnalysis::Build() const {
   report.figures.gaps = stretches_.Gaps();
   report.figures.timeBack = stretches_.TimeBacks();
   report.figures.driveOff = outages_.Found();
-  report.rows = rows_.Result(threshold_.lineSpacingMs);
+  IntervalRows::ClosedRows closed = rows_.TakeResult();
   EllipseInputs ellipse;
-  ellipse.points = blocks_.Points(threshold_.lineSpacingMs);
-  ellipse.rounding = blocks_.Rounding(threshold_.lineSpacingMs);
+  ellipse.rounding = blocks_.Rounding();
+  ellipse.points = blocks_.TakePoints();
   ellipse.metres = settings_.lengthMetres;
   ellipse.lengthErrorMetres = settings_.lengthErrorMetres;
-  SettleHeadline(report, stretches_.Totals(), settings_.latitude, std::move(ellipse));
+  const RowShares shares =
+      SettleHeadline(report.figures, stretches_.Totals(), settings_.latitude, std::move(ellipse));
+  // Made whole only now that the fit's matrices are gone.
+  report.rows = IntervalRows::Expand(std::move(closed));
+  SettleRowShares(report, shares);
   return report;
 }
 
@@ -108,7 +113,7 @@ StationReport AnalyseLogs(const std::vector<std::string>& logs, const ReportSett
       errors->push_back(e);
     }
   }
-  return analysis.Result();
+  return analysis.Finish();
 }
 
 }  // namespace trevolo::report

@@ -59,6 +59,9 @@ class StationAnalysis : private LineSink {
 
   // The figures of everything read so far. The analysis can go on reading afterwards.
   StationReport Result() const;
+  // The same at the end of the reading: the interval rows move into the report, which a
+  // copy would hold twice. Nothing can be read after it.
+  StationReport Finish();
   // The data lines read so far, cheaply (for a progress line).
   int64_t Lines() const { return fig_.lines; }
   // The stamp of the last data line that reached the figures, and the first line of the
@@ -96,7 +99,6 @@ class StationAnalysis : private LineSink {
   void Take(Millis t, const LineValues& v);
   void FixPauseThreshold();
   void HandleLine(Millis t, const LineValues& v);
-  StationReport Build() const;
 
   ReportSettings settings_;
   StampFormat format_;

@@ -7,9 +7,12 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <vector>
 
+#include "ChunkedList.h"
+#include "Maybe.h"
 #include "Quantities.h"
 #include "StationZone.h"
 
@@ -52,39 +55,53 @@ struct Spread {
   double max = 0;
 };
 
+// A Spread is missing where its mean is (Maybe.h).
+template <>
+struct MissingOf<Spread> {
+  static Spread Missing() { return {MissingOf<double>::Missing(), 0, 0}; }
+  static bool Is(const Spread& s) { return IsMissingBits(s.mean); }
+  static Spread Storable(const Spread& s) { return {StorableNumber(s.mean), s.min, s.max}; }
+};
+using MaybeSpread = Maybe<Spread>;
+
 // One row of the CSV: an interval of --interval minutes, aligned to the station's local clock
 // (LocalInterval in TrueTimes.h: on the day of a change of offset it is shorter or longer).
+// The report keeps one per interval of the whole record, so each is kept as small as its
+// figures allow: every value that may be missing in the size of the value alone (Maybe.h).
 struct IntervalRow {
   Millis start = 0;  // [start, end)
   Millis end = 0;
-  int64_t lines = 0;             // data lines with a readable stamp in it
-  std::optional<Millis> meanAt;  // the mean stamp of those lines (page only)
+  int64_t lines = 0;        // data lines with a readable stamp in it
+  Maybe<Millis> meanAt;     // the mean stamp of those lines (page only)
   // Empty where the interval holds less than 10 minutes of one stretch.
-  std::optional<double> rateDegPerHour;
+  MaybeNumber rateDegPerHour;
   // The mean direction of the plane over the interval, in [0, 180).
-  std::optional<double> directionDeg;
+  MaybeNumber directionDeg;
   // The unwrapped angle is unwrapped within each stretch; a later stretch is placed at the
   // plane equivalent to (same modulo 180) its own reading that lies nearest to where the
   // mean rate would have brought the plane over the pause.
   // The spread of each quantity (Quantities.h) over the interval's lines; empty without a
   // line. The angle's (page only) is of the unwrapped angle.
-  std::array<std::optional<Spread>, kQuantityCount> spreads;
-  std::optional<Spread>& SpreadOf(Quantity q) { return spreads[static_cast<std::size_t>(q)]; }
-  const std::optional<Spread>& SpreadOf(Quantity q) const {
-    return spreads[static_cast<std::size_t>(q)];
-  }
+  std::array<MaybeSpread, kQuantityCount> spreads;
+  MaybeSpread& SpreadOf(Quantity q) { return spreads[static_cast<std::size_t>(q)]; }
+  const MaybeSpread& SpreadOf(Quantity q) const { return spreads[static_cast<std::size_t>(q)]; }
   std::optional<double> MeanOf(Quantity q) const {
-    const std::optional<Spread>& s = SpreadOf(q);
+    const MaybeSpread& s = SpreadOf(q);
     return s ? std::optional<double>(s->mean) : std::nullopt;
   }
   // The mean of amplitude × short axis (mm², signed as the short axis) over the part the
   // rate is taken from; what the ellipse turned in the interval by the k used (k·P), and the
   // rate without it; the rate less its fitted direction terms (page only).
-  std::optional<double> pMm2;
-  std::optional<double> airyDegPerHour;
-  std::optional<double> correctedRateDegPerHour;
-  std::optional<double> rateLessDirection;
+  MaybeNumber pMm2;
+  MaybeNumber airyDegPerHour;
+  MaybeNumber correctedRateDegPerHour;
+  MaybeNumber rateLessDirection;
 };
+
+// The rows of a whole record, in the order the station wrote them.
+using IntervalRowList = ChunkedList<IntervalRow>;
+// Some of them, such as the closed ones (DayRate.h).
+using IntervalRowRange = std::ranges::subrange<IntervalRowList::const_iterator>;
 
 // The 4θ wobble: a relative amplitude and its phase in [0, 90).
 struct Fourfold {
@@ -184,7 +201,7 @@ struct StationReport {
   std::vector<std::string> logs;  // as named on the command line
   StationZone zone;               // the stamps were read in
   Figures figures;
-  std::vector<IntervalRow> rows;
+  IntervalRowList rows;
 };
 
 }  // namespace trevolo::report

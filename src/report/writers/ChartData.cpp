@@ -14,6 +14,7 @@
 #include "EllipseChart.h"
 #include "FigureText.h"
 #include "ReportPage.h"
+#include "ThinnedPoints.h"
 
 namespace trevolo::report {
 
@@ -31,7 +32,7 @@ struct Bucket {
   Millis x = 0;
 };
 
-std::vector<Bucket> TimeBuckets(const std::vector<IntervalRow>& rows, std::size_t maxPoints) {
+std::vector<Bucket> TimeBuckets(const IntervalRowList& rows, std::size_t maxPoints) {
   const std::size_t n = rows.size();
   const std::size_t k = std::max<std::size_t>(1, (n + maxPoints - 1) / maxPoints);
   std::vector<Bucket> buckets;
@@ -54,13 +55,13 @@ std::vector<Bucket> TimeBuckets(const std::vector<IntervalRow>& rows, std::size_
 
 // The mean of the bucket's means, each weighted by its lines, with the least of its least
 // and the greatest of its greatest values: the spike of one line stays in the page.
-std::optional<Spread> MergeSpreads(const std::vector<IntervalRow>& rows, const Bucket& bucket,
+std::optional<Spread> MergeSpreads(const IntervalRowList& rows, const Bucket& bucket,
                                    Quantity quantity) {
   double sum = 0, weight = 0;
   double low = std::numeric_limits<double>::infinity();
   double high = -low;
   for (std::size_t i = bucket.begin; i < bucket.end; ++i) {
-    const std::optional<Spread>& s = rows[i].SpreadOf(quantity);
+    const MaybeSpread& s = rows[i].SpreadOf(quantity);
     if (!s || !std::isfinite(s->mean)) continue;
     const double w = static_cast<double>(std::max<int64_t>(rows[i].lines, 1));
     sum += s->mean * w;
@@ -75,8 +76,8 @@ std::optional<Spread> MergeSpreads(const std::vector<IntervalRow>& rows, const B
 
 // The mean of one rate of the rows (as measured, or without the ellipse), with its least and
 // greatest value.
-std::optional<Spread> MergeRates(const std::vector<IntervalRow>& rows, const Bucket& bucket,
-                                 std::optional<double> IntervalRow::*rate) {
+std::optional<Spread> MergeRates(const IntervalRowList& rows, const Bucket& bucket,
+                                 MaybeNumber IntervalRow::*rate) {
   double sum = 0, low = 0, high = 0;
   int count = 0;
   for (std::size_t i = bucket.begin; i < bucket.end; ++i) {
@@ -156,7 +157,7 @@ void AppendTimeSeries(std::string& out, const char* name, const std::vector<Buck
 }
 
 // One rate of the interval rows against time, with Foucault's rate as a level.
-void AppendRateSeries(std::string& out, const char* name, std::optional<double> IntervalRow::*rate,
+void AppendRateSeries(std::string& out, const char* name, MaybeNumber IntervalRow::*rate,
                       const std::vector<Bucket>& buckets, const std::vector<Span>& gaps,
                       const StationReport& report, const std::optional<double>& expected) {
   AppendTimeSeries(out, name, buckets, gaps, report.zone,
@@ -173,31 +174,16 @@ struct DirectionPoint {
 
 // The interval rates against their direction; too many are thinned to the least and the
 // greatest rate of each small range of directions.
-std::vector<DirectionPoint> DirectionPoints(const std::vector<IntervalRow>& rows,
-                                            std::size_t maxPoints) {
-  std::vector<DirectionPoint> points;
-  for (const IntervalRow& r : rows) {
-    if (!Known(r.rateDegPerHour) || !Known(r.directionDeg)) continue;
+std::vector<DirectionPoint> DirectionPoints(const IntervalRowList& rows, std::size_t maxPoints) {
+  auto pointOf = [](const IntervalRow& r) -> std::optional<DirectionPoint> {
+    if (!Known(r.rateDegPerHour) || !Known(r.directionDeg)) return std::nullopt;
     double d = std::fmod(*r.directionDeg, 180.0);
     if (d < 0) d += 180.0;
-    points.push_back({d, *r.rateDegPerHour});
-  }
-  if (points.size() > maxPoints) {
-    const std::size_t bins = std::max<std::size_t>(1, maxPoints / 2);
-    std::vector<std::optional<DirectionPoint>> least(bins), greatest(bins);
-    for (const DirectionPoint& p : points) {
-      const auto bin = std::min(bins - 1, static_cast<std::size_t>(p.direction / 180.0 * bins));
-      if (!least[bin] || p.rate < least[bin]->rate) least[bin] = p;
-      if (!greatest[bin] || p.rate > greatest[bin]->rate) greatest[bin] = p;
-    }
-    points.clear();
-    for (std::size_t bin = 0; bin < bins; ++bin) {
-      if (least[bin]) points.push_back(*least[bin]);
-      if (greatest[bin] && greatest[bin]->rate != least[bin]->rate)
-        points.push_back(*greatest[bin]);
-    }
-  }
-  return points;
+    return DirectionPoint{d, *r.rateDegPerHour};
+  };
+  return ThinnedPoints(rows, maxPoints, pointOf, [](const DirectionPoint& p, std::size_t bins) {
+    return std::min(bins - 1, static_cast<std::size_t>(p.direction / 180.0 * bins));
+  });
 }
 
 void AppendDirectionSeries(std::string& out, const StationReport& report, std::size_t maxPoints) {
@@ -269,7 +255,7 @@ std::string JsonNumber(const std::optional<double>& value) {
 
 std::string ChartDataJson(const StationReport& report, std::size_t maxPoints) {
   const Figures& f = report.figures;
-  const std::vector<IntervalRow>& rows = report.rows;
+  const IntervalRowList& rows = report.rows;
   const std::vector<Bucket> buckets = TimeBuckets(rows, std::max<std::size_t>(1, maxPoints));
   const std::vector<Span> gaps = ShownSpans(f.gaps);
 

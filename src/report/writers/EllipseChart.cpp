@@ -9,6 +9,7 @@
 
 #include "ChartData.h"
 #include "FigureText.h"
+#include "ThinnedPoints.h"
 
 namespace trevolo::report {
 
@@ -19,35 +20,28 @@ struct EllipsePoint {
   double rate = 0;
 };
 
+std::optional<EllipsePoint> EllipsePointOf(const IntervalRow& r) {
+  if (!Known(r.pMm2) || !Known(r.rateLessDirection)) return std::nullopt;
+  return EllipsePoint{*r.pMm2, *r.rateLessDirection};
+}
+
 // The intervals that have both; too many are thinned to the least and the greatest rate of
 // each small range of P.
-std::vector<EllipsePoint> EllipsePoints(const std::vector<IntervalRow>& rows,
-                                        std::size_t maxPoints) {
-  std::vector<EllipsePoint> points;
+std::vector<EllipsePoint> EllipsePoints(const IntervalRowList& rows, std::size_t maxPoints) {
+  double low = 0, high = 0;
+  bool any = false;
   for (const IntervalRow& r : rows) {
-    if (Known(r.pMm2) && Known(r.rateLessDirection)) {
-      points.push_back({*r.pMm2, *r.rateLessDirection});
+    if (const std::optional<EllipsePoint> q = EllipsePointOf(r)) {
+      low = any ? std::min(low, q->p) : q->p;
+      high = any ? std::max(high, q->p) : q->p;
+      any = true;
     }
   }
-  if (points.size() <= maxPoints || points.empty()) return points;
-  const auto [lo, hi] = std::minmax_element(points.begin(), points.end(),
-                                            [](const auto& a, const auto& b) { return a.p < b.p; });
-  const double from = lo->p, width = hi->p - lo->p;
-  const std::size_t bins = std::max<std::size_t>(1, maxPoints / 2);
-  std::vector<std::optional<EllipsePoint>> least(bins), greatest(bins);
-  for (const EllipsePoint& q : points) {
-    const double share = width > 0 ? (q.p - from) / width : 0.0;
-    const auto bin =
-        std::min(bins - 1, static_cast<std::size_t>(share * static_cast<double>(bins)));
-    if (!least[bin] || q.rate < least[bin]->rate) least[bin] = q;
-    if (!greatest[bin] || q.rate > greatest[bin]->rate) greatest[bin] = q;
-  }
-  points.clear();
-  for (std::size_t bin = 0; bin < bins; ++bin) {
-    if (least[bin]) points.push_back(*least[bin]);
-    if (greatest[bin] && greatest[bin]->rate != least[bin]->rate) points.push_back(*greatest[bin]);
-  }
-  return points;
+  const double width = high - low;
+  return ThinnedPoints(rows, maxPoints, EllipsePointOf, [&](const EllipsePoint& q, std::size_t bins) {
+    const double share = width > 0 ? (q.p - low) / width : 0.0;
+    return std::min(bins - 1, static_cast<std::size_t>(share * static_cast<double>(bins)));
+  });
 }
 
 }  // namespace
@@ -93,7 +87,7 @@ std::optional<AngleLine> AngleLineOf(const StationReport& report) {
   return std::nullopt;
 }
 
-std::optional<Spread> AngleLessLine(const std::vector<IntervalRow>& rows, std::size_t begin,
+std::optional<Spread> AngleLessLine(const IntervalRowList& rows, std::size_t begin,
                                     std::size_t end, const AngleLine& line) {
   double sum = 0, weight = 0, low = 0, high = 0;
   for (std::size_t i = begin; i < end; ++i) {

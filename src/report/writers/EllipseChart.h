@@ -27,7 +27,7 @@ std::optional<AngleLine> AngleLineOf(const StationReport& report);
 
 // Each interval's mean angle less the line at its mean stamp, merged over rows [begin, end):
 // the mean weighted by lines, with the least and greatest of them.
-std::optional<Spread> AngleLessLine(const std::vector<IntervalRow>& rows, std::size_t begin,
+std::optional<Spread> AngleLessLine(const IntervalRowList& rows, std::size_t begin,
                                     std::size_t end, const AngleLine& line);
 
 }  // namespace trevolo::report
