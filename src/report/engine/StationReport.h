@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <ranges>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -100,8 +100,15 @@ struct IntervalRow {
 
 // The rows of a whole record, in the order the station wrote them.
 using IntervalRowList = ChunkedList<IntervalRow>;
-// Some of them, such as the closed ones (DayRate.h).
-using IntervalRowRange = std::ranges::subrange<IntervalRowList::const_iterator>;
+// Some of them, such as the closed ones (DayRate.h). A plain pair of our own: std::ranges'
+// subrange over these iterators does not build with every compiler the project is built by.
+struct IntervalRowRange {
+  IntervalRowList::const_iterator first, last;
+  IntervalRowList::const_iterator begin() const { return first; }
+  IntervalRowList::const_iterator end() const { return last; }
+  std::size_t size() const { return static_cast<std::size_t>(last - first); }
+  bool empty() const { return first == last; }
+};
 
 // The 4θ wobble: a relative amplitude and its phase in [0, 90).
 struct Fourfold {
