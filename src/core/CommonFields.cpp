@@ -85,19 +85,11 @@ void StoreLineFields(const int64_t (&field)[kLineFields], LineValues& v) {
   if (v.Status & 0x1000) v.DrivePulseWidth += 40;
 }
 
-bool ReadCommonFields(std::string_view fields, LineValues& v) {
-  const char* const text = fields.data();
-  const std::size_t length = std::min(fields.size(), kFieldsWindow);
-  Classes c = Classify(text);
-  // What lies past the text is read but is no part of it.
-  if (length < kFieldsWindow) {
-    const uint64_t inside = (uint64_t{1} << length) - 1;
-    c.digit &= inside;
-    c.comma &= inside;
-    c.minus &= inside;
-  }
-  // Where fields end: the commas, and the text's end when it lies in the window.
-  uint64_t ends = c.comma | (length < kFieldsWindow ? uint64_t{1} << length : 0);
+namespace {
+
+// The wide reading, for a line with a field of 9 to 16 digits: field after field, each
+// checked on its own. Such lines are rare; the station writes at most 7 digits.
+bool ReadWideFields(const char* text, const Classes& c, uint64_t ends, LineValues& v) {
   int64_t field[kLineFields];
   bool common = true;
   unsigned start = 0;
@@ -112,7 +104,6 @@ bool ReadCommonFields(std::string_view fields, LineValues& v) {
     const uint64_t want = (uint64_t{1} << kept) - 1;
     common &= (count >= 1) & (count <= kMostDigits) & (((c.digit >> first) & want) == want);
     uint64_t magnitude;
-    // A column keeps its width from line to line: this branch is foreseen.
     if (kept <= 8) {
       magnitude = Digits8(text + first, kept);
     } else {
@@ -122,6 +113,76 @@ bool ReadCommonFields(std::string_view fields, LineValues& v) {
     start = end + 1;
   }
   if (!common) return false;
+  StoreLineFields(field, v);
+  return true;
+}
+
+// The value of the 1 to 8 digits at `p` that end `count` bytes on: the eight bytes loaded
+// are shifted so that the digits are the last ones, behind zeros, then combined in pairs,
+// fours and the whole, each step one multiplication. Any other count gives a value that
+// counts for nothing, without undefined behaviour.
+[[gnu::always_inline]] inline uint64_t UpTo8Digits(const char* p, unsigned count) {
+  uint64_t v = Load8(p) << ((64 - 8 * count) & 63);
+  v = ((v & 0x0F0F0F0F0F0F0F0FULL) * (10 * 256 + 1)) >> 8;
+  v = ((v & 0x00FF00FF00FF00FFULL) * (100 * 65536 + 1)) >> 16;
+  return ((v & 0x0000FFFF0000FFFFULL) * (10000 * (uint64_t{1} << 32) + 1)) >> 32;
+}
+
+}  // namespace
+
+bool ReadCommonFields(std::string_view fields, LineValues& v) {
+  const char* const text = fields.data();
+  const std::size_t length = std::min(fields.size(), kFieldsWindow);
+  Classes c = Classify(text);
+  // What lies past the text is read but is no part of it.
+  if (length < kFieldsWindow) {
+    const uint64_t inside = (uint64_t{1} << length) - 1;
+    c.digit &= inside;
+    c.comma &= inside;
+    c.minus &= inside;
+  }
+  // Where fields end: the commas, and the text's end when it lies in the window.
+  const uint64_t allEnds = c.comma | (length < kFieldsWindow ? uint64_t{1} << length : 0);
+  // The fields' ends all at once, and each field converted whatever it holds: the shape is
+  // checked afterwards for the whole line, so no field's width or content takes a branch.
+  // Past the last end, the window's last byte stands in, and the shape check fails.
+  uint64_t ends = allEnds;
+  unsigned end[kLineFields];
+  for (unsigned& e : end) {
+    e = static_cast<unsigned>(__builtin_ctzll(ends | uint64_t{1} << 63));
+    ends &= ends - 1;
+  }
+  const bool eleven = ((allEnds >> end[kLineFields - 1]) & 1) != 0 &&
+                      end[kLineFields - 1] > end[kLineFields - 2];
+  int64_t field[kLineFields];
+  unsigned start = 0;
+  for (int i = 0; i < kLineFields; ++i) {
+    // Past a last end on the window's last byte the field is no real one: kept in the window.
+    const uint64_t negative = (c.minus >> (start & 63)) & 1u;
+    const unsigned first = (start + static_cast<unsigned>(negative)) & 63;
+    const uint64_t magnitude = UpTo8Digits(text + first, end[i] - first);
+    field[i] = static_cast<int64_t>((magnitude ^ (uint64_t{0} - negative)) + negative);
+    start = end[i] + 1;
+  }
+  // The shape, over the bytes up to the eleventh field's end: digits, commas and minus signs
+  // only, a minus only where a field starts, no field without a digit, at most 8 digits a
+  // field (a longer one is read the wide way).
+  const uint64_t before = (uint64_t{1} << end[kLineFields - 1]) - 1;
+  const uint64_t upTo = (before << 1) | 1;
+  const uint64_t starts = ((c.comma << 1) | 1) & upTo;
+  const uint64_t digits = c.digit & before;
+  const uint64_t allowed = (digits | c.comma | c.minus) & before;
+  const uint64_t minus = c.minus & before;
+  const uint64_t ended = allEnds & upTo;
+  const bool shaped = eleven & (allowed == before) & ((minus & ~starts) == 0) &
+                      ((starts & ended) == 0) & (((minus << 1) & ended) == 0);
+  if (!shaped) [[unlikely]]
+    return false;
+  uint64_t run = digits & (digits >> 1);
+  run &= run >> 2;
+  run &= run >> 4;
+  if ((run & (digits >> 8)) != 0) [[unlikely]]
+    return ReadWideFields(text, c, allEnds, v);
   StoreLineFields(field, v);
   return true;
 }
