@@ -63,9 +63,8 @@ inline uint64_t Load8(const char* p) {
   return (v * 10000 + (v >> 32)) & 0xFFFFFFFFULL;
 }
 
-}  // namespace
-
-void StoreLineFields(const int64_t (&field)[kLineFields], LineValues& v) {
+// Inlined where the common line is read: it runs for every line.
+[[gnu::always_inline]] inline void Store(const int64_t (&field)[kLineFields], LineValues& v) {
   auto real = [](int64_t x) { return static_cast<double>(x); };
   v.Status = static_cast<uint16_t>(field[0]);
   v.TPassCenter = real(field[1]);
@@ -84,8 +83,6 @@ void StoreLineFields(const int64_t (&field)[kLineFields], LineValues& v) {
   if (v.Status & 0x200) v.DrivePulseWidth += 20;
   if (v.Status & 0x1000) v.DrivePulseWidth += 40;
 }
-
-namespace {
 
 // The wide reading, for a line with a field of 9 to 16 digits: field after field, each
 // checked on its own. Such lines are rare; the station writes at most 7 digits.
@@ -113,7 +110,7 @@ bool ReadWideFields(const char* text, const Classes& c, uint64_t ends, LineValue
     start = end + 1;
   }
   if (!common) return false;
-  StoreLineFields(field, v);
+  Store(field, v);
   return true;
 }
 
@@ -129,6 +126,10 @@ bool ReadWideFields(const char* text, const Classes& c, uint64_t ends, LineValue
 }
 
 }  // namespace
+
+void StoreLineFields(const int64_t (&field)[kLineFields], LineValues& v) {
+  Store(field, v);
+}
 
 bool ReadCommonFields(std::string_view fields, LineValues& v) {
   const char* const text = fields.data();
@@ -147,27 +148,25 @@ bool ReadCommonFields(std::string_view fields, LineValues& v) {
   // checked afterwards for the whole line, so no field's width or content takes a branch.
   // Past the last end, the window's last byte stands in, and the shape check fails.
   uint64_t ends = allEnds;
-  unsigned end[kLineFields];
-  for (unsigned& e : end) {
-    e = static_cast<unsigned>(__builtin_ctzll(ends | uint64_t{1} << 63));
-    ends &= ends - 1;
-  }
-  const bool eleven = ((allEnds >> end[kLineFields - 1]) & 1) != 0 &&
-                      end[kLineFields - 1] > end[kLineFields - 2];
   int64_t field[kLineFields];
-  unsigned start = 0;
-  for (int i = 0; i < kLineFields; ++i) {
+  unsigned start = 0, end = 0, endBefore = 0;
+#pragma GCC unroll 11
+  for (int64_t& value : field) {
+    endBefore = end;
+    end = static_cast<unsigned>(__builtin_ctzll(ends | uint64_t{1} << 63));
+    ends &= ends - 1;
     // Past a last end on the window's last byte the field is no real one: kept in the window.
     const uint64_t negative = (c.minus >> (start & 63)) & 1u;
     const unsigned first = (start + static_cast<unsigned>(negative)) & 63;
-    const uint64_t magnitude = UpTo8Digits(text + first, end[i] - first);
-    field[i] = static_cast<int64_t>((magnitude ^ (uint64_t{0} - negative)) + negative);
-    start = end[i] + 1;
+    const uint64_t magnitude = UpTo8Digits(text + first, end - first);
+    value = static_cast<int64_t>((magnitude ^ (uint64_t{0} - negative)) + negative);
+    start = end + 1;
   }
+  const bool eleven = ((allEnds >> end) & 1) != 0 && end > endBefore;
   // The shape, over the bytes up to the eleventh field's end: digits, commas and minus signs
   // only, a minus only where a field starts, no field without a digit, at most 8 digits a
   // field (a longer one is read the wide way).
-  const uint64_t before = (uint64_t{1} << end[kLineFields - 1]) - 1;
+  const uint64_t before = (uint64_t{1} << end) - 1;
   const uint64_t upTo = (before << 1) | 1;
   const uint64_t starts = ((c.comma << 1) | 1) & upTo;
   const uint64_t digits = c.digit & before;
@@ -183,7 +182,7 @@ bool ReadCommonFields(std::string_view fields, LineValues& v) {
   run &= run >> 4;
   if ((run & (digits >> 8)) != 0) [[unlikely]]
     return ReadWideFields(text, c, allEnds, v);
-  StoreLineFields(field, v);
+  Store(field, v);
   return true;
 }
 
