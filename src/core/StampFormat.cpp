@@ -64,43 +64,6 @@ bool Fraction(std::string_view text, std::size_t& pos, unsigned& millis) {
 
 constexpr std::size_t kStationStamp = 21;
 
-uint64_t Load8(const char* p) {
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// Whether each of the eight bytes of `v` is a digit.
-bool EightDigits(uint64_t v) {
-  constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL;
-  return ((v & kHigh) | (((v + 0x0606060606060606ULL) & kHigh) >> 4)) == 0x3333333333333333ULL;
-}
-
-// The milliseconds since midnight of " hh:mm:ss.zzz" from the ninth character of a stamp in
-// the station's fixed form, or -1 when it is not in that form (the general reading may still
-// take it) or out of range. Read as two overlapping words, " hh:mm:s" and "m:ss.zzz", each
-// checked at once: the separators where they belong, every other byte a digit.
-Millis TimeOfDay(const char* s) {
-  constexpr uint64_t kZeros = 0x3030303030303030ULL;
-  constexpr uint64_t kSeparatorsA = 0x00FF0000FF0000FFULL, kSeparatorsB = 0x000000FF0000FF00ULL;
-  constexpr uint64_t kFormA = uint64_t{':'} << 48 | uint64_t{':'} << 24 | ' ';
-  constexpr uint64_t kFormB = uint64_t{'.'} << 32 | uint64_t{':'} << 8;
-  const uint64_t a = Load8(s + 8), b = Load8(s + 13);
-  const uint64_t digitsA = (a & ~kSeparatorsA) | (kZeros & kSeparatorsA);
-  const uint64_t digitsB = (b & ~kSeparatorsB) | (kZeros & kSeparatorsB);
-  if (((a & kSeparatorsA) != kFormA) | ((b & kSeparatorsB) != kFormB) | !EightDigits(digitsA) |
-      !EightDigits(digitsB))
-    return -1;
-  // Each byte its digit's value, then each byte ten times itself and the next one.
-  const uint64_t da = digitsA - kZeros, db = digitsB - kZeros;
-  const uint64_t pairsA = da * 10 + (da >> 8), pairsB = db * 10 + (db >> 8);
-  const unsigned hour = (pairsA >> 8) & 0xFF, minute = (pairsA >> 32) & 0xFF;
-  const unsigned second = (pairsB >> 16) & 0xFF;
-  const unsigned millis = ((pairsB >> 40) & 0xFF) * 10 + static_cast<unsigned>(db >> 56);
-  if ((hour > 23) | (minute > 59) | (second > 59)) return -1;
-  return ((hour * 60 + minute) * 60 + second) * Millis{1000} + millis;
-}
-
 // Whether "dd.mm.yy" stands at `s` in the station's fixed form.
 bool FixedDate(const char* s) {
   bool fixed = s[2] == '.' && s[5] == '.';
@@ -110,13 +73,12 @@ bool FixedDate(const char* s) {
 
 }  // namespace
 
-std::optional<Millis> StampRun::Read(const StampFormat& format, std::string_view stamp) {
+std::optional<Millis> StampRun::ReadDate(const StampFormat& format, std::string_view stamp) {
   if (!format.IsStations() || stamp.size() != kStationStamp) return format.Read(stamp);
   const char* const s = stamp.data();
   uint64_t date;
   std::memcpy(&date, s, sizeof date);
   const Millis time = TimeOfDay(s);
-  if (known_ && date == date_ && time >= 0) return dayStart_ + time;
   const std::optional<Millis> moment = format.Read(stamp);
   // A date is kept only when the whole stamp had the fixed form: then the moment is the day's
   // midnight and the time of day, as it is for every later stamp of that date and form.
