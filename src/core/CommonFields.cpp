@@ -26,11 +26,13 @@ Classes Classify(const char* window) {
   const __m128i afterNine = _mm_set1_epi8('9' + 1);
   const __m128i comma = _mm_set1_epi8(',');
   const __m128i minus = _mm_set1_epi8('-');
+#pragma GCC unroll 4
   for (std::size_t i = 0; i < kFieldsWindow / 16; ++i) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16 * i));
     // Signed comparisons: a byte from 0x80 on is negative, below "0" like any non-digit.
     const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(b, beforeZero), _mm_cmplt_epi8(b, afterNine));
-    const auto bits = [](__m128i m) { return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(m))}; };
+    // The mask has 16 bits and no sign: no narrowing is needed.
+    const auto bits = [](__m128i m) { return uint64_t{static_cast<unsigned>(_mm_movemask_epi8(m))}; };
     c.digit |= bits(digit) << (16 * i);
     c.comma |= bits(_mm_cmpeq_epi8(b, comma)) << (16 * i);
     c.minus |= bits(_mm_cmpeq_epi8(b, minus)) << (16 * i);
