@@ -116,15 +116,42 @@ bool ReadWideFields(const char* text, const Classes& c, uint64_t ends, LineValue
   return true;
 }
 
-// The value of the 1 to 8 digits at `p` that end `count` bytes on: the eight bytes loaded
-// are shifted so that the digits are the last ones, behind zeros, then combined in pairs,
-// fours and the whole, each step one multiplication. Any other count gives a value that
-// counts for nothing, without undefined behaviour.
-[[gnu::always_inline]] inline uint64_t UpTo8Digits(const char* p, unsigned count) {
-  uint64_t v = Load8(p) << ((64 - 8 * count) & 63);
-  v = ((v & 0x0F0F0F0F0F0F0F0FULL) * (10 * 256 + 1)) >> 8;
-  v = ((v & 0x00FF00FF00FF00FFULL) * (100 * 65536 + 1)) >> 16;
-  return ((v & 0x0000FFFF0000FFFFULL) * (10000 * (uint64_t{1} << 32) + 1)) >> 32;
+// The 1 to 8 digits at `p` that end `count` bytes on, in a word whose last bytes they are,
+// behind zeros. Any other count gives a word that counts for nothing, without undefined
+// behaviour.
+[[gnu::always_inline]] inline uint64_t DigitWord(const char* p, unsigned count) {
+  return Load8(p) << ((64 - 8 * count) & 63);
+}
+
+#if defined(__SSE2__)
+// The values of four digit words, each combined in pairs, fours and the whole.
+[[gnu::always_inline]] inline __m128i WordValues(uint64_t w0, uint64_t w1, uint64_t w2, uint64_t w3) {
+  const auto fours = [](uint64_t low, uint64_t high) {
+    const __m128i x = _mm_and_si128(_mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low)),
+                                    _mm_set1_epi8(0x0F));
+    // The first digit of a pair is its lower byte.
+    const __m128i tens = _mm_mullo_epi16(_mm_and_si128(x, _mm_set1_epi16(0x00FF)), _mm_set1_epi16(10));
+    const __m128i pairs = _mm_add_epi16(tens, _mm_srli_epi16(x, 8));
+    return _mm_madd_epi16(pairs, _mm_set1_epi32(1 << 16 | 100));
+  };
+  return _mm_madd_epi16(_mm_packs_epi32(fours(w0, w1), fours(w2, w3)), _mm_set1_epi32(1 << 16 | 10000));
+}
+#endif
+
+// The values of the digit words of a line's fields.
+[[gnu::always_inline]] inline void WordsValues(const uint64_t (&word)[kLineFields], uint32_t (&value)[12]) {
+#if defined(__SSE2__)
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(value), WordValues(word[0], word[1], word[2], word[3]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(value + 4), WordValues(word[4], word[5], word[6], word[7]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(value + 8), WordValues(word[8], word[9], word[10], 0));
+#else
+  for (int i = 0; i < kLineFields; ++i) {
+    uint64_t v = word[i];
+    v = ((v & 0x0F0F0F0F0F0F0F0FULL) * (10 * 256 + 1)) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFULL) * (100 * 65536 + 1)) >> 16;
+    value[i] = static_cast<uint32_t>(((v & 0x0000FFFF0000FFFFULL) * (10000 * (uint64_t{1} << 32) + 1)) >> 32);
+  }
+#endif
 }
 
 }  // namespace
@@ -150,20 +177,25 @@ bool ReadCommonFields(std::string_view fields, LineValues& v) {
   // checked afterwards for the whole line, so no field's width or content takes a branch.
   // Past the last end, the window's last byte stands in, and the shape check fails.
   uint64_t ends = allEnds;
-  int64_t field[kLineFields];
+  uint64_t word[kLineFields], negative[kLineFields];
   unsigned start = 0, end = 0, endBefore = 0;
 #pragma GCC unroll 11
-  for (int64_t& value : field) {
+  for (int i = 0; i < kLineFields; ++i) {
     endBefore = end;
     end = static_cast<unsigned>(__builtin_ctzll(ends | uint64_t{1} << 63));
     ends &= ends - 1;
     // Past a last end on the window's last byte the field is no real one: kept in the window.
-    const uint64_t negative = (c.minus >> (start & 63)) & 1u;
-    const unsigned first = (start + static_cast<unsigned>(negative)) & 63;
-    const uint64_t magnitude = UpTo8Digits(text + first, end - first);
-    value = static_cast<int64_t>((magnitude ^ (uint64_t{0} - negative)) + negative);
+    negative[i] = (c.minus >> (start & 63)) & 1u;
+    const unsigned first = (start + static_cast<unsigned>(negative[i])) & 63;
+    word[i] = DigitWord(text + first, end - first);
     start = end + 1;
   }
+  uint32_t magnitude[12];
+  WordsValues(word, magnitude);
+  int64_t field[kLineFields];
+#pragma GCC unroll 11
+  for (int i = 0; i < kLineFields; ++i)
+    field[i] = static_cast<int64_t>((magnitude[i] ^ (uint64_t{0} - negative[i])) + negative[i]);
   const bool eleven = ((allEnds >> end) & 1) != 0 && end > endBefore;
   // The shape, over the bytes up to the eleventh field's end: digits, commas and minus signs
   // only, a minus only where a field starts, no field without a digit, at most 8 digits a
