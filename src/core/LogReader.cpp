@@ -12,6 +12,10 @@
 #include <functional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "FileDescriptor.h"
 #include "IoError.h"
 #include "LogReadAhead.h"
@@ -114,12 +118,29 @@ class LineSource {
  private:
   static constexpr std::size_t kBufferSize = 1 << 16;
 
+  // The first CR or LF of the `n` bytes at `p`, or null. The scan reads up to 15 bytes past
+  // them: the buffer's read-ahead lies behind the bytes read into it.
   static const char* FindLineEnd(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+    static_assert(kLineReadAhead >= 15);
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (std::size_t i = 0; i < n; i += 16) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const unsigned ends = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr))));
+      if (ends != 0) {
+        const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(ends));
+        return at < n ? p + at : nullptr;
+      }
+    }
+    return nullptr;
+#else
     const void* lf = std::memchr(p, '\n', n);
     const std::size_t scan = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : n;
     const void* cr = std::memchr(p, '\r', scan);
     if (cr) return static_cast<const char*>(cr);
     return static_cast<const char*>(lf);
+#endif
   }
 
   using Clock = std::chrono::steady_clock;

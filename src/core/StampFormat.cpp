@@ -64,22 +64,6 @@ bool Fraction(std::string_view text, std::size_t& pos, unsigned& millis) {
 
 constexpr std::size_t kStationStamp = 21;
 
-// The milliseconds since midnight of " hh:mm:ss.zzz" from the ninth character of a stamp in
-// the station's fixed form, or -1 when it is not in that form (the general reading may still
-// take it) or out of range.
-Millis TimeOfDay(const char* s) {
-  static constexpr int kAt[] = {9, 10, 12, 13, 15, 16, 18, 19, 20};
-  unsigned d[std::size(kAt)];
-  bool fixed = s[8] == ' ' && s[11] == ':' && s[14] == ':' && s[17] == '.';
-  for (std::size_t i = 0; i < std::size(kAt); ++i) {
-    d[i] = static_cast<unsigned>(static_cast<unsigned char>(s[kAt[i]])) - unsigned{'0'};
-    fixed &= d[i] < 10;
-  }
-  const unsigned hour = d[0] * 10 + d[1], minute = d[2] * 10 + d[3], second = d[4] * 10 + d[5];
-  if (!fixed || hour > 23 || minute > 59 || second > 59) return -1;
-  return ((hour * 60 + minute) * 60 + second) * Millis{1000} + d[6] * 100 + d[7] * 10 + d[8];
-}
-
 // Whether "dd.mm.yy" stands at `s` in the station's fixed form.
 bool FixedDate(const char* s) {
   bool fixed = s[2] == '.' && s[5] == '.';
@@ -89,13 +73,12 @@ bool FixedDate(const char* s) {
 
 }  // namespace
 
-std::optional<Millis> StampRun::Read(const StampFormat& format, std::string_view stamp) {
+std::optional<Millis> StampRun::ReadDate(const StampFormat& format, std::string_view stamp) {
   if (!format.IsStations() || stamp.size() != kStationStamp) return format.Read(stamp);
   const char* const s = stamp.data();
   uint64_t date;
   std::memcpy(&date, s, sizeof date);
   const Millis time = TimeOfDay(s);
-  if (known_ && date == date_ && time >= 0) return dayStart_ + time;
   const std::optional<Millis> moment = format.Read(stamp);
   // A date is kept only when the whole stamp had the fixed form: then the moment is the day's
   // midnight and the time of day, as it is for every later stamp of that date and form.

@@ -11,6 +11,7 @@
 // "23" is no year 23. A stamp whose day does not exist in its month, or whose hour, minute
 // or second is out of range, is not read.
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,9 +57,55 @@ class StampFormat {
 // read, onto the day that date was read as. Gives what StampFormat::Read gives, line by line.
 class StampRun {
  public:
-  std::optional<Millis> Read(const StampFormat& format, std::string_view stamp);
+  // Here, in the header, since it runs for every line: a stamp of the date before costs no
+  // call.
+  std::optional<Millis> Read(const StampFormat& format, std::string_view stamp) {
+    if (known_ && stamp.size() == kStationStamp && format.IsStations()) {
+      uint64_t date;
+      std::memcpy(&date, stamp.data(), sizeof date);
+      const Millis time = TimeOfDay(stamp.data());
+      if (date == date_ && time >= 0) return dayStart_ + time;
+    }
+    return ReadDate(format, stamp);
+  }
 
  private:
+  static constexpr std::size_t kStationStamp = 21;
+  // The milliseconds since midnight of " hh:mm:ss.zzz" from the ninth character of a stamp
+  // in the station's fixed form, or -1 when it is not in that form (the general reading may
+  // still take it) or out of range. Read as two overlapping words, " hh:mm:s" and
+  // "m:ss.zzz", each checked at once: the separators where they belong, every other byte a
+  // digit.
+  static Millis TimeOfDay(const char* s) {
+    constexpr uint64_t kZeros = 0x3030303030303030ULL;
+    constexpr uint64_t kSeparatorsA = 0x00FF0000FF0000FFULL, kSeparatorsB = 0x000000FF0000FF00ULL;
+    constexpr uint64_t kFormA = uint64_t{':'} << 48 | uint64_t{':'} << 24 | ' ';
+    constexpr uint64_t kFormB = uint64_t{'.'} << 32 | uint64_t{':'} << 8;
+    uint64_t a, b;
+    std::memcpy(&a, s + 8, sizeof a);
+    std::memcpy(&b, s + 13, sizeof b);
+    const uint64_t digitsA = (a & ~kSeparatorsA) | (kZeros & kSeparatorsA);
+    const uint64_t digitsB = (b & ~kSeparatorsB) | (kZeros & kSeparatorsB);
+    if (((a & kSeparatorsA) != kFormA) | ((b & kSeparatorsB) != kFormB) |
+        !EightDigits(digitsA) | !EightDigits(digitsB))
+      return -1;
+    // Each byte its digit's value, then each byte ten times itself and the next one.
+    const uint64_t da = digitsA - kZeros, db = digitsB - kZeros;
+    const uint64_t pairsA = da * 10 + (da >> 8), pairsB = db * 10 + (db >> 8);
+    const unsigned hour = (pairsA >> 8) & 0xFF, minute = (pairsA >> 32) & 0xFF;
+    const unsigned second = (pairsB >> 16) & 0xFF;
+    const unsigned millis = ((pairsB >> 40) & 0xFF) * 10 + static_cast<unsigned>(db >> 56);
+    if ((hour > 23) | (minute > 59) | (second > 59)) return -1;
+    return ((hour * 60 + minute) * 60 + second) * Millis{1000} + millis;
+  }
+  // Whether each of the eight bytes of `v` is a digit.
+  static bool EightDigits(uint64_t v) {
+    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL;
+    return ((v & kHigh) | (((v + 0x0606060606060606ULL) & kHigh) >> 4)) == 0x3333333333333333ULL;
+  }
+  // The whole reading, and the date kept for the stamps after it.
+  std::optional<Millis> ReadDate(const StampFormat& format, std::string_view stamp);
+
   uint64_t date_ = 0;    // the first eight characters of the stamp whose date was read last
   Millis dayStart_ = 0;  // ... and its day's midnight
   bool known_ = false;   // whether there is such a stamp

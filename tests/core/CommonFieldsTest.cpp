@@ -88,6 +88,10 @@ const Hostile kHostile[] = {
     {"SixteenDigits", "9999999999999999,-9999999999999999,1,2,3,4,5,6,7,8,9", true},
     {"SixteenDigitsLast", "1,2,3,4,5,6,7,8,9,10,1234567890123456", true},
     {"NineDigits", "123456789,-100000000,1,2,3,4,5,6,7,8,9", true},
+    // The widest field read in one piece, and the narrowest one that is not.
+    {"EightDigits", "12345678,-87654321,1,-99999999,3,4,5,6,7,8,10000000", true},
+    {"NineDigitsAlone", "123456789,-1,2,3,4,5,6,7,8,9,10", true},
+    {"NineDigitsLast", "1,2,3,4,5,6,7,8,9,10,-987654321", true},
     {"LeadingZeros", "0000000000000042,007,0,0,0,0,0,0,0,0,00000000", true},
     {"Wrapping", "65537,1,2,256,4,511,6,-1,8,9,10", true},
     {"SeventeenDigits", "12345678901234567,1,2,3,4,5,6,7,8,9,10", false},
