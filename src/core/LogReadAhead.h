@@ -15,11 +15,10 @@
 // Memory stays bounded whatever the logs' length and the number of threads: a thread hands
 // the lines over in chunks of kChunkLines, each line's values kept as StagedLine (the stamp's
 // text beside them only when the client asks for it at Start), and waits while the chunks
-// not yet taken are as many as the budget below allows. The budget is the same for any
-// number of threads, and no more threads are started than kMostThreads: the lines are
-// handed over in order to one client, which takes them faster than one thread parses them
-// but not faster than a few do, so a thread more only waits, holds its chunks and buffers,
-// and moves the client's lines between more cores.
+// not yet taken are as many as the budget below allows, the same for any number of threads.
+// No more threads are started than kMostThreads: the budget lets the file the client reads,
+// the nearest after it and the head of one more be parsed at once, so a thread more would
+// only wait, holding its buffers.
 //
 // The sink's Waiting ticks of a file read ahead are not given: the client's thread waits
 // for no input, and a reading thread never calls the client. After the last data line the
@@ -54,13 +53,15 @@ class LogReadAhead {
   static constexpr std::size_t kChunkLines = 1024;
   // Chunks waiting for the client: of the file it reads at most kChunksAhead, so that file
   // always goes on; of the nearest file after it as many as the budget of kBudgetChunks
-  // allows (some 1.2 MB, a quarter of a day's log); of each later one kHeadChunks.
+  // allows (32 768 lines, some 2.3 MB: about half of a daily log); of each later one
+  // kHeadChunks. A smaller budget is slower: the client catches up with the nearest file's
+  // thread sooner after it begins that file, and waits for its parse.
   static constexpr std::size_t kChunksAhead = 4;
-  static constexpr std::size_t kBudgetChunks = 16;
+  static constexpr std::size_t kBudgetChunks = 32;
   static constexpr std::size_t kHeadChunks = 1;
-  // Threads started at most, whatever `jobs` asks for; each reads one file at a time, and
-  // one file more than there are threads is read before the client has taken it.
-  static constexpr int kMostThreads = 4;
+  // Threads started at most, whatever `jobs` asks for (see above); each reads one file at a
+  // time, and one file more than there are threads is read before the client has taken it.
+  static constexpr int kMostThreads = 3;
 
   using Keep = ReadAheadKeep;
 
