@@ -158,15 +158,14 @@ TEST(LogReadAhead, TellsTheSinkWhatReadingInTurnTells) {
   }
 }
 
-// However many jobs are asked for, no more threads than can be kept busy, and none more
-// than there are files.
+// However many jobs are asked for, no more threads than can be kept busy (three, as --help
+// says), and none more than there are files.
 TEST(LogReadAhead, StartsNoMoreThreadsThanHelp) {
   const struct {
     int jobs;
     std::size_t files, threads;
-  } cases[] = {{0, 10, 0}, {1, 10, 1}, {2, 10, 2}, {3, 1, 1},
-               {LogReadAhead::kMostThreads, 100, LogReadAhead::kMostThreads},
-               {256, 365, LogReadAhead::kMostThreads}, {256, 2, 2}, {4, 0, 0}};
+  } cases[] = {{0, 10, 0}, {1, 10, 1}, {2, 10, 2}, {3, 1, 1}, {3, 100, 3},
+               {4, 100, 3}, {256, 365, 3}, {256, 2, 2}, {4, 0, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(LogReadAhead::ThreadsFor(c.jobs, c.files), c.threads) << c.jobs << " " << c.files;
   }
