@@ -259,6 +259,7 @@ void LogReadAhead::Abandon(File& file) {
   file.budgeted = 0;
   for (ChunkPtr& chunk : file.full) spare_.push_back(std::move(chunk));
   file.full.clear();
+  file.full.shrink_to_fit();
   file.room.notify_all();
   ++delivering_;
   work_.notify_all();
@@ -304,7 +305,7 @@ bool LogReadAhead::Deliver(const std::string& name, LogState& state, LineSink& s
     ready_.wait(lock, [&] { return !file.full.empty() || file.ended; });
     if (file.full.empty()) break;
     ChunkPtr chunk = std::move(file.full.front());
-    file.full.pop_front();
+    file.full.erase(file.full.begin());
     if (file.budgeted > 0) {
       --file.budgeted;
       --held_;

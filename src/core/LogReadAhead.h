@@ -27,7 +27,6 @@
 // the values between a file's last line and the next file's first).
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -114,7 +113,9 @@ class LogReadAhead {
   using ChunkPtr = std::unique_ptr<Chunk>;
   struct File {
     std::string name;
-    std::deque<ChunkPtr> full;      // read, for the client
+    // Read, for the client. A vector holds nothing until a chunk comes, where a deque takes
+    // some 600 bytes at once, of each of the thousands of files of a long record.
+    std::vector<ChunkPtr> full;
     std::condition_variable room;   // its reading thread waits here for room (MayHold)
     bool waiting = false;           // ... and does now
     std::size_t budgeted = 0;       // chunks in `full` handed over within the budget
