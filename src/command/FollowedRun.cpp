@@ -72,7 +72,8 @@ void FollowedRun::StartReadingAhead() {
     if (logs_[i] != "-" && ::stat(logs_[i].c_str(), &info) == 0 && S_ISREG(info.st_mode))
       files.push_back(InputPath(logs_[i]));
   }
-  readAhead_.Start(std::move(files), steps_.stamps, steps_.jobs);
+  // The commands' sinks take a line's moment, never its stamp's text: the text is not kept.
+  readAhead_.Start(std::move(files), steps_.stamps, steps_.jobs, {.stampText = false});
 }
 
 bool FollowedRun::BeginFollowing(const std::vector<CommandOutput>& outputs) {

@@ -27,13 +27,14 @@ OptionRow JobsOption(int& jobs) {
                                     .example = "4"};
   return {"jobs", 0, "N", StoreNumber(kJobs, jobs),
           "read and parse N logs at once, each on a\n"
-          "thread of its own, while their lines are worked\n"
-          "through in order on one (1 to 256; default: one\n"
-          "for each processor); the outputs are the same\n"
-          "whatever N",
-          "With 1 every log is read in its turn on the command's own thread. Only logs that\n"
-          "are regular files are read ahead: standard input, a pipe and, with --follow, the\n"
-          "followed log are read as they come."};
+          "thread of its own (3 at most), while their lines\n"
+          "are worked through in order on one (1 to 256;\n"
+          "default: one for each processor); the outputs\n"
+          "are the same whatever N",
+          "With 1 every log is read in its turn on the command's own thread. More than 3\n"
+          "start 3 threads: the lines are worked through in order on one, and three keep it\n"
+          "busy. Only logs that are regular files are read ahead: standard input, a pipe and,\n"
+          "with --follow, the followed log are read as they come."};
 }
 
 namespace {

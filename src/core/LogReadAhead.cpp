@@ -1,5 +1,6 @@
 #include "LogReadAhead.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "LogReader.h"
@@ -10,16 +11,20 @@ namespace trevolo {
 class LogReadAhead::Collector final : public LineSink {
  public:
   Collector(LogReadAhead& ahead, File& file, LogState& state)
-      : ahead_(ahead), file_(file), state_(state) {
+      : ahead_(ahead), file_(file), state_(state), stampText_(ahead.keep_.stampText) {
     staged_.reserve(kStagedLines);
-    stagedStamps_.reserve(kStagedLines * 24);
+    if (stampText_) {
+      stagedStamps_.reserve(kStagedLines * 24);
+      stagedEnds_.reserve(kStagedLines);
+    }
   }
 
   void Line(const DataLine& line) override {
-    staged_.push_back({line.values, line.moment, state_.reader.LineCount,
-                       static_cast<uint32_t>(stagedStamps_.size()),
-                       static_cast<uint32_t>(line.stamp.size())});
-    stagedStamps_.append(line.stamp);
+    staged_.push_back(Stage(line, state_.reader.LineCount));
+    if (stampText_) {
+      stagedStamps_.append(line.stamp);
+      stagedEnds_.push_back(static_cast<uint32_t>(stagedStamps_.size()));
+    }
     if (staged_.size() < kStagedLines) return;
     Flush();
     if (chunk_->lines.size() < kChunkLines) return;
@@ -43,36 +48,81 @@ class LogReadAhead::Collector final : public LineSink {
   void Flush() {
     if (!chunk_) chunk_ = ahead_.NewChunk();
     Chunk& c = *chunk_;
-    const auto at = static_cast<uint32_t>(c.stamps.size());
-    for (ParsedLine& line : staged_) line.stampAt += at;
     c.lines.insert(c.lines.end(), staged_.begin(), staged_.end());
-    c.stamps.append(stagedStamps_);
     staged_.clear();
+    if (!stampText_) return;
+    const auto at = static_cast<uint32_t>(c.stamps.size());
+    for (uint32_t end : stagedEnds_) c.stampEnds.push_back(at + end);
+    c.stamps.append(stagedStamps_);
     stagedStamps_.clear();
+    stagedEnds_.clear();
   }
 
   LogReadAhead& ahead_;
   File& file_;
   LogState& state_;
+  const bool stampText_;
   ChunkPtr chunk_;
-  std::vector<ParsedLine> staged_;
+  std::vector<StagedLine> staged_;
   std::string stagedStamps_;
+  std::vector<uint32_t> stagedEnds_;
 };
 
-void LogReadAhead::Start(std::vector<std::string> files, const StampFormat* format, int jobs) {
+LogReadAhead::StagedLine LogReadAhead::Stage(const DataLine& line, int32_t lineNumber) {
+  const LineValues& v = line.values;
+  return {.TPassCenter = v.TPassCenter,
+          .TPassRim_1 = v.TPassRim_1,
+          .TPassRim_2 = v.TPassRim_2,
+          .AmplitudeFromRim_mm = v.AmplitudeFromRim_mm,
+          .EllipseShortAxis_mm = v.EllipseShortAxis_mm,
+          .PrecessionAngle_Degrees = v.PrecessionAngle_Degrees,
+          .moment = line.moment.value_or(0),
+          .lineNumber = lineNumber,
+          .Hour = v.Hour,
+          .Status = v.Status,
+          .APeakCenter = v.APeakCenter,
+          .APeakRim_1 = v.APeakRim_1,
+          .APeakRim_2 = v.APeakRim_2,
+          .DrivePulseWidth = v.DrivePulseWidth,
+          .hasMoment = line.moment.has_value()};
+}
+
+void LogReadAhead::Unstage(const StagedLine& line, LineValues& v) {
+  v.Hour = line.Hour;
+  v.Status = line.Status;
+  v.TPassCenter = line.TPassCenter;
+  v.APeakCenter = line.APeakCenter;
+  v.TPassRim_1 = line.TPassRim_1;
+  v.APeakRim_1 = line.APeakRim_1;
+  v.TPassRim_2 = line.TPassRim_2;
+  v.APeakRim_2 = line.APeakRim_2;
+  v.AmplitudeFromRim_mm = line.AmplitudeFromRim_mm;
+  v.EllipseShortAxis_mm = line.EllipseShortAxis_mm;
+  v.PrecessionAngle_Degrees = line.PrecessionAngle_Degrees;
+  v.DrivePulseWidth = line.DrivePulseWidth;
+}
+
+std::size_t LogReadAhead::ThreadsFor(int jobs, std::size_t files) {
+  if (jobs < 1) return 0;
+  return std::min({static_cast<std::size_t>(jobs), static_cast<std::size_t>(kMostThreads), files});
+}
+
+void LogReadAhead::Start(std::vector<std::string> files, const StampFormat* format, int jobs,
+                         Keep keep) {
   Stop();
   stopping_ = false;
+  keep_ = keep;
   files_.clear();
   for (std::string& name : files) {
     files_.push_back(std::make_unique<File>());
     files_.back()->name = std::move(name);
   }
   next_ = delivering_ = 0;
-  if (files_.empty() || jobs < 1) return;
-  // One file more than there are threads (kMostFilesAhead at most): a thread that finished
-  // a file begins the next while the client still takes the lines of the first.
-  window_ = std::min(static_cast<std::size_t>(jobs), kMostFilesAhead) + 1;
-  const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(jobs), files_.size());
+  const std::size_t threads = ThreadsFor(jobs, files_.size());
+  if (threads == 0) return;
+  // One file more than there are threads: a thread that finished a file begins the next
+  // while the client still takes the lines of the first.
+  window_ = threads + 1;
   for (std::size_t i = 0; i < threads; ++i) {
     // Each thread its own copy of the format: a format may keep what it read last.
     std::optional<StampFormat> own;
@@ -135,12 +185,16 @@ LogReadAhead::ChunkPtr LogReadAhead::NewChunk() {
       spare_.pop_back();
       chunk->lines.clear();
       chunk->stamps.clear();
+      chunk->stampEnds.clear();
       return chunk;
     }
   }
   auto chunk = std::make_unique<Chunk>();
   chunk->lines.reserve(kChunkLines);
-  chunk->stamps.reserve(kChunkLines * 24);
+  if (keep_.stampText) {
+    chunk->stamps.reserve(kChunkLines * 24);
+    chunk->stampEnds.reserve(kChunkLines);
+  }
   return chunk;
 }
 
@@ -205,6 +259,7 @@ void LogReadAhead::Abandon(File& file) {
   file.budgeted = 0;
   for (ChunkPtr& chunk : file.full) spare_.push_back(std::move(chunk));
   file.full.clear();
+  file.full.shrink_to_fit();
   file.room.notify_all();
   ++delivering_;
   work_.notify_all();
@@ -216,14 +271,21 @@ LogReadAhead::Handed LogReadAhead::HandLines(const Chunk& chunk, LogState& state
                                              LineSink& sink) const {
   ReaderState& r = state.reader;
   const std::size_t n = chunk.lines.size();
+  const std::string_view stamps(chunk.stamps);
+  uint32_t stampAt = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const ParsedLine& line = chunk.lines[i];
+    const StagedLine& line = chunk.lines[i];
     if (i + 16 < n) __builtin_prefetch(&chunk.lines[i + 16]);
     if (r.ForceEnd) return Handed::Stopped;
-    state.line = line.values;
+    Unstage(line, state.line);
     r.LineCount = line.lineNumber;
-    sink.Line({std::string_view(chunk.stamps).substr(line.stampAt, line.stampLength),
-               line.moment, state.line});
+    std::string_view stamp;
+    if (keep_.stampText) {
+      stamp = stamps.substr(stampAt, chunk.stampEnds[i] - stampAt);
+      stampAt = chunk.stampEnds[i];
+    }
+    sink.Line({stamp, line.hasMoment ? std::optional<Millis>(line.moment) : std::nullopt,
+               state.line});
   }
   return Handed::All;
 }
@@ -243,7 +305,7 @@ bool LogReadAhead::Deliver(const std::string& name, LogState& state, LineSink& s
     ready_.wait(lock, [&] { return !file.full.empty() || file.ended; });
     if (file.full.empty()) break;
     ChunkPtr chunk = std::move(file.full.front());
-    file.full.pop_front();
+    file.full.erase(file.full.begin());
     if (file.budgeted > 0) {
       --file.budgeted;
       --held_;

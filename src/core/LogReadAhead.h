@@ -13,9 +13,12 @@
 //   before the failure, as ReadLog does; the lines of the files before it came first
 //
 // Memory stays bounded whatever the logs' length and the number of threads: a thread hands
-// the lines over in chunks of kChunkLines, and waits while the chunks not yet taken are as
-// many as the budget below allows; only as many files as there are threads, and one more,
-// are read before the client has taken them (kMostFilesAhead at most).
+// the lines over in chunks of kChunkLines, each line's values kept as StagedLine (the stamp's
+// text beside them only when the client asks for it at Start), and waits while the chunks
+// not yet taken are as many as the budget below allows, the same for any number of threads.
+// No more threads are started than kMostThreads: the budget lets the file the client reads,
+// the nearest after it and the head of one more be parsed at once, so a thread more would
+// only wait, holding its buffers.
 //
 // The sink's Waiting ticks of a file read ahead are not given: the client's thread waits
 // for no input, and a reading thread never calls the client. After the last data line the
@@ -24,7 +27,6 @@
 // the values between a file's last line and the next file's first).
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -39,26 +41,41 @@
 
 namespace trevolo {
 
+// What LogReadAhead::Start is asked to keep of each line besides its values, moment and
+// number.
+struct ReadAheadKeep {
+  bool stampText = false;  // DataLine::stamp; else the client is given an empty one
+};
+
 class LogReadAhead {
  public:
   static constexpr std::size_t kChunkLines = 1024;
   // Chunks waiting for the client: of the file it reads at most kChunksAhead, so that file
   // always goes on; of the nearest file after it as many as the budget of kBudgetChunks
-  // allows (some 6 MB, most of a day's log); of each later one kHeadChunks. At most
-  // kMostFilesAhead files are read at once, however many threads there are.
+  // allows (32 768 lines, some 2.3 MB: about half of a daily log); of each later one
+  // kHeadChunks. A smaller budget is slower: the client catches up with the nearest file's
+  // thread sooner after it begins that file, and waits for its parse.
   static constexpr std::size_t kChunksAhead = 4;
-  static constexpr std::size_t kBudgetChunks = 40;
+  static constexpr std::size_t kBudgetChunks = 32;
   static constexpr std::size_t kHeadChunks = 1;
-  static constexpr std::size_t kMostFilesAhead = 8;
+  // Threads started at most, whatever `jobs` asks for (see above); each reads one file at a
+  // time, and one file more than there are threads is read before the client has taken it.
+  static constexpr int kMostThreads = 3;
+
+  using Keep = ReadAheadKeep;
 
   LogReadAhead() = default;
   ~LogReadAhead() { Stop(); }
   LogReadAhead(const LogReadAhead&) = delete;
   LogReadAhead& operator=(const LogReadAhead&) = delete;
 
-  // Starts `jobs` threads that read `files` (the names as ReadLog will be given them), in
-  // this order, their stamps in `format` (none: not read, as ReadLog without one).
-  void Start(std::vector<std::string> files, const StampFormat* format, int jobs);
+  // Starts `jobs` threads (kMostThreads at most) that read `files` (the names as ReadLog
+  // will be given them), in this order, their stamps in `format` (none: not read, as ReadLog
+  // without one).
+  void Start(std::vector<std::string> files, const StampFormat* format, int jobs,
+             Keep keep = {});
+  // The threads that Start starts for `jobs` and `files` files.
+  static std::size_t ThreadsFor(int jobs, std::size_t files);
   // ReadLog's side: when `name` is the next file read ahead, hands its lines to `sink` as
   // ReadLog would, and returns true; false for a file that was not read ahead (the caller
   // reads it itself), and once stopped.
@@ -67,21 +84,38 @@ class LogReadAhead {
   void Stop();
 
  private:
-  struct ParsedLine {
-    LineValues values;
-    std::optional<Millis> moment;
+  // A line's values as they wait for the client, without LineValues' padding: of some 140
+  // bytes a line that were written on one core and read on another, 72 are left.
+  struct StagedLine {
+    double TPassCenter;
+    double TPassRim_1;
+    double TPassRim_2;
+    double AmplitudeFromRim_mm;
+    double EllipseShortAxis_mm;
+    double PrecessionAngle_Degrees;
+    Millis moment;
     int32_t lineNumber;
-    uint32_t stampAt;  // in Chunk::stamps
-    uint32_t stampLength;
+    uint16_t Hour;
+    uint16_t Status;
+    uint8_t APeakCenter;
+    uint8_t APeakRim_1;
+    uint8_t APeakRim_2;
+    uint8_t DrivePulseWidth;
+    bool hasMoment;
   };
+  static StagedLine Stage(const DataLine& line, int32_t lineNumber);
+  static void Unstage(const StagedLine& line, LineValues& values);
   struct Chunk {
-    std::vector<ParsedLine> lines;
-    std::string stamps;
+    std::vector<StagedLine> lines;
+    std::string stamps;              // with Keep::stampText: the texts, one after the other
+    std::vector<uint32_t> stampEnds;  // ... and where each ends
   };
   using ChunkPtr = std::unique_ptr<Chunk>;
   struct File {
     std::string name;
-    std::deque<ChunkPtr> full;      // read, for the client
+    // Read, for the client. A vector holds nothing until a chunk comes, where a deque takes
+    // some 600 bytes at once, of each of the thousands of files of a long record.
+    std::vector<ChunkPtr> full;
     std::condition_variable room;   // its reading thread waits here for room (MayHold)
     bool waiting = false;           // ... and does now
     std::size_t budgeted = 0;       // chunks in `full` handed over within the budget
@@ -120,6 +154,7 @@ class LogReadAhead {
   std::size_t delivering_ = 0;  // the next file the client takes
   std::size_t window_ = 0;      // files read ahead of the client at most
   std::size_t held_ = 0;        // chunks of the budget in use
+  Keep keep_;
   bool stopping_ = false;
 };
 

@@ -1,7 +1,8 @@
 // Logs read ahead on other threads (LogReadAhead) against the same logs read in turn: the
 // sink is told the same calls in the same order (every line's stamp, moment, values and
 // line count, each file's end and count, each failure where it happens), whatever the
-// number of threads, the stamp format, and a sink that ends a file early or gives up.
+// number of threads, the stamp format, whether the stamps' text is kept, and a sink that
+// ends a file early or gives up.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -24,11 +25,13 @@ using testing::TempDir;
 // and a throw at the `throwAt`-th.
 class TellingSink : public LineSink {
  public:
-  TellingSink(LogState& state, std::vector<std::string>& told) : state_(state), told_(told) {}
+  TellingSink(LogState& state, std::vector<std::string>& told, bool stampText = true)
+      : state_(state), told_(told), stampText_(stampText) {}
   void Line(const DataLine& line) override {
     const LineValues& v = line.values;
     told_.push_back(fmt::format(
-        "L{} [{}] {} {} {} {} {} {} {} {} {} {} {} {} {}", state_.reader.LineCount, line.stamp,
+        "L{} [{}] {} {} {} {} {} {} {} {} {} {} {} {} {}", state_.reader.LineCount,
+        stampText_ ? line.stamp : "(not kept)",
         line.moment ? std::to_string(*line.moment) : "-", v.Hour, v.Status, v.TPassCenter,
         v.APeakCenter, v.TPassRim_1, v.APeakRim_1, v.TPassRim_2, v.APeakRim_2,
         v.AmplitudeFromRim_mm, v.EllipseShortAxis_mm, v.PrecessionAngle_Degrees,
@@ -45,6 +48,7 @@ class TellingSink : public LineSink {
  private:
   LogState& state_;
   std::vector<std::string>& told_;
+  bool stampText_;
   long lines_ = 0;
 };
 
@@ -89,16 +93,17 @@ struct Run {
   const StampFormat* format = nullptr;
   int jobs = 0;  // 0: each log read in its turn
   long endAt = -1, throwAt = -1;
+  bool stampText = true;
 };
 
 std::vector<std::string> ReadAll(const std::vector<std::string>& logs, const Run& run) {
   std::vector<std::string> told;
   LogState state;
-  TellingSink sink(state, told);
+  TellingSink sink(state, told, run.stampText);
   sink.endAt = run.endAt;
   sink.throwAt = run.throwAt;
   LogReadAhead ahead;
-  if (run.jobs > 0) ahead.Start(logs, run.format, run.jobs);
+  if (run.jobs > 0) ahead.Start(logs, run.format, run.jobs, {.stampText = run.stampText});
   try {
     for (const std::string& log : logs) {
       state.reader.ForceEnd = false;
@@ -136,15 +141,33 @@ TEST(LogReadAhead, TellsTheSinkWhatReadingInTurnTells) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<std::string> inTurn = ReadAll(logs, {c.format, 0, c.endAt, c.throwAt});
-    // The run holds what the case is about.
-    ASSERT_GT(inTurn.size(), 20U);
-    for (int jobs : {1, 2, 3, 8}) {
-      SCOPED_TRACE(jobs);
-      const std::vector<std::string> ahead = ReadAll(logs, {c.format, jobs, c.endAt, c.throwAt});
-      ASSERT_EQ(ahead.size(), inTurn.size());
-      for (std::size_t i = 0; i < inTurn.size(); ++i) ASSERT_EQ(ahead[i], inTurn[i]) << i;
+    for (const bool stampText : {true, false}) {
+      SCOPED_TRACE(stampText ? "stamps' text kept" : "values only");
+      const std::vector<std::string> inTurn =
+          ReadAll(logs, {c.format, 0, c.endAt, c.throwAt, stampText});
+      // The run holds what the case is about.
+      ASSERT_GT(inTurn.size(), 20U);
+      for (int jobs : {1, 2, 3, 8}) {
+        SCOPED_TRACE(jobs);
+        const std::vector<std::string> ahead =
+            ReadAll(logs, {c.format, jobs, c.endAt, c.throwAt, stampText});
+        ASSERT_EQ(ahead.size(), inTurn.size());
+        for (std::size_t i = 0; i < inTurn.size(); ++i) ASSERT_EQ(ahead[i], inTurn[i]) << i;
+      }
     }
+  }
+}
+
+// However many jobs are asked for, no more threads than can be kept busy (three, as --help
+// says), and none more than there are files.
+TEST(LogReadAhead, StartsNoMoreThreadsThanHelp) {
+  const struct {
+    int jobs;
+    std::size_t files, threads;
+  } cases[] = {{0, 10, 0}, {1, 10, 1}, {2, 10, 2}, {3, 1, 1}, {3, 100, 3},
+               {4, 100, 3}, {256, 365, 3}, {256, 2, 2}, {4, 0, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(LogReadAhead::ThreadsFor(c.jobs, c.files), c.threads) << c.jobs << " " << c.files;
   }
 }
 
