@@ -60,10 +60,14 @@ class IntervalRows {
   static IntervalRowList Expand(ClosedRows closed);
 
  private:
+  // A quantity's sum and extremes over the row's lines. A whole byte's sum is a whole
+  // number far below 2^53, so its sum in integers is the sum in doubles, bit for bit.
   struct SpreadSum {
     double sum = 0, min = 0, max = 0;
-    void Add(double v, bool first);
-    Spread Of(int64_t lines) const { return {sum / static_cast<double>(lines), min, max}; }
+  };
+  struct ByteSum {
+    int64_t sum = 0;
+    uint8_t min = 0, max = 0;
   };
   struct Row {
     int64_t lines = 0;
@@ -72,19 +76,23 @@ class IntervalRows {
     double bestMeanU = 0;
     double bestMeanP = 0;
     double sumT = 0;  // of the lines' stamps, in ms from the row's start
-    std::array<SpreadSum, kQuantityCount> spreads;
+    std::array<SpreadSum, kQuantityCount - kByteQuantityCount> wide;
+    std::array<ByteSum, kByteQuantityCount> bytes;
   };
-  // The part of the stretch going on inside the current row.
+  // The part of the stretch going on inside the current row, as the sums of two line fits
+  // (LineFit.h) on one time axis: the angle's, and that of P (amplitude × short axis)
+  // integrated over the piece. The slope of the latter is P weighted over the piece as the
+  // rate weighs the moments of it, which a plain mean is not where the ellipse changes
+  // within the interval. Only the sums the slopes and the mean angle need: this runs on
+  // every line.
   struct Piece {
     bool open = false;
     Millis start = 0, end = 0;
     double u0 = 0;
-    LineFit fit;
-    // P (amplitude × short axis) integrated over the piece, fitted as the angle is: the
-    // slope of that fit is P weighted over the piece as the rate weighs the moments of it,
-    // which a plain mean is not where the ellipse changes within the interval.
+    double n = 0, st = 0, stt = 0, su = 0, stu = 0, sa = 0, sta = 0;
     double sumP = 0, areaP = 0, lastP = 0;
-    LineFit fitP;
+    LineFit Angle() const { return {n, st, su, stt, stu, 0}; }
+    LineFit AreaP() const { return {n, st, sa, stt, sta, 0}; }
   };
 
   void Enter(Millis t);

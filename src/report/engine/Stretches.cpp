@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "LineFit.h"
+#include "RoundHalfAway.h"
 
 namespace trevolo::report {
 
@@ -75,7 +76,7 @@ void Stretches::Continue(Millis t, double raw, double p) {
   // Consecutive readings of one plane differ by far less than 90 degrees; the nearest
   // equivalent of the new reading is where the plane went.
   const double delta = raw - lastRaw_;
-  u_ += delta - 180.0 * std::round(delta / 180.0);
+  u_ += delta - 180.0 * RoundHalfAway(delta / 180.0);
   lastRaw_ = raw;
   pArea_ += (lastP_ + p) / 2 * static_cast<double>(t - lastT_) / 1000.0;
   const double s = static_cast<double>(t - start_) / 1000.0;
