@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "RoundHalfAway.h"
 #include "StationReport.h"
 
 namespace trevolo::report {
@@ -34,11 +35,21 @@ struct StretchTotals {
 
 class Stretches {
  public:
+  // The first lines are kept over the half hour an end's rate is read from (Stretches.cpp).
+  static constexpr double kHeadSeconds = 1800;
+
   // Pauses are longer than `pauseMs`; set before the first line is taken.
   void SetPause(Millis pauseMs) { pauseMs_ = pauseMs; }
 
   // A data line at `t` with the angle `raw` as written and P (amplitude × short axis).
-  StretchStep Take(Millis t, double raw, double p);
+  // Inline with the line's unwrapping, for this runs on every line; a new stretch is not.
+  StretchStep Take(Millis t, double raw, double p) {
+    if (!on_ || t < lastT_ || t - lastT_ > pauseMs_) return Anew(t, raw, p);
+    Continue(t, raw, p);
+    lastT_ = t;
+    lastP_ = p;
+    return StretchStep::kOn;
+  }
   // Ends the stretch going on (at the record's end), adding it to the totals.
   void End();
 
@@ -48,8 +59,19 @@ class Stretches {
   const std::vector<TimeBack>& TimeBacks() const { return timeBack_; }
 
  private:
+  StretchStep Anew(Millis t, double raw, double p);
   void Start(Millis t, double raw);
-  inline void Continue(Millis t, double raw, double p);
+  void Continue(Millis t, double raw, double p) {
+    // Consecutive readings of one plane differ by far less than 90 degrees; the nearest
+    // equivalent of the new reading is where the plane went.
+    const double delta = raw - lastRaw_;
+    u_ += delta - 180.0 * RoundHalfAway(delta / 180.0);
+    lastRaw_ = raw;
+    pArea_ += (lastP_ + p) / 2 * static_cast<double>(t - lastT_) / 1000.0;
+    const double s = static_cast<double>(t - start_) / 1000.0;
+    if (s <= kHeadSeconds && head_.size() < kEndLines) head_.emplace_back(s, u_ - startU_);
+    endRing_[static_cast<std::size_t>(endCount_++) % kEndLines] = {s, u_};
+  }
 
   Millis pauseMs_ = 60000;
   bool on_ = false;
