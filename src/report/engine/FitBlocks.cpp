@@ -5,7 +5,8 @@
 
 namespace trevolo::report {
 
-void FitBlocks::Take(Millis t, double angle, double amplitude, double shortAxis, StretchStep step) {
+void FitBlocks::Take(Millis t, double angle, double amplitude, double shortAxis, double areaStep,
+                     StretchStep step) {
   if (step != StretchStep::kOn) EndPiece();
   // A clock set back may bring a line before its block: it opens a block of its own, as it
   // opens a stretch of its own.
@@ -17,14 +18,15 @@ void FitBlocks::Take(Millis t, double angle, double amplitude, double shortAxis,
     blockStart_ = t - ((t % kFitBlockMs) + kFitBlockMs) % kFitBlockMs;
   }
   Piece& p = piece_;
-  if (!p.open)
-    p = {true,      t,         t,         angle,    0, 0, 0, 0, 0, 0, 0, 0, amplitude * shortAxis,
-         shortAxis, shortAxis, amplitude, amplitude};
-  const double pNow = amplitude * shortAxis;
+  if (!p.open) {
+    p = {.open = true, .start = t, .end = t, .u0 = angle, .sMin = shortAxis, .sMax = shortAxis,
+         .aMin = amplitude, .aMax = amplitude};
+    const double pNow = amplitude * shortAxis;
+    areaStep = AreaStep(pNow, pNow, 0);
+  }
   const double dt = static_cast<double>(t - p.start) / 1000.0;
   const double du = angle - p.u0;
-  p.areaP += (p.lastP + pNow) / 2 * static_cast<double>(t - p.end) / 1000.0;
-  p.lastP = pNow;
+  p.areaP += areaStep;
   p.end = t;
   p.n += 1;
   p.st += dt;

@@ -16,13 +16,15 @@ static_assert(std::is_same_v<decltype(LineValues::APeakCenter), uint8_t> &&
               std::is_same_v<decltype(LineValues::APeakRim_2), uint8_t> &&
               std::is_same_v<decltype(LineValues::DrivePulseWidth), uint8_t>);
 
-void IntervalRows::AddToPiece(Millis t, double angle, double p) {
+void IntervalRows::AddToPiece(Millis t, double angle, double p, double areaStep) {
   Piece& q = piece_;
-  if (!q.open) q = {.open = true, .start = t, .end = t, .u0 = angle, .lastP = p};
+  if (!q.open) {
+    q = {.open = true, .start = t, .end = t, .u0 = angle};
+    areaStep = AreaStep(p, p, 0);
+  }
   const double sinceStart = static_cast<double>(t - q.start) / 1000.0;
   const double du = angle - q.u0;
-  q.areaP += (q.lastP + p) / 2 * static_cast<double>(t - q.end) / 1000.0;
-  q.lastP = p;
+  q.areaP += areaStep;
   q.sumP += p;
   q.end = t;
   q.n += 1;
@@ -34,14 +36,15 @@ void IntervalRows::AddToPiece(Millis t, double angle, double p) {
   q.sta += sinceStart * q.areaP;
 }
 
-bool IntervalRows::Take(Millis t, const LineValues& v, double angle, double p, StretchStep step) {
+bool IntervalRows::Take(Millis t, const LineValues& v, double angle, double p, double areaStep,
+                        StretchStep step) {
   closed_ = false;
   // A piece is of one stretch. The hour the clock went back into is a second one: its rows
   // are its own.
   if (step != StretchStep::kOn) EndPiece();
   if (step == StretchStep::kAfterClockBack) Enter(t);
   if (!open_ || t < rowStart_ || t >= rowEnd_) Enter(t);
-  AddToPiece(t, angle, p);
+  AddToPiece(t, angle, p, areaStep);
 
   Row& row = row_;
   const bool first = row.lines++ == 0;

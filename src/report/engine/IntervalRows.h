@@ -30,8 +30,10 @@ class IntervalRows {
   void SetLineSpacing(Millis lineSpacingMs) { lineSpacingMs_ = lineSpacingMs; }
 
   // A data line at `t` of the angle `angle` (unwrapped), P (amplitude × short axis), come to
-  // the stretches as `step`. True where it closed a row (its row was left for a later one).
-  bool Take(Millis t, const LineValues& v, double angle, double p, StretchStep step);
+  // the stretches as `step` with P's AreaStep `areaStep` (Stretches.h). True where it closed
+  // a row (its row was left for a later one).
+  bool Take(Millis t, const LineValues& v, double angle, double p, double areaStep,
+            StretchStep step);
   // Ends the piece going on (at the record's end).
   void EndPiece();
 
@@ -90,14 +92,14 @@ class IntervalRows {
     Millis start = 0, end = 0;
     double u0 = 0;
     double n = 0, st = 0, stt = 0, su = 0, stu = 0, sa = 0, sta = 0;
-    double sumP = 0, areaP = 0, lastP = 0;
+    double sumP = 0, areaP = 0;
     LineFit Angle() const { return {n, st, su, stt, stu, 0}; }
     LineFit AreaP() const { return {n, st, sa, stt, sta, 0}; }
   };
 
   void Enter(Millis t);
   void CloseRow();
-  inline void AddToPiece(Millis t, double angle, double p);
+  inline void AddToPiece(Millis t, double angle, double p, double areaStep);
 
   Millis intervalMs_;
   StationZone zone_;

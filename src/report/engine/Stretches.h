@@ -16,6 +16,13 @@
 
 namespace trevolo::report {
 
+// What a line adds to P (amplitude × short axis) integrated over the time (mm² s): the
+// trapezium from the line before, `ms` earlier. The stretch works it out once a line; a
+// piece of it (IntervalRows.h, FitBlocks.h) takes it from there but on its own first line.
+inline double AreaStep(double lastP, double p, Millis ms) {
+  return (lastP + p) / 2 * static_cast<double>(ms) / 1000.0;
+}
+
 // How a line came to the stretches.
 enum class StretchStep {
   kOn,              // within the stretch going on
@@ -54,6 +61,8 @@ class Stretches {
   void End();
 
   double Angle() const { return u_; }  // the unwrapped angle of the last line
+  // The last line's AreaStep, where it went on a stretch (StretchStep::kOn).
+  double LastAreaStep() const { return areaStep_; }
   const StretchTotals& Totals() const { return totals_; }
   const std::vector<Span>& Gaps() const { return gaps_; }
   const std::vector<TimeBack>& TimeBacks() const { return timeBack_; }
@@ -67,7 +76,8 @@ class Stretches {
     const double delta = raw - lastRaw_;
     u_ += delta - 180.0 * RoundHalfAway(delta / 180.0);
     lastRaw_ = raw;
-    pArea_ += (lastP_ + p) / 2 * static_cast<double>(t - lastT_) / 1000.0;
+    areaStep_ = AreaStep(lastP_, p, t - lastT_);
+    pArea_ += areaStep_;
     const double s = static_cast<double>(t - start_) / 1000.0;
     if (s <= kHeadSeconds && head_.size() < kEndLines) head_.emplace_back(s, u_ - startU_);
     endRing_[static_cast<std::size_t>(endCount_++) % kEndLines] = {s, u_};
@@ -87,7 +97,7 @@ class Stretches {
   int64_t endCount_ = 0;
   // Amplitude × short axis integrated over the time of the stretch going on (mm² s), and of
   // the last line.
-  double pArea_ = 0, lastP_ = 0;
+  double pArea_ = 0, lastP_ = 0, areaStep_ = 0;
   StretchTotals totals_;
   std::vector<Span> gaps_;
   std::vector<TimeBack> timeBack_;
