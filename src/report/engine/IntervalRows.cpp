@@ -19,21 +19,12 @@ static_assert(std::is_same_v<decltype(LineValues::APeakCenter), uint8_t> &&
 void IntervalRows::AddToPiece(Millis t, double angle, double p, double areaStep) {
   Piece& q = piece_;
   if (!q.open) {
-    q = {.open = true, .start = t, .end = t, .u0 = angle};
+    q = {.open = true, .start = t, .end = t, .u0 = angle, .fits = {}};
     areaStep = AreaStep(p, p, 0);
   }
-  const double sinceStart = static_cast<double>(t - q.start) / 1000.0;
-  const double du = angle - q.u0;
-  q.areaP += areaStep;
   q.sumP += p;
   q.end = t;
-  q.n += 1;
-  q.st += sinceStart;
-  q.stt += sinceStart * sinceStart;
-  q.su += du;
-  q.stu += sinceStart * du;
-  q.sa += q.areaP;
-  q.sta += sinceStart * q.areaP;
+  q.fits.Add(static_cast<double>(t - q.start) / 1000.0, angle - q.u0, areaStep);
 }
 
 bool IntervalRows::Take(Millis t, const LineValues& v, double angle, double p, double areaStep,
@@ -100,9 +91,10 @@ void IntervalRows::EndPiece() {
   const Millis length = piece_.end - piece_.start;
   if (open_ && length > row_.bestMs) {
     row_.bestMs = length;
-    row_.bestSlope = piece_.Angle().Slope();
-    row_.bestMeanU = piece_.u0 + piece_.su / piece_.n;
-    row_.bestMeanP = piece_.AreaP().Slope().value_or(piece_.sumP / piece_.n);
+    const PieceFits& f = piece_.fits;
+    row_.bestSlope = f.Angle().Slope();
+    row_.bestMeanU = piece_.u0 + f.su / f.n;
+    row_.bestMeanP = f.AreaP().Slope().value_or(piece_.sumP / f.n);
   }
 }
 

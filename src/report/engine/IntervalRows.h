@@ -14,6 +14,7 @@
 
 #include "LineFit.h"
 #include "LogState.h"
+#include "PieceRules.h"
 #include "StationReport.h"
 #include "StationZone.h"
 #include "Stretches.h"
@@ -81,20 +82,13 @@ class IntervalRows {
     std::array<SpreadSum, kQuantityCount - kByteQuantityCount> wide;
     std::array<ByteSum, kByteQuantityCount> bytes;
   };
-  // The part of the stretch going on inside the current row, as the sums of two line fits
-  // (LineFit.h) on one time axis: the angle's, and that of P (amplitude × short axis)
-  // integrated over the piece. The slope of the latter is P weighted over the piece as the
-  // rate weighs the moments of it, which a plain mean is not where the ellipse changes
-  // within the interval. Only the sums the slopes and the mean angle need: this runs on
-  // every line.
+  // The part of the stretch going on inside the current row.
   struct Piece {
     bool open = false;
     Millis start = 0, end = 0;
     double u0 = 0;
-    double n = 0, st = 0, stt = 0, su = 0, stu = 0, sa = 0, sta = 0;
-    double sumP = 0, areaP = 0;
-    LineFit Angle() const { return {n, st, su, stt, stu, 0}; }
-    LineFit AreaP() const { return {n, st, sa, stt, sta, 0}; }
+    PieceFits fits;
+    double sumP = 0;  // for a mean of P where the fit has no slope
   };
 
   void Enter(Millis t);
