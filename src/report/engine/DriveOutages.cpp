@@ -7,14 +7,6 @@ void DriveOutages::Close(Millis to) {
   from_.reset();
 }
 
-void DriveOutages::Take(Millis t, bool driven, bool newStretch) {
-  // Across a pause or a clock jump nothing says what the drive did.
-  if (newStretch && from_) Close(last_);
-  if (driven && from_) Close(t);
-  if (!driven && !from_) from_ = t;
-  last_ = t;
-}
-
 std::vector<Span> DriveOutages::Found() const {
   DriveOutages done = *this;
   if (done.from_) done.Close(done.last_);

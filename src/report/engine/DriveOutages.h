@@ -16,7 +16,13 @@ class DriveOutages {
   explicit DriveOutages(Millis least) : least_(least) {}
 
   // One data line at `t`; `newStretch` where a pause or a clock set back lies before it.
-  void Take(Millis t, bool driven, bool newStretch);
+  void Take(Millis t, bool driven, bool newStretch) {
+    // Across a pause or a clock jump nothing says what the drive did.
+    if (newStretch && from_) Close(last_);
+    if (driven && from_) Close(t);
+    if (!driven && !from_) from_ = t;
+    last_ = t;
+  }
   // The outages so far, the one going on included.
   std::vector<Span> Found() const;
   // The first line of the run without drive pulses going on, however short it still is;

@@ -5,7 +5,8 @@
 
 namespace trevolo::report {
 
-void FitBlocks::Take(Millis t, double angle, double amplitude, double shortAxis, StretchStep step) {
+void FitBlocks::Take(Millis t, double angle, double amplitude, double shortAxis, double areaStep,
+                     StretchStep step) {
   if (step != StretchStep::kOn) EndPiece();
   // A clock set back may bring a line before its block: it opens a block of its own, as it
   // opens a stretch of its own.
@@ -17,22 +18,14 @@ void FitBlocks::Take(Millis t, double angle, double amplitude, double shortAxis,
     blockStart_ = t - ((t % kFitBlockMs) + kFitBlockMs) % kFitBlockMs;
   }
   Piece& p = piece_;
-  if (!p.open)
-    p = {true,      t,         t,         angle,    0, 0, 0, 0, 0, 0, 0, 0, amplitude * shortAxis,
-         shortAxis, shortAxis, amplitude, amplitude};
-  const double pNow = amplitude * shortAxis;
-  const double dt = static_cast<double>(t - p.start) / 1000.0;
-  const double du = angle - p.u0;
-  p.areaP += (p.lastP + pNow) / 2 * static_cast<double>(t - p.end) / 1000.0;
-  p.lastP = pNow;
+  if (!p.open) {
+    p = {.open = true, .start = t, .end = t, .u0 = angle, .fits = {}, .sMin = shortAxis,
+         .sMax = shortAxis, .aMin = amplitude, .aMax = amplitude};
+    const double pNow = amplitude * shortAxis;
+    areaStep = AreaStep(pNow, pNow, 0);
+  }
   p.end = t;
-  p.n += 1;
-  p.st += dt;
-  p.stt += dt * dt;
-  p.su += du;
-  p.stu += dt * du;
-  p.sa += p.areaP;
-  p.sta += dt * p.areaP;
+  p.fits.Add(static_cast<double>(t - p.start) / 1000.0, angle - p.u0, areaStep);
   p.sMin = std::min(p.sMin, shortAxis);
   p.sMax = std::max(p.sMax, shortAxis);
   p.aMin = std::min(p.aMin, amplitude);
@@ -65,19 +58,20 @@ void FitBlocks::EndBlock() {
 
 std::optional<FitPoint> FitBlocks::PointOf(const Block& b) const {
   if (b.bestMs < kLeastRateMs - 2 * lineSpacingMs_) return std::nullopt;
-  const Piece& p = b.best;
+  const Piece& piece = b.best;
+  const PieceFits& p = piece.fits;
   // The slopes of the two line fits (LineFit.h): the rate, and P weighted over the piece.
   const double stt = p.stt - p.st * p.st / p.n;
   if (p.n < 2 || !(stt > 0)) return std::nullopt;
   FitPoint point;
   point.rateDegPerHour = (p.stu - p.st * p.su / p.n) / stt * 3600;
-  point.directionDeg = PlaneDirection(p.u0 + p.su / p.n);
+  point.directionDeg = PlaneDirection(piece.u0 + p.su / p.n);
   point.pMm2 = (p.sta - p.st * p.sa / p.n) / stt;
   // Steady readings stay within one mm, so the middle of their range stands for their mean.
-  const double a = (p.aMin + p.aMax) / 2, s = (p.sMin + p.sMax) / 2;
+  const double a = (piece.aMin + piece.aMax) / 2, s = (piece.sMin + piece.sMax) / 2;
   // Readings within one mm are a step of the staircase (or two); more spread is noise.
-  if (p.sMax - p.sMin <= 1.0) point.roundingVariance += a * a / 12.0;
-  if (p.aMax - p.aMin <= 1.0) point.roundingVariance += s * s / 12.0;
+  if (piece.sMax - piece.sMin <= 1.0) point.roundingVariance += a * a / 12.0;
+  if (piece.aMax - piece.aMin <= 1.0) point.roundingVariance += s * s / 12.0;
   for (double v : {point.rateDegPerHour, point.pMm2, point.roundingVariance}) {
     if (!std::isfinite(v)) return std::nullopt;
   }

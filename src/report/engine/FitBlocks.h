@@ -49,8 +49,10 @@ class FitBlocks {
   // A rate needs ten minutes of one stretch, less `lineSpacingMs` at either side. Set before
   // the first line is taken.
   void SetLineSpacing(Millis lineSpacingMs) { lineSpacingMs_ = lineSpacingMs; }
-  // A data line at true time `t`, unwrapped `angle`, amplitude and short axis as logged.
-  void Take(Millis t, double angle, double amplitude, double shortAxis, StretchStep step);
+  // A data line at true time `t`, unwrapped `angle`, amplitude and short axis as logged, and
+  // P's AreaStep (Stretches.h).
+  void Take(Millis t, double angle, double amplitude, double shortAxis, double areaStep,
+            StretchStep step);
   void EndPiece();
   // Ends the block going on (at the record's end).
   void EndBlock();
@@ -60,15 +62,13 @@ class FitBlocks {
   ChunkedList<FitPoint> TakePoints() { return std::move(points_); }
 
  private:
-  // The part of one stretch in the block going on, kept as the sums of its line fits: the
-  // angle's, and that of P integrated over the piece (as IntervalRows.h fits it), on a common time
-  // axis and with no sum the fit does not need, for this runs on every line.
+  // The part of one stretch in the block going on, kept as the sums of its line fits
+  // (PieceFits, as the interval rows keep theirs) and the ranges of its readings.
   struct Piece {
     bool open = false;
     Millis start = 0, end = 0;
     double u0 = 0;
-    double n = 0, st = 0, stt = 0, su = 0, stu = 0, sa = 0, sta = 0;
-    double areaP = 0, lastP = 0;
+    PieceFits fits;
     double sMin = 0, sMax = 0, aMin = 0, aMax = 0;
   };
   struct Block {

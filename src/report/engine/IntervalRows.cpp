@@ -16,39 +16,55 @@ static_assert(std::is_same_v<decltype(LineValues::APeakCenter), uint8_t> &&
               std::is_same_v<decltype(LineValues::APeakRim_2), uint8_t> &&
               std::is_same_v<decltype(LineValues::DrivePulseWidth), uint8_t>);
 
-void IntervalRows::SpreadSum::Add(double v, bool first) {
-  sum += v;
-  if (first || v < min) min = v;
-  if (first || v > max) max = v;
+void IntervalRows::AddToPiece(Millis t, double angle, double p, double areaStep) {
+  Piece& q = piece_;
+  if (!q.open) {
+    q = {.open = true, .start = t, .end = t, .u0 = angle, .fits = {}};
+    areaStep = AreaStep(p, p, 0);
+  }
+  q.sumP += p;
+  q.end = t;
+  q.fits.Add(static_cast<double>(t - q.start) / 1000.0, angle - q.u0, areaStep);
 }
 
-void IntervalRows::AddToPiece(Millis t, double angle, double p) {
-  if (!piece_.open) piece_ = {true, t, t, angle, {}, 0, 0, p, {}};
-  const double sinceStart = static_cast<double>(t - piece_.start) / 1000.0;
-  piece_.areaP += (piece_.lastP + p) / 2 * static_cast<double>(t - piece_.end) / 1000.0;
-  piece_.lastP = p;
-  piece_.sumP += p;
-  piece_.end = t;
-  piece_.fit.Add(sinceStart, angle - piece_.u0);
-  piece_.fitP.Add(sinceStart, piece_.areaP);
-}
-
-bool IntervalRows::Take(Millis t, const LineValues& v, double angle, double p, StretchStep step) {
+bool IntervalRows::Take(Millis t, const LineValues& v, double angle, double p, double areaStep,
+                        StretchStep step) {
   closed_ = false;
   // A piece is of one stretch. The hour the clock went back into is a second one: its rows
   // are its own.
   if (step != StretchStep::kOn) EndPiece();
   if (step == StretchStep::kAfterClockBack) Enter(t);
   if (!open_ || t < rowStart_ || t >= rowEnd_) Enter(t);
-  AddToPiece(t, angle, p);
+  AddToPiece(t, angle, p, areaStep);
 
   Row& row = row_;
   const bool first = row.lines++ == 0;
   row.sumT += static_cast<double>(t - rowStart_);
   // Unrolled over the table at compile time, so that each take is inlined: a call through
-  // the table per quantity would cost as much as the rest of the line.
+  // the table per quantity would cost as much as the rest of the line. The row's first line
+  // sets the extremes, the others move them: one test a line, not two a quantity.
+  const auto add = [&]<bool kFirst, std::size_t K>() {
+    constexpr std::size_t slot = ExtremesSlot(K);
+    if constexpr (kQuantities[K].wholeByte) {
+      const auto b = static_cast<uint8_t>(kQuantities[K].take(v, angle));
+      ByteSum& s = row.bytes[slot];
+      s.sum += b;
+      if (kFirst || b < s.min) s.min = b;
+      if (kFirst || b > s.max) s.max = b;
+    } else {
+      const double w = kQuantities[K].take(v, angle);
+      SpreadSum& s = row.wide[slot];
+      s.sum += w;
+      if (kFirst || w < s.min) s.min = w;
+      if (kFirst || w > s.max) s.max = w;
+    }
+  };
   [&]<std::size_t... K>(std::index_sequence<K...>) {
-    (row.spreads[K].Add(kQuantities[K].take(v, angle), first), ...);
+    if (first) {
+      (add.template operator()<true, K>(), ...);
+    } else {
+      (add.template operator()<false, K>(), ...);
+    }
   }
   (std::make_index_sequence<kQuantityCount>{});
   return closed_;
@@ -75,9 +91,10 @@ void IntervalRows::EndPiece() {
   const Millis length = piece_.end - piece_.start;
   if (open_ && length > row_.bestMs) {
     row_.bestMs = length;
-    row_.bestSlope = piece_.fit.Slope();
-    row_.bestMeanU = piece_.u0 + piece_.fit.su / piece_.fit.n;
-    row_.bestMeanP = piece_.fitP.Slope().value_or(piece_.sumP / piece_.fit.n);
+    const PieceFits& f = piece_.fits;
+    row_.bestSlope = f.Angle().Slope();
+    row_.bestMeanU = piece_.u0 + f.su / f.n;
+    row_.bestMeanP = f.AreaP().Slope().value_or(piece_.sumP / f.n);
   }
 }
 
@@ -95,13 +112,16 @@ void IntervalRows::CloseRow() {
   if (row.lines > 0) {
     r.meanAt = rowStart_ + std::llround(row.sumT / static_cast<double>(row.lines));
   }
+  const double lines = static_cast<double>(row.lines);
   for (std::size_t k = 0; k < kQuantityCount; ++k) {
-    const Spread s = row.spreads[k].Of(row.lines);
-    r.means[k] = s.mean;
     const std::size_t slot = ExtremesSlot(k);
     if (kQuantities[k].wholeByte) {
-      r.byteExtremes[slot] = {static_cast<uint8_t>(s.min), static_cast<uint8_t>(s.max)};
+      const ByteSum& s = row.bytes[slot];
+      r.means[k] = static_cast<double>(s.sum) / lines;
+      r.byteExtremes[slot] = {s.min, s.max};
     } else {
+      const SpreadSum& s = row.wide[slot];
+      r.means[k] = s.sum / lines;
       r.wideExtremes[slot] = {s.min, s.max};
     }
   }

@@ -14,6 +14,7 @@
 
 #include "LineFit.h"
 #include "LogState.h"
+#include "PieceRules.h"
 #include "StationReport.h"
 #include "StationZone.h"
 #include "Stretches.h"
@@ -30,8 +31,10 @@ class IntervalRows {
   void SetLineSpacing(Millis lineSpacingMs) { lineSpacingMs_ = lineSpacingMs; }
 
   // A data line at `t` of the angle `angle` (unwrapped), P (amplitude × short axis), come to
-  // the stretches as `step`. True where it closed a row (its row was left for a later one).
-  bool Take(Millis t, const LineValues& v, double angle, double p, StretchStep step);
+  // the stretches as `step` with P's AreaStep `areaStep` (Stretches.h). True where it closed
+  // a row (its row was left for a later one).
+  bool Take(Millis t, const LineValues& v, double angle, double p, double areaStep,
+            StretchStep step);
   // Ends the piece going on (at the record's end).
   void EndPiece();
 
@@ -60,10 +63,14 @@ class IntervalRows {
   static IntervalRowList Expand(ClosedRows closed);
 
  private:
+  // A quantity's sum and extremes over the row's lines. A whole byte's sum is a whole
+  // number far below 2^53, so its sum in integers is the sum in doubles, bit for bit.
   struct SpreadSum {
     double sum = 0, min = 0, max = 0;
-    void Add(double v, bool first);
-    Spread Of(int64_t lines) const { return {sum / static_cast<double>(lines), min, max}; }
+  };
+  struct ByteSum {
+    int64_t sum = 0;
+    uint8_t min = 0, max = 0;
   };
   struct Row {
     int64_t lines = 0;
@@ -72,24 +79,21 @@ class IntervalRows {
     double bestMeanU = 0;
     double bestMeanP = 0;
     double sumT = 0;  // of the lines' stamps, in ms from the row's start
-    std::array<SpreadSum, kQuantityCount> spreads;
+    std::array<SpreadSum, kQuantityCount - kByteQuantityCount> wide;
+    std::array<ByteSum, kByteQuantityCount> bytes;
   };
   // The part of the stretch going on inside the current row.
   struct Piece {
     bool open = false;
     Millis start = 0, end = 0;
     double u0 = 0;
-    LineFit fit;
-    // P (amplitude × short axis) integrated over the piece, fitted as the angle is: the
-    // slope of that fit is P weighted over the piece as the rate weighs the moments of it,
-    // which a plain mean is not where the ellipse changes within the interval.
-    double sumP = 0, areaP = 0, lastP = 0;
-    LineFit fitP;
+    PieceFits fits;
+    double sumP = 0;  // for a mean of P where the fit has no slope
   };
 
   void Enter(Millis t);
   void CloseRow();
-  inline void AddToPiece(Millis t, double angle, double p);
+  inline void AddToPiece(Millis t, double angle, double p, double areaStep);
 
   Millis intervalMs_;
   StationZone zone_;

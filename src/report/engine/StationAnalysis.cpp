@@ -68,8 +68,10 @@ void StationAnalysis::HandleLine(Millis t, const LineValues& v) {
   const double p = v.AmplitudeFromRim_mm * v.EllipseShortAxis_mm;
   const StretchStep step = stretches_.Take(t, v.PrecessionAngle_Degrees, p);
   outages_.Take(t, v.DrivePulseWidth != 0, step != StretchStep::kOn);
-  if (rows_.Take(t, v, stretches_.Angle(), p, step)) rowClosed_ = true;
-  blocks_.Take(t, stretches_.Angle(), v.AmplitudeFromRim_mm, v.EllipseShortAxis_mm, step);
+  const double areaStep = stretches_.LastAreaStep();
+  if (rows_.Take(t, v, stretches_.Angle(), p, areaStep, step)) rowClosed_ = true;
+  blocks_.Take(t, stretches_.Angle(), v.AmplitudeFromRim_mm, v.EllipseShortAxis_mm, areaStep,
+               step);
 }
 
 StationReport StationAnalysis::Result() const {

@@ -18,7 +18,7 @@ namespace {
 // whole number of degrees it does not lean at all, whatever the noise, so an end is read
 // over such a span; the rate that sizes it is a line fit over the end's half hour.
 constexpr double kEndSeconds = 600;
-constexpr double kLocalRateSeconds = 1800;
+constexpr double kLocalRateSeconds = Stretches::kHeadSeconds;
 
 struct EndReading {
   double value = 0;
@@ -71,35 +71,20 @@ EndReading ReadEnd(const std::vector<std::pair<double, double>>& points, double 
 
 }  // namespace
 
-void Stretches::Continue(Millis t, double raw, double p) {
-  // Consecutive readings of one plane differ by far less than 90 degrees; the nearest
-  // equivalent of the new reading is where the plane went.
-  const double delta = raw - lastRaw_;
-  u_ += delta - 180.0 * std::round(delta / 180.0);
-  lastRaw_ = raw;
-  pArea_ += (lastP_ + p) / 2 * static_cast<double>(t - lastT_) / 1000.0;
-  const double s = static_cast<double>(t - start_) / 1000.0;
-  if (s <= kLocalRateSeconds && head_.size() < kEndLines) head_.emplace_back(s, u_ - startU_);
-  endRing_[static_cast<std::size_t>(endCount_++) % kEndLines] = {s, u_};
-}
-
-StretchStep Stretches::Take(Millis t, double raw, double p) {
-  StretchStep step = StretchStep::kOn;
+StretchStep Stretches::Anew(Millis t, double raw, double p) {
+  StretchStep step = StretchStep::kFirst;
   if (!on_) {
-    step = StretchStep::kFirst;
     Start(t, raw);
   } else if (t < lastT_) {
     step = StretchStep::kAfterClockBack;
     timeBack_.push_back({t, static_cast<double>(lastT_ - t) / 1000.0});
     End();
     Start(t, raw);
-  } else if (t - lastT_ > pauseMs_) {
+  } else {  // a pause: Take comes here for nothing else
     step = StretchStep::kAfterPause;
     gaps_.push_back({lastT_, t});
     End();
     Start(t, raw);
-  } else {
-    Continue(t, raw, p);
   }
   lastT_ = t;
   lastP_ = p;

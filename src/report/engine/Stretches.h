@@ -11,9 +11,17 @@
 #include <utility>
 #include <vector>
 
+#include "RoundHalfAway.h"
 #include "StationReport.h"
 
 namespace trevolo::report {
+
+// What a line adds to P (amplitude × short axis) integrated over the time (mm² s): the
+// trapezium from the line before, `ms` earlier. The stretch works it out once a line; a
+// piece of it (IntervalRows.h, FitBlocks.h) takes it from there but on its own first line.
+inline double AreaStep(double lastP, double p, Millis ms) {
+  return (lastP + p) / 2 * static_cast<double>(ms) / 1000.0;
+}
 
 // How a line came to the stretches.
 enum class StretchStep {
@@ -34,22 +42,46 @@ struct StretchTotals {
 
 class Stretches {
  public:
+  // The first lines are kept over the half hour an end's rate is read from (Stretches.cpp).
+  static constexpr double kHeadSeconds = 1800;
+
   // Pauses are longer than `pauseMs`; set before the first line is taken.
   void SetPause(Millis pauseMs) { pauseMs_ = pauseMs; }
 
   // A data line at `t` with the angle `raw` as written and P (amplitude × short axis).
-  StretchStep Take(Millis t, double raw, double p);
+  // Inline with the line's unwrapping, for this runs on every line; a new stretch is not.
+  StretchStep Take(Millis t, double raw, double p) {
+    if (!on_ || t < lastT_ || t - lastT_ > pauseMs_) return Anew(t, raw, p);
+    Continue(t, raw, p);
+    lastT_ = t;
+    lastP_ = p;
+    return StretchStep::kOn;
+  }
   // Ends the stretch going on (at the record's end), adding it to the totals.
   void End();
 
   double Angle() const { return u_; }  // the unwrapped angle of the last line
+  // The last line's AreaStep, where it went on a stretch (StretchStep::kOn).
+  double LastAreaStep() const { return areaStep_; }
   const StretchTotals& Totals() const { return totals_; }
   const std::vector<Span>& Gaps() const { return gaps_; }
   const std::vector<TimeBack>& TimeBacks() const { return timeBack_; }
 
  private:
+  StretchStep Anew(Millis t, double raw, double p);
   void Start(Millis t, double raw);
-  inline void Continue(Millis t, double raw, double p);
+  void Continue(Millis t, double raw, double p) {
+    // Consecutive readings of one plane differ by far less than 90 degrees; the nearest
+    // equivalent of the new reading is where the plane went.
+    const double delta = raw - lastRaw_;
+    u_ += delta - 180.0 * RoundHalfAway(delta / 180.0);
+    lastRaw_ = raw;
+    areaStep_ = AreaStep(lastP_, p, t - lastT_);
+    pArea_ += areaStep_;
+    const double s = static_cast<double>(t - start_) / 1000.0;
+    if (s <= kHeadSeconds && head_.size() < kEndLines) head_.emplace_back(s, u_ - startU_);
+    endRing_[static_cast<std::size_t>(endCount_++) % kEndLines] = {s, u_};
+  }
 
   Millis pauseMs_ = 60000;
   bool on_ = false;
@@ -65,7 +97,7 @@ class Stretches {
   int64_t endCount_ = 0;
   // Amplitude × short axis integrated over the time of the stretch going on (mm² s), and of
   // the last line.
-  double pArea_ = 0, lastP_ = 0;
+  double pArea_ = 0, lastP_ = 0, areaStep_ = 0;
   StretchTotals totals_;
   std::vector<Span> gaps_;
   std::vector<TimeBack> timeBack_;
