@@ -45,11 +45,22 @@ check_display_gone() {
     exec 4<>"$run/pipe.log"
     local dialog
     dialog="$(xdotool search --onlyvisible --name '^Open$' | head -n 1)"
-    xdotool type --window "$dialog" "$run/pipe.log"
-    # Return as a real key (XTEST) to the dialog, which has the focus: sent to the dialog's
-    # window, the key's release would find it gone, and xdotool would report an X error.
-    xdotool key Return
-    await test -z "$(xdotool search --onlyvisible --name '^Open$')" || fail "$label: the dialog stays"
+    # Mapped is not yet ready: twice on a loaded machine the dialog stayed after the name
+    # and Return. So the keys go once the dialog holds the focus, and where it still stays,
+    # the name is typed again over what the box holds, as its user would: three times.
+    local tries
+    for tries in 1 2 3; do
+      await sh -c "[ \"\$(xdotool getwindowfocus)\" = '$dialog' ]" || true
+      xdotool key ctrl+a
+      xdotool type --window "$dialog" "$run/pipe.log"
+      # Return as a real key (XTEST) to the dialog, which has the focus: sent to the
+      # dialog's window, the key's release would find it gone, and xdotool would report an
+      # X error.
+      xdotool key Return
+      await test -z "$(xdotool search --onlyvisible --name '^Open$')" && break
+      echo "$test_name: $label: the dialog stayed after try $tries" >&2
+    done
+    [ -z "$(xdotool search --onlyvisible --name '^Open$')" ] || fail "$label: the dialog stays"
     # Process (left 704, top 416); the pipe open in the window shows the reading begun.
     xdotool mousemove --sync --window "$wid" 728 427 click 1
     await sh -c "ls -l /proc/$window/fd | grep -q '$run/pipe.log'" ||
