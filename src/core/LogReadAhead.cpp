@@ -126,7 +126,7 @@ void LogReadAhead::Start(std::vector<std::string> files, const StampFormat* form
   // Every chunk the budget lets wait at once, and the one each thread fills, made here on
   // the client's thread: chunks made by the reading threads, in their own malloc arenas and
   // between their buffers of each file, spread those arenas over ever more memory as the
-  // files go by (some 3 KB a file), though the chunks in use stay as many.
+  // files go by (1.1 MB at 2000 daily logs), though the chunks in use stay as many.
   const std::size_t chunks = kChunksAhead + kBudgetChunks + kHeadChunks * window_ + threads;
   for (std::size_t i = 0; i < chunks; ++i) spare_.push_back(MadeChunk());
   for (std::size_t i = 0; i < threads; ++i) {
