@@ -123,6 +123,12 @@ void LogReadAhead::Start(std::vector<std::string> files, const StampFormat* form
   // One file more than there are threads: a thread that finished a file begins the next
   // while the client still takes the lines of the first.
   window_ = threads + 1;
+  // Every chunk the budget lets wait at once, and the one each thread fills, made here on
+  // the client's thread: chunks made by the reading threads, in their own malloc arenas and
+  // between their buffers of each file, spread those arenas over ever more memory as the
+  // files go by (1.1 MB at 2000 daily logs), though the chunks in use stay as many.
+  const std::size_t chunks = kChunksAhead + kBudgetChunks + kHeadChunks * window_ + threads;
+  for (std::size_t i = 0; i < chunks; ++i) spare_.push_back(MadeChunk());
   for (std::size_t i = 0; i < threads; ++i) {
     // Each thread its own copy of the format: a format may keep what it read last.
     std::optional<StampFormat> own;
@@ -135,7 +141,9 @@ void LogReadAhead::Stop() {
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
-    for (auto& file : files_) file->room.notify_all();
+    for (auto& file : files_) {
+      if (file) file->room.notify_all();
+    }
   }
   work_.notify_all();
   for (std::thread& t : threads_) t.join();
@@ -189,6 +197,10 @@ LogReadAhead::ChunkPtr LogReadAhead::NewChunk() {
       return chunk;
     }
   }
+  return MadeChunk();
+}
+
+LogReadAhead::ChunkPtr LogReadAhead::MadeChunk() const {
   auto chunk = std::make_unique<Chunk>();
   chunk->lines.reserve(kChunkLines);
   if (keep_.stampText) {
@@ -339,6 +351,8 @@ bool LogReadAhead::Deliver(const std::string& name, LogState& state, LineSink& s
   const std::exception_ptr error = file.error;
   if (!error || !file.failedAtOpen) r.LineCount = file.lineCount;
   Abandon(file);  // read to its end: nothing is left for its thread
+  // Nor for anyone: a record of thousands of files keeps none of them once read.
+  files_[delivering_ - 1].reset();
   lock.unlock();
   if (error) std::rethrow_exception(error);
   sink.FileEnd(r.LineCount);

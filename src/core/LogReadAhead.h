@@ -134,7 +134,8 @@ class LogReadAhead {
   bool Hand(File& file, ChunkPtr chunk);
   void End(File& file, ChunkPtr chunk, int32_t lineCount, std::exception_ptr error,
            bool failedAtOpen);
-  ChunkPtr NewChunk();
+  ChunkPtr NewChunk();  // a spare one, else made
+  ChunkPtr MadeChunk() const;
   // The client's side.
   enum class Handed { All, Stopped };
   Handed HandLines(const Chunk& chunk, LogState& state, LineSink& sink) const;

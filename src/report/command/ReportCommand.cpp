@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <malloc.h>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -329,8 +330,9 @@ report::StationReport ReportRun::FinalResult() { return Labelled(analysis_.Finis
 
 report::StationReport ReportRun::Labelled(report::StationReport report) const {
   report.station = station_;
-  report.logs.clear();
-  for (const std::string& log : logsRead_) report.logs.push_back(PrettyInputName(log));
+  // In place: the engine's list holds a name for each log read, as logsRead_ does.
+  report.logs.resize(logsRead_.size());
+  for (std::size_t i = 0; i < logsRead_.size(); ++i) report.logs[i] = PrettyInputName(logsRead_[i]);
   return report;
 }
 
@@ -357,6 +359,12 @@ int RunReport(const ReportOptions& options) {
 }  // namespace
 
 int ReportCommandMain(int argc, char** argv) {
+  // The interval rows grow by chunks of some 200 KB for as long as the record is. malloc maps
+  // such a block of its own, until the first of its size is given back: from then on it puts
+  // them in the heap among what each log leaves behind, and over thousands of logs the heap
+  // grows by the holes between (0.3 to 0.7 MB at 2000 daily logs). Fixing the threshold keeps them
+  // mapped.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   return RunCommand<ReportOptions>(ReportCommandDescription(), argc, argv, RunReport);
 }
 

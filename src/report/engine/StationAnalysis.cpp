@@ -84,7 +84,7 @@ StationReport StationAnalysis::Finish() {
   stretches_.End();
   blocks_.EndBlock();
   StationReport report;
-  report.logs = logs_;
+  report.logs = std::move(logs_);  // the analysis ends here: no copy of thousands of names
   report.zone = zone_;
   report.figures = fig_;
   report.figures.gaps = stretches_.Gaps();
