@@ -1,5 +1,5 @@
 #pragma once
-// A list that grows by whole chunks: the report's interval rows. A vector that doubles
+// A list that grows by whole chunks: the interval rows of the report. A vector that doubles
 // holds its old and its new block at once while it moves (three times the rows, for a
 // moment) and keeps up to half its capacity unused; chunks are never moved, so the memory
 // stays at the rows there are and one chunk more. Indexed like a vector, and its
@@ -102,7 +102,7 @@ class ChunkedList {
 
     Iter() = default;
     Iter(List* list, std::size_t i) : list_(list), i_(static_cast<difference_type>(i)) {}
-    operator Iter<true>() const requires(!kConst) {  // NOLINT: as a vector's iterator does
+    operator Iter<true>() const requires(!kConst) {  // NOLINT: as the iterator of a vector does
       return {list_, static_cast<std::size_t>(i_)};
     }
 
